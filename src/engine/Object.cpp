@@ -1,0 +1,159 @@
+#include "engine/Object.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/Scene.h"
+
+namespace eng {
+
+namespace {
+Vector3 Rotate(Vector3 v, float degrees) {
+  if (degrees == 0) return v;
+  const float r = degrees * DEG2RAD;
+  const float c = std::cos(r), s = std::sin(r);
+  return {v.x * c - v.y * s, v.x * s + v.y * c, v.z};
+}
+}  // namespace
+
+Vector3 Transform::position() const {
+  const GameObject* p = owner ? owner->parent() : nullptr;
+  if (!p) return localPosition;
+  const Vector3 ps = p->transform.lossyScale();
+  const Vector3 scaled{localPosition.x * ps.x, localPosition.y * ps.y, localPosition.z * ps.z};
+  return p->transform.position() + Rotate(scaled, p->transform.rotation());
+}
+
+void Transform::SetPosition(Vector3 world) {
+  const GameObject* p = owner ? owner->parent() : nullptr;
+  if (!p) {
+    localPosition = world;
+    return;
+  }
+  const Vector3 ps = p->transform.lossyScale();
+  const Vector3 d = Rotate(world - p->transform.position(), -p->transform.rotation());
+  localPosition = {ps.x != 0 ? d.x / ps.x : 0, ps.y != 0 ? d.y / ps.y : 0, ps.z != 0 ? d.z / ps.z : 0};
+}
+
+float Transform::rotation() const {
+  const GameObject* p = owner ? owner->parent() : nullptr;
+  return p ? p->transform.rotation() + localRotation : localRotation;
+}
+
+void Transform::SetRotation(float worldDegrees) {
+  const GameObject* p = owner ? owner->parent() : nullptr;
+  localRotation = p ? worldDegrees - p->transform.rotation() : worldDegrees;
+}
+
+Vector3 Transform::lossyScale() const {
+  const GameObject* p = owner ? owner->parent() : nullptr;
+  if (!p) return localScale;
+  const Vector3 ps = p->transform.lossyScale();
+  return {ps.x * localScale.x, ps.y * localScale.y, ps.z * localScale.z};
+}
+
+Scene& Component::scene() const { return gameObject->scene(); }
+Transform& Component::transform() const { return gameObject->transform; }
+
+void Behaviour::StartRoutine(Routine routine, std::string_view name) {
+  if (!routine) return;
+  // Like any engine, a routine cannot start on an object that is out of the scene.
+  if (!gameObject->activeInHierarchy() || gameObject->pendingDestroy()) return;
+  scene().StartRoutine(this, std::move(routine), name);
+}
+
+bool Behaviour::StartRoutine(std::string_view name) {
+  std::optional<Routine> r = MakeRoutine(name);
+  if (!r) return false;
+  StartRoutine(std::move(*r), name);
+  return true;
+}
+
+void Behaviour::StopRoutine(std::string_view name) {
+  if (routineCount_ > 0) scene().StopRoutines(this, name, false);
+}
+
+void Behaviour::StopAllRoutines() {
+  if (routineCount_ > 0) scene().StopRoutines(this, {}, true);
+}
+
+GameObject::GameObject(Scene& scene, std::string n) : name(std::move(n)), scene_(&scene), id_(0) {
+  transform.owner = this;
+}
+
+GameObject::~GameObject() = default;
+
+void GameObject::SetActive(bool value) {
+  if (activeSelf_ == value) return;
+  activeSelf_ = value;
+  if (scene_->building()) return;  // the build's end settles activation
+  const bool parentActive = parent_ ? parent_->activeInHierarchy_ : true;
+  Propagate(parentActive && value);
+}
+
+void GameObject::Propagate(bool newActive) {
+  if (activeInHierarchy_ == newActive) return;
+  if (newActive && pendingDestroy_) return;
+  activeInHierarchy_ = newActive;
+  if (newActive)
+    scene_->Activate(this);
+  else
+    scene_->Deactivate(this);
+  // Children by index: a callback may re-parent or toggle them while we walk.
+  for (size_t i = 0; i < children_.size(); ++i) {
+    GameObject* ch = children_[i];
+    const bool mine = activeInHierarchy_;  // a callback may have switched us off again
+    ch->Propagate(mine && ch->activeSelf_);
+  }
+}
+
+void GameObject::SetParent(GameObject* newParent, bool keepWorldPosition) {
+  if (newParent == parent_ || newParent == this) return;
+  const Vector3 world = transform.position();
+  const float rot = transform.rotation();
+  if (parent_) {
+    auto& sib = parent_->children_;
+    sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+  }
+  parent_ = newParent;
+  if (parent_) parent_->children_.push_back(this);
+  if (keepWorldPosition) {
+    transform.SetPosition(world);
+    transform.SetRotation(rot);
+  }
+  if (!scene_->building()) {
+    const bool parentActive = parent_ ? parent_->activeInHierarchy_ : true;
+    Propagate(parentActive && activeSelf_);
+  }
+}
+
+GameObject* GameObject::Child(std::string_view childName) const {
+  for (auto* c : children_)
+    if (c->name == childName) return c;
+  return nullptr;
+}
+
+void GameObject::GetDescendants(std::vector<GameObject*>& out) const {
+  for (auto* c : children_) {
+    out.push_back(c);
+    c->GetDescendants(out);
+  }
+}
+
+void GameObject::Attach(std::unique_ptr<Component> c) {
+  Component* raw = c.get();
+  raw->gameObject = this;
+  components_.push_back(std::move(c));
+  raw->OnAttached();
+  if (auto* b = dynamic_cast<Behaviour*>(raw)) scene_->RegisterBehaviour(b);
+  if (!scene_->building() && activeInHierarchy_) {
+    raw->OnActivated();
+    if (auto* b = dynamic_cast<Behaviour*>(raw)) {
+      b->awake_ = true;
+      b->Awake();
+      if (activeInHierarchy_ && !pendingDestroy_) b->OnEnable();
+    }
+  }
+}
+
+}  // namespace eng

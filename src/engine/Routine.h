@@ -1,0 +1,84 @@
+#pragma once
+// Timed routines: C++20 coroutines owned by a behaviour and resumed by the scene between
+// frames. `co_await Wait(s)` resumes once s seconds of *game* time have passed;
+// `co_await NextFrame()` resumes on the next tick.
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+
+#include "engine/Coro.h"
+
+namespace eng {
+
+class Behaviour;
+struct RoutineSlot;
+
+class Routine {
+ public:
+  struct promise_type {
+    RoutineSlot* slot = nullptr;
+    Routine get_return_object() { return Routine(coro::coroutine_handle<promise_type>::from_promise(*this)); }
+    coro::suspend_always initial_suspend() noexcept { return {}; }
+    coro::suspend_always final_suspend() noexcept { return {}; }
+    void return_void() noexcept {}
+    void unhandled_exception() noexcept { std::terminate(); }
+    // Frames come from a size-bucketed free list so that starting routines during play
+    // does not touch the heap once the game has warmed up.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
+  };
+  using Handle = coro::coroutine_handle<promise_type>;
+
+  Routine() = default;
+  explicit Routine(Handle h) : handle_(h) {}
+  Routine(Routine&& o) noexcept : handle_(o.handle_) { o.handle_ = nullptr; }
+  Routine& operator=(Routine&& o) noexcept {
+    if (this != &o) {
+      if (handle_) handle_.destroy();
+      handle_ = o.handle_;
+      o.handle_ = nullptr;
+    }
+    return *this;
+  }
+  Routine(const Routine&) = delete;
+  Routine& operator=(const Routine&) = delete;
+  ~Routine() {
+    if (handle_) handle_.destroy();
+  }
+  Handle Release() {
+    Handle h = handle_;
+    handle_ = nullptr;
+    return h;
+  }
+  explicit operator bool() const { return static_cast<bool>(handle_); }
+
+ private:
+  Handle handle_ = nullptr;
+};
+
+struct RoutineSlot {
+  Routine::Handle handle = nullptr;
+  Behaviour* owner = nullptr;
+  int nameId = -1;           // interned name, -1 when started directly
+  uint64_t startedTick = 0;  // tick in which the current wait began
+  double waitStart = 0;      // game time at which the current wait began
+  double waitSeconds = 0;    // < 0: next frame
+  bool dead = false;
+  bool running = false;
+};
+
+struct Wait {
+  double seconds;
+  explicit Wait(double s) : seconds(s) {}
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(Routine::Handle h) const noexcept;
+  void await_resume() const noexcept {}
+};
+
+struct NextFrame {
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(Routine::Handle h) const noexcept;
+  void await_resume() const noexcept {}
+};
+
+}  // namespace eng

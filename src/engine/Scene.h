@@ -1,0 +1,230 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/Animation.h"
+#include "engine/Audio.h"
+#include "engine/Object.h"
+#include "engine/Physics.h"
+#include "engine/Random.h"
+#include "engine/Render.h"
+#include "engine/Routine.h"
+#include "engine/UI.h"
+
+namespace eng {
+
+class Preferences;
+
+struct Time {
+  double fixedDeltaTime = 1.0 / 60.0;
+  float timeScale = 1;
+  float deltaTime = 0;      // fixedDeltaTime * timeScale of the current tick
+  double time = 0;          // game time: sum of deltaTime
+  double unscaledTime = 0;  // sum of fixedDeltaTime
+  uint64_t tick = 0;        // ticks run so far
+};
+
+// Orthographic camera looking at the world.
+struct Camera {
+  Vector2 position;
+  float orthographicSize = 6;  // half the visible height in world units
+};
+
+// The game's logical viewport in pixels; its aspect is fixed for the whole run.
+struct Screen {
+  int width = 1920;
+  int height = 1080;
+};
+
+// A recipe that builds an object hierarchy (behaviours and references wired) and the
+// position it is stored at.
+struct Template {
+  std::string name;
+  std::function<GameObject*(Scene&)> build;
+  Vector3 position;
+};
+
+// Everything the scene asks of the machine besides drawing and sound.
+class Services {
+ public:
+  virtual ~Services() = default;
+  virtual void OpenURL(const std::string& url) { (void)url; }
+  virtual void Quit() {}
+};
+
+enum class PointerPhase { Down, Up, Move };
+struct PointerEvent {
+  PointerPhase phase;
+  int pointerId = 0;
+  Vector2 position;  // screen pixels, origin top-left, y down
+};
+enum class Key { Space, Up, W, Escape, P, Return, F11, Backspace, Other };
+struct KeyEvent {
+  Key key;
+  bool down;
+};
+
+// One UI element to draw, in draw order, with its rectangle in canvas units.
+struct UIDrawItem {
+  GameObject* object;
+  Canvas* canvas;
+  Rect rect;
+  Vector2 scale;  // accumulated scale (for text sizes)
+  float rotation;
+  float alpha;  // accumulated colour alpha of the element
+};
+
+// A world drawable in draw order.
+struct WorldDrawItem {
+  Renderer* renderer = nullptr;       // sprite or strip
+  ParticleSystem* particles = nullptr;
+  int layer = 0, order = 0;
+  uint64_t seq = 0;
+};
+
+class Scene {
+ public:
+  explicit Scene(uint64_t seed = 1);
+  ~Scene();
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+
+  // --- objects ---
+  GameObject* CreateObject(std::string name, GameObject* parent = nullptr);
+  // While building, objects get no lifecycle calls; EndBuild awakens and enables whatever
+  // ended up active. Builds nest.
+  void BeginBuild();
+  void EndBuild();
+  bool building() const { return buildDepth_ > 0; }
+  GameObject* Clone(const Template& t, Vector3 position);
+  GameObject* Clone(const Template& t) { return Clone(t, t.position); }
+  void Destroy(GameObject* obj);  // at the end of the tick
+  GameObject* FindWithTag(std::string_view tag) const;
+  GameObject* Find(std::string_view name) const;  // first object (active or not) by name
+  const std::vector<GameObject*>& objects() const { return objects_; }
+
+  // --- time and the tick ---
+  Time time;
+  Random random;
+  void Tick();
+  void RunTicks(int n) {
+    for (int i = 0; i < n; ++i) Tick();
+  }
+  void RunSeconds(double s);
+
+  // --- camera, screen, edges ---
+  Camera camera;
+  Screen screen;
+  float VisibleWidth() const;
+  float LeftEdge() const;    // world x of screen point (0, 0)
+  float RightEdge() const { return LeftEdge() + VisibleWidth(); }
+  float BottomEdge() const;  // world y of screen point (0, 0)
+  float TopEdge() const { return BottomEdge() + 2 * camera.orthographicSize; }
+  // Screen point (pixels, origin bottom-left) to world units.
+  Vector3 ScreenToWorldPoint(Vector3 p) const;
+
+  // --- physics ---
+  Vector2 gravity{0, -9.81f};
+  void SetLayersCollide(int a, int b, bool collide);
+  bool LayersCollide(int a, int b) const;
+
+  // --- sorting layers ---
+  std::vector<std::string> sortingLayers{"Default"};
+  int SortingLayerIndex(const std::string& name) const;
+
+  // --- input ---
+  void PushPointer(PointerEvent e) { pointerQueue_.push_back(e); }
+  void PushKey(KeyEvent e) { keyQueue_.push_back(e); }
+  std::function<void(const KeyEvent&)> onKey;  // keyboard shortcuts, set by the game's content
+  // Topmost raycast target under a screen point (pixels, top-left origin), or null.
+  GameObject* RaycastUI(Vector2 screenPos);
+  Vector2 ScreenToCanvas(Vector2 screenPos) const;  // top-left pixels to canvas units
+
+  // --- drawing order ---
+  void BuildWorldDrawList(std::vector<WorldDrawItem>& out) const;
+  void BuildUIDrawList(std::vector<UIDrawItem>& out) const;
+
+  // --- services ---
+  AudioBackend* audio = nullptr;
+  Services* services = nullptr;
+  Preferences* prefs = nullptr;
+  std::function<double()> realClock;  // seconds, monotonic; for the save retry back-off
+  bool OpenURL(const std::string& url);  // https only
+  void Quit();
+  bool quitRequested = false;
+  void Log(const std::string& line);
+  std::function<void(const std::string&)> logSink;
+  std::vector<std::string> logLines;  // kept for tests and reports (last 256)
+
+  // --- registries (engine internals and the platform's drawing code) ---
+  std::vector<Renderer*> renderers;
+  std::vector<ParticleSystem*> particleSystems;
+  std::vector<Canvas*> canvases;
+  std::vector<Animation*> animations;
+  std::vector<Rigidbody2D*> bodies;
+  std::vector<Collider2D*> colliders;
+
+  // Routine scheduler (used by Behaviour).
+  void StartRoutine(Behaviour* owner, Routine r, std::string_view name);
+  void StopRoutines(Behaviour* owner, std::string_view name, bool all);
+  size_t RoutineCount() const { return routines_.size(); }
+  static int InternName(std::string_view name);
+  uint32_t NextColliderSerial() { return ++colliderSerial_; }
+
+ private:
+  friend class GameObject;
+  friend class Behaviour;
+  void ProcessInput();
+  void StepPhysics();
+  void RunStarts();
+  void RunUpdates();
+  void ResumeRoutines();
+  void RunAnimations();
+  void FlushDestroys();
+  void SavePrefs();
+  void Activate(GameObject* obj);
+  void Deactivate(GameObject* obj);
+  void RegisterBehaviour(Behaviour* b);
+  void DestroyNow(GameObject* obj);
+  void CollectUI(GameObject* o, Canvas* canvas, Rect parent, Vector2 parentScale, float alpha,
+                 std::vector<UIDrawItem>& out) const;
+
+  std::vector<GameObject*> objects_;  // creation order; owned
+  std::vector<Behaviour*> behaviours_;
+  std::vector<Behaviour*> pendingStart_;
+  std::vector<GameObject*> pendingDestroy_;
+  std::vector<GameObject*> built_;
+  int buildDepth_ = 0;
+  uint64_t nextId_ = 1;
+
+  std::vector<RoutineSlot*> routines_;  // start order
+  std::vector<RoutineSlot*> freeSlots_;
+  bool routinesDirty_ = false;
+
+  std::vector<PointerEvent> pointerQueue_;
+  std::vector<KeyEvent> keyQueue_;
+  struct PointerCapture {
+    int pointerId;
+    GameObject* target;
+  };
+  std::vector<PointerCapture> captures_;
+  mutable std::vector<UIDrawItem> uiScratch_;
+
+  struct ColliderEntry {
+    Collider2D* c;
+    Bounds b;
+  };
+  std::vector<ColliderEntry> sweep_;
+  std::vector<uint64_t> pairs_, prevPairs_;
+  std::vector<std::pair<Collider2D*, Collider2D*>> newContacts_;
+  uint32_t colliderSerial_ = 0;
+  uint64_t layerMask_[32];
+  bool destroyingAll_ = false;
+};
+
+
+}  // namespace eng

@@ -1,0 +1,139 @@
+#include "engine/UI.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/Scene.h"
+
+namespace eng {
+
+void Canvas::OnAttached() { scene().canvases.push_back(this); }
+void Canvas::OnDetached() {
+  auto& v = scene().canvases;
+  v.erase(std::remove(v.begin(), v.end(), this), v.end());
+}
+float Canvas::Scale() const { return static_cast<float>(scene().screen.height) / referenceHeight; }
+float Canvas::Width() const {
+  return referenceHeight * static_cast<float>(scene().screen.width) / static_cast<float>(scene().screen.height);
+}
+
+void Image::SetNativeSize() {
+  if (!sprite) return;
+  if (auto* rt = gameObject->GetComponent<RectTransform>()) rt->size = {sprite->width, sprite->height};
+}
+
+Vector2 Scene::ScreenToCanvas(Vector2 p) const {
+  const float s = static_cast<float>(screen.height) / 1080.0f;
+  return {p.x / s, (static_cast<float>(screen.height) - p.y) / s};
+}
+
+void Scene::CollectUI(GameObject* o, Canvas* canvas, Rect parent, Vector2 parentScale, float alpha,
+                      std::vector<UIDrawItem>& out) const {
+  if (!o->activeInHierarchy()) return;
+  const Vector3 ls = o->transform.localScale;
+  const Vector2 scale{parentScale.x * std::fabs(ls.x), parentScale.y * std::fabs(ls.y)};
+  Rect r = parent;
+  if (auto* rt = o->GetComponent<RectTransform>()) {
+    if (rt->stretch) {
+      const float w = parent.w * std::fabs(ls.x), h = parent.h * std::fabs(ls.y);
+      r = {parent.x + (parent.w - w) * 0.5f + o->transform.localPosition.x * parentScale.x,
+           parent.y + (parent.h - h) * 0.5f + o->transform.localPosition.y * parentScale.y, w, h};
+    } else {
+      const float ax = parent.x + rt->anchor.x * parent.w + o->transform.localPosition.x * parentScale.x;
+      const float ay = parent.y + rt->anchor.y * parent.h + o->transform.localPosition.y * parentScale.y;
+      const float w = rt->size.x * scale.x, h = rt->size.y * scale.y;
+      r = {ax - rt->pivot.x * w, ay - rt->pivot.y * h, w, h};
+    }
+  }
+  float a = alpha;
+  if (auto* g = o->GetComponent<CanvasGroup>()) a *= g->alpha;
+  out.push_back({o, canvas, r, scale, o->transform.localRotation, a});
+  for (GameObject* ch : o->children()) CollectUI(ch, canvas, r, scale, a, out);
+}
+
+void Scene::BuildUIDrawList(std::vector<UIDrawItem>& out) const {
+  out.clear();
+  std::vector<Canvas*> order(canvases.begin(), canvases.end());
+  std::stable_sort(order.begin(), order.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+  for (Canvas* c : order) {
+    GameObject* root = c->gameObject;
+    if (!root->activeInHierarchy()) continue;
+    const Rect full{0, 0, c->Width(), c->Height()};
+    out.push_back({root, c, full, {1, 1}, 0, 1});
+    for (GameObject* ch : root->children()) CollectUI(ch, c, full, {1, 1}, 1, out);
+  }
+}
+
+namespace {
+bool IsTarget(const GameObject* o) {
+  if (o->GetComponent<Button>() || o->GetComponent<PointerArea>()) return true;
+  if (auto* g = o->GetComponent<Graphic>()) return g->raycastTarget;
+  return false;
+}
+bool RaycastBlocked(const GameObject* o) {
+  for (; o; o = o->parent())
+    if (auto* g = o->GetComponent<CanvasGroup>())
+      if (!g->blocksRaycasts) return true;
+  return false;
+}
+GameObject* HandlerOf(GameObject* o) {
+  for (; o; o = o->parent()) {
+    if (o->GetComponent<Button>() || o->GetComponent<PointerArea>()) return o;
+    if (o->GetComponent<Canvas>()) return nullptr;
+  }
+  return nullptr;
+}
+}  // namespace
+
+GameObject* Scene::RaycastUI(Vector2 screenPos) {
+  BuildUIDrawList(uiScratch_);
+  const Vector2 p = ScreenToCanvas(screenPos);
+  for (size_t i = uiScratch_.size(); i-- > 0;) {
+    const UIDrawItem& it = uiScratch_[i];
+    if (it.object->GetComponent<Canvas>()) continue;
+    if (!IsTarget(it.object) || !it.rect.Contains(p) || RaycastBlocked(it.object)) continue;
+    return it.object;
+  }
+  return nullptr;
+}
+
+void Scene::ProcessInput() {
+  for (size_t i = 0; i < pointerQueue_.size(); ++i) {
+    const PointerEvent e = pointerQueue_[i];
+    if (e.phase == PointerPhase::Down) {
+      GameObject* hit = RaycastUI(e.position);
+      GameObject* h = hit ? HandlerOf(hit) : nullptr;
+      if (!h) continue;  // the press landed on nothing, or on a blocker without a handler
+      captures_.push_back({e.pointerId, h});
+      if (auto* pa = h->GetComponent<PointerArea>()) {
+        pa->held = true;
+        if (pa->onPointerDown) pa->onPointerDown();
+      } else if (auto* b = h->GetComponent<Button>()) {
+        if (b->interactable) b->pressed = true;
+      }
+    } else if (e.phase == PointerPhase::Up) {
+      for (size_t k = 0; k < captures_.size(); ++k) {
+        if (captures_[k].pointerId != e.pointerId) continue;
+        GameObject* h = captures_[k].target;
+        captures_.erase(captures_.begin() + static_cast<long>(k));
+        if (auto* pa = h->GetComponent<PointerArea>()) {
+          pa->held = false;
+          if (pa->onPointerUp) pa->onPointerUp();
+        } else if (auto* b = h->GetComponent<Button>()) {
+          const bool wasPressed = b->pressed;
+          b->pressed = false;
+          GameObject* hit = RaycastUI(e.position);
+          if (wasPressed && b->interactable && h->activeInHierarchy() && hit && HandlerOf(hit) == h && b->onClick)
+            b->onClick();
+        }
+        break;
+      }
+    }
+  }
+  pointerQueue_.clear();
+  for (size_t i = 0; i < keyQueue_.size(); ++i)
+    if (onKey) onKey(keyQueue_[i]);
+  keyQueue_.clear();
+}
+
+}  // namespace eng

@@ -1,0 +1,90 @@
+#pragma once
+#include <functional>
+#include <string>
+
+#include "engine/Render.h"
+
+namespace eng {
+
+// A rectangle in canvas units (reference height 1080, y up, origin bottom-left).
+struct Rect {
+  float x = 0, y = 0, w = 0, h = 0;
+  bool Contains(Vector2 p) const { return p.x >= x && p.x <= x + w && p.y >= y && p.y <= y + h; }
+};
+
+// Root of a user interface tree. The canvas is 1080 units tall and as wide as the screen's
+// aspect makes it; one canvas unit is screen height / 1080 pixels.
+class Canvas : public Component {
+ public:
+  int sortingOrder = 0;
+  float referenceHeight = 1080;
+  float Width() const;
+  float Height() const { return referenceHeight; }
+  float Scale() const;  // pixels per canvas unit
+
+ protected:
+  void OnAttached() override;
+  void OnDetached() override;
+};
+
+// Layout of a UI element: anchored at a point of its parent's rectangle (0..1), offset by the
+// object's local position, sized by `size` around `pivot`, scaled by the object's local scale
+// (inherited by children). `stretch` fills the parent instead.
+class RectTransform : public Component {
+ public:
+  Vector2 anchor{0.5f, 0.5f};
+  Vector2 pivot{0.5f, 0.5f};
+  Vector2 size{100, 100};
+  bool stretch = false;
+};
+
+enum class TextAlign { Left, Center, Right };
+
+class Graphic : public Component {
+ public:
+  Color color;
+  bool raycastTarget = true;
+};
+
+class Image : public Graphic {
+ public:
+  const Sprite* sprite = nullptr;
+  bool preserveAspect = false;
+  void SetNativeSize();
+};
+
+class Text : public Graphic {
+ public:
+  Text() { raycastTarget = false; }
+  std::string text;
+  float fontSize = 48;  // canvas units
+  TextAlign alignment = TextAlign::Center;
+  int font = 0;  // 0: body face, 1: bold display face
+  bool shadow = true;
+};
+
+class Button : public Component {
+ public:
+  std::function<void()> onClick;
+  bool interactable = true;
+  bool pressed = false;  // held under a pointer: drawn pushed in
+};
+
+// A press-and-release area (the in-game touch control).
+class PointerArea : public Component {
+ public:
+  std::function<void()> onPointerDown;
+  std::function<void()> onPointerUp;
+  bool held = false;
+};
+
+}  // namespace eng
+
+namespace eng {
+// Fades and blocks a whole UI subtree.
+class CanvasGroup : public Component {
+ public:
+  float alpha = 1;
+  bool blocksRaycasts = true;
+};
+}  // namespace eng

@@ -1,0 +1,162 @@
+// The engine rules that every game behaviour relies on.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/Engine.h"
+
+using namespace eng;
+
+namespace {
+
+std::vector<std::string> g_log;
+
+class Probe : public Behaviour {
+ public:
+  std::string id = "p";
+  int updates = 0;
+  void Awake() override { g_log.push_back(id + ".Awake"); }
+  void OnEnable() override { g_log.push_back(id + ".OnEnable"); }
+  void Start() override { g_log.push_back(id + ".Start"); }
+  void Update() override {
+    ++updates;
+    g_log.push_back(id + ".Update");
+  }
+  void OnDisable() override { g_log.push_back(id + ".OnDisable"); }
+};
+
+GameObject* Make(Scene& s, const std::string& id, GameObject* parent = nullptr, bool active = true) {
+  GameObject* o = s.CreateObject(id, parent);
+  o->SetActive(active);
+  o->AddComponent<Probe>()->id = id;
+  return o;
+}
+
+class EngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override { g_log.clear(); }
+  Scene scene;
+};
+
+TEST_F(EngineTest, CreationIsDeferredForInactiveObjectsAndPrecedesFirstActivation) {
+  scene.BeginBuild();
+  Make(scene, "a");
+  GameObject* b = Make(scene, "b", nullptr, false);
+  EXPECT_TRUE(g_log.empty()) << "no lifecycle call while building";
+  scene.EndBuild();
+  EXPECT_EQ(g_log, (std::vector<std::string>{"a.Awake", "a.OnEnable"}));
+  g_log.clear();
+  scene.Tick();
+  EXPECT_EQ(g_log, (std::vector<std::string>{"a.Start", "a.Update"}));
+  g_log.clear();
+  b->SetActive(true);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"b.Awake", "b.OnEnable"}));
+  g_log.clear();
+  scene.Tick();
+  EXPECT_EQ(g_log, (std::vector<std::string>{"b.Start", "a.Update", "b.Update"}));
+}
+
+TEST_F(EngineTest, ActivationNotifiesTheSubtreeInPreOrderAndUnchangedValueDoesNothing) {
+  scene.BeginBuild();
+  GameObject* root = Make(scene, "root");
+  GameObject* c1 = Make(scene, "c1", root);
+  Make(scene, "g", c1);
+  Make(scene, "c2", root);
+  GameObject* off = Make(scene, "off", root, false);
+  scene.EndBuild();
+  g_log.clear();
+  root->SetActive(true);
+  EXPECT_TRUE(g_log.empty());
+  root->SetActive(false);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"root.OnDisable", "c1.OnDisable", "g.OnDisable", "c2.OnDisable"}));
+  EXPECT_FALSE(c1->activeInHierarchy());
+  EXPECT_TRUE(c1->activeSelf());
+  g_log.clear();
+  off->SetActive(true);  // parent still off: nothing happens yet
+  EXPECT_TRUE(g_log.empty());
+  root->SetActive(true);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"root.OnEnable", "c1.OnEnable", "g.OnEnable", "c2.OnEnable",
+                                             "off.Awake", "off.OnEnable"}));
+}
+
+TEST_F(EngineTest, StartRunsOnceOnlyWhileActive) {
+  GameObject* a = Make(scene, "a");
+  a->SetActive(false);
+  scene.Tick();
+  a->SetActive(true);
+  a->SetActive(false);
+  a->SetActive(true);
+  g_log.clear();
+  scene.RunTicks(2);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"a.Start", "a.Update", "a.Update"}));
+}
+
+TEST_F(EngineTest, TemplatesCloneAwakenedAtTheirPosition) {
+  Template t{"unit", [](Scene& s) {
+               GameObject* root = s.CreateObject("unit");
+               s.CreateObject("child", root)->transform.localPosition = {1, 0, 0};
+               root->AddComponent<Probe>()->id = "clone";
+               return root;
+             },
+             {5, 5, 0}};
+  GameObject* c = scene.Clone(t, {2, 3, 0});
+  EXPECT_EQ(g_log, (std::vector<std::string>{"clone.Awake", "clone.OnEnable"}));
+  EXPECT_EQ(c->transform.position(), (Vector3{2, 3, 0}));
+  EXPECT_EQ(c->children()[0]->transform.position(), (Vector3{3, 3, 0}));
+  EXPECT_EQ(scene.Clone(t)->transform.position(), (Vector3{5, 5, 0}));
+}
+
+TEST_F(EngineTest, LookupsFollowCreationAndHierarchyOrder) {
+  GameObject* a = scene.CreateObject("a");
+  a->tag = "T";
+  GameObject* b = scene.CreateObject("b");
+  b->tag = "T";
+  a->SetActive(false);
+  EXPECT_EQ(scene.FindWithTag("T"), b) << "FindWithTag skips inactive objects";
+  a->SetActive(true);
+  EXPECT_EQ(scene.FindWithTag("T"), a);
+
+  GameObject* root = Make(scene, "r");
+  GameObject* x = Make(scene, "x", root, false);
+  Make(scene, "y", x);
+  Make(scene, "z", root);
+  auto ids = [](const std::vector<Probe*>& v) {
+    std::string s;
+    for (auto* p : v) s += p->id;
+    return s;
+  };
+  EXPECT_EQ(ids(root->GetComponentsInChildren<Probe>(true)), "rxyz");
+  EXPECT_EQ(ids(root->GetComponentsInChildren<Probe>(false)), "rz");
+  EXPECT_EQ(x->children()[0]->GetComponentInParent<Probe>()->id, "y");
+}
+
+TEST_F(EngineTest, SetParentKeepsWorldPositionByDefault) {
+  GameObject* p = scene.CreateObject("p");
+  p->transform.localPosition = {10, 0, 0};
+  p->transform.localScale = {2, 2, 1};
+  GameObject* c = scene.CreateObject("c");
+  c->transform.localPosition = {4, 4, 0};
+  c->SetParent(p);
+  EXPECT_EQ(c->transform.position(), (Vector3{4, 4, 0}));
+  EXPECT_EQ(c->transform.localPosition, (Vector3{-3, 2, 0}));
+  GameObject* d = scene.CreateObject("d");
+  d->transform.localPosition = {1, 0, 0};
+  d->SetParent(p, false);
+  EXPECT_EQ(d->transform.position(), (Vector3{12, 0, 0}));
+}
+
+TEST_F(EngineTest, DestroyIsDeferredToTheEndOfTheTick) {
+  GameObject* a = Make(scene, "a");
+  scene.Tick();
+  scene.Destroy(a);
+  EXPECT_TRUE(a->pendingDestroy());
+  EXPECT_NE(std::find(scene.objects().begin(), scene.objects().end(), a), scene.objects().end());
+  g_log.clear();
+  scene.Tick();
+  EXPECT_EQ(scene.Find("a"), nullptr);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"a.OnDisable"})) << "no Update once destroy was asked";
+}
+
+}  // namespace
