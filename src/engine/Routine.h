@@ -15,11 +15,20 @@ struct RoutineSlot;
 
 class Routine {
  public:
+  struct promise_type;
+  using Handle = coro::coroutine_handle<promise_type>;
+  // A finished step hands control back to the routine that awaited it.
+  struct FinalAwaiter {
+    bool await_ready() const noexcept { return false; }
+    coro::coroutine_handle<> await_suspend(Handle h) noexcept;
+    void await_resume() const noexcept {}
+  };
   struct promise_type {
     RoutineSlot* slot = nullptr;
+    coro::coroutine_handle<> continuation = nullptr;
     Routine get_return_object() { return Routine(coro::coroutine_handle<promise_type>::from_promise(*this)); }
     coro::suspend_always initial_suspend() noexcept { return {}; }
-    coro::suspend_always final_suspend() noexcept { return {}; }
+    FinalAwaiter final_suspend() noexcept { return {}; }
     void return_void() noexcept {}
     void unhandled_exception() noexcept { std::terminate(); }
     // Frames come from a size-bucketed free list so that starting routines during play
@@ -27,7 +36,17 @@ class Routine {
     static void* operator new(std::size_t size);
     static void operator delete(void* p, std::size_t size) noexcept;
   };
-  using Handle = coro::coroutine_handle<promise_type>;
+
+  // `co_await Step()` runs another routine as part of this one (its waits are this routine's
+  // waits, and stopping this routine stops it too).
+  struct StepAwaiter {
+    Handle child;
+    bool await_ready() const noexcept { return !child || child.done(); }
+    coro::coroutine_handle<> await_suspend(Handle parent) noexcept;
+    void await_resume() const noexcept {}
+  };
+  StepAwaiter operator co_await() & noexcept { return {handle_}; }
+  StepAwaiter operator co_await() && noexcept { return {handle_}; }
 
   Routine() = default;
   explicit Routine(Handle h) : handle_(h) {}
@@ -57,7 +76,8 @@ class Routine {
 };
 
 struct RoutineSlot {
-  Routine::Handle handle = nullptr;
+  Routine::Handle handle = nullptr;   // the routine that was started
+  Routine::Handle current = nullptr;  // the innermost step it is running
   Behaviour* owner = nullptr;
   int nameId = -1;           // interned name, -1 when started directly
   uint64_t startedTick = 0;  // tick in which the current wait began
@@ -80,5 +100,22 @@ struct NextFrame {
   void await_suspend(Routine::Handle h) const noexcept;
   void await_resume() const noexcept {}
 };
+
+inline coro::coroutine_handle<> Routine::FinalAwaiter::await_suspend(Handle h) noexcept {
+  promise_type& p = h.promise();
+  if (p.continuation) {
+    if (p.slot) p.slot->current = Handle::from_address(p.continuation.address());
+    return p.continuation;
+  }
+  return coro::noop_coroutine();
+}
+
+inline coro::coroutine_handle<> Routine::StepAwaiter::await_suspend(Handle parent) noexcept {
+  promise_type& c = child.promise();
+  c.slot = parent.promise().slot;
+  c.continuation = parent;
+  if (c.slot) c.slot->current = child;
+  return child;
+}
 
 }  // namespace eng

@@ -269,6 +269,7 @@ void Scene::StartRoutine(Behaviour* owner, Routine r, std::string_view name) {
   }
   *s = RoutineSlot{};
   s->handle = r.Release();
+  s->current = s->handle;
   s->owner = owner;
   s->nameId = InternName(name);
   s->handle.promise().slot = s;
@@ -276,7 +277,7 @@ void Scene::StartRoutine(Behaviour* owner, Routine r, std::string_view name) {
   ++owner->routineCount_;
   // Runs at once up to its first wait.
   s->running = true;
-  s->handle.resume();
+  s->current.resume();
   s->running = false;
   if (s->handle.done() || s->dead) {
     s->dead = true;
@@ -305,7 +306,7 @@ void Scene::ResumeRoutines() {
       if (elapsed + 1e-6 < s->waitSeconds) continue;
     }
     s->running = true;
-    s->handle.resume();
+    s->current.resume();
     s->running = false;
     if (s->handle.done()) {
       s->dead = true;

@@ -121,3 +121,38 @@ TEST(Routines, WaitingRoutinesResumeInStartOrderAndNewOnesWaitForTheNextPass) {
 }
 
 }  // namespace
+
+namespace {
+class Scripted : public eng::Behaviour {
+ public:
+  std::vector<int> marks;
+  eng::Routine Burst(int n) {
+    for (int i = 0; i < n; ++i) {
+      marks.push_back(static_cast<int>(scene().time.tick));
+      co_await eng::Wait(0.5);
+    }
+  }
+  eng::Routine Script() {
+    co_await Burst(2);
+    marks.push_back(-1);
+    co_await Burst(1);
+    marks.push_back(-2);
+  }
+};
+
+TEST(Routines, StepsRunInsideTheirRoutineWithItsWaitsAndItsStop) {
+  eng::Scene scene;
+  auto* b = scene.CreateObject("o")->AddComponent<Scripted>();
+  b->StartRoutine(b->Script(), "Script");
+  scene.RunTicks(200);
+  EXPECT_EQ(b->marks, (std::vector<int>{0, 30, -1, 60, -2}));
+  EXPECT_EQ(scene.RoutineCount(), 0u);
+  b->marks.clear();
+  b->StartRoutine(b->Script(), "Script");
+  scene.RunTicks(10);
+  b->StopRoutine("Script");
+  scene.RunTicks(100);
+  EXPECT_EQ(b->marks, (std::vector<int>{200})) << "stopping the routine stops the step it is in";
+  EXPECT_EQ(scene.RoutineCount(), 0u);
+}
+}  // namespace

@@ -1,0 +1,46 @@
+#pragma once
+#include <vector>
+
+#include "engine/Engine.h"
+
+// The base of every enemy: hit points and their bar, the glide into position, boss bursts
+// from three fire points, damage from the player's bullets, death with its explosion, bounty,
+// kill count and score, and the boss rules (by the names "Boss" and "Big Boss").
+class EnemyHandler : public eng::Behaviour {
+ public:
+  // ---- set in code
+  eng::GameObject* firePoint1 = nullptr;
+  eng::GameObject* firePoint2 = nullptr;
+  eng::GameObject* firePoint3 = nullptr;
+  eng::GameObject* bulletsHolder = nullptr;
+  std::vector<eng::GameObject*> bulletList;
+  eng::Vector3 currentVelocity;
+  eng::Vector3 firstTargetPos;
+  int originalHP = 0;
+  bool firstStage = false;
+
+  // ---- set in the scene
+  float smoothTime = 0.4f;
+  int HP = 100;
+  int bonus = 1;
+  eng::GameObject* hpBar = nullptr;
+  int amountOfCoin = 0;
+  const eng::Template* bulletPrefab = nullptr;
+  float fireRate = 0.1f;
+  int bulletLimit = 1;
+
+  void SetHP(int value);
+  eng::Routine Shoot(eng::GameObject* firePoint);
+  void CreateNewBullet(eng::GameObject* firePoint);
+
+  void Awake() override;
+  void Start() override;
+  void OnEnable() override;
+  void Update() override;
+  void OnTriggerEnter2D(eng::Collider2D& other) override;
+
+ protected:
+  // Appends every object below a holder (inactive included), last in hierarchy order first.
+  static void AppendHeld(eng::GameObject* holder, std::vector<eng::GameObject*>& pool);
+  void RestoreHP();  // full hit points and a full bar, from the second activation on
+};

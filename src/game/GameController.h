@@ -1,0 +1,135 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "engine/Engine.h"
+
+// The run state of the mission in play, the scene wiring of all seven missions, the shared
+// pools of enemies, bounty coins and effects, level loading, the wave scripts, scoring and the
+// end of a mission. One per scene, reached through Instance.
+class GameController : public eng::Behaviour {
+ public:
+  static GameController* Instance;
+
+  // ---- pools and the mission counter (owned and written by the controller; public so the
+  // tools that watch pools for leaks can read them)
+  std::vector<eng::GameObject*> enemyListT1;
+  std::vector<eng::GameObject*> enemyListT2;
+  std::vector<eng::GameObject*> enemyListT3;
+  std::vector<eng::GameObject*> explosionList;
+  std::vector<eng::GameObject*> coinList;
+  std::vector<eng::GameObject*> effectCoinList;
+  int enemyAmount = 0;
+
+  // ---- set in the scene
+  const eng::Template* enemyPrefabT1 = nullptr;
+  eng::GameObject* enemyHolderT1 = nullptr;
+  const eng::Template* enemyPrefabT2 = nullptr;
+  eng::GameObject* enemyHolderT2 = nullptr;
+  const eng::Template* enemyPrefabT3 = nullptr;
+  eng::GameObject* enemyHolderT3 = nullptr;
+  eng::GameObject* bigBoss = nullptr;
+  float startPosBigBoss = 0;  // kept for the scene's layout; no operation reads it
+  float endPosBigBoss = 0;
+  eng::GameObject* normalBoss = nullptr;
+  eng::GameObject* normalBoss2 = nullptr;
+  const eng::Template* explosionPrefab = nullptr;
+  eng::GameObject* explosionHolder = nullptr;
+  const eng::Template* coinPrefab = nullptr;
+  eng::GameObject* coinHolder = nullptr;
+  const eng::Template* effectCoinPrefab = nullptr;
+  eng::GameObject* effectCoinHolder = nullptr;
+  eng::GameObject* parachutist = nullptr;
+  int mapLevel = 0;
+  std::vector<eng::GameObject*> mapLevels;
+
+  // LEVEL 0
+  float enemyRespawnT1_level0 = 1, enemyRespawnT2_level0 = 1;
+  // LEVEL 1
+  const eng::Sprite* jungleGround = nullptr;
+  const eng::Sprite* jungleForeground = nullptr;
+  eng::MeshRenderer* bgMesh_level1 = nullptr;
+  eng::MeshRenderer* frMesh_level1 = nullptr;
+  float enemyRespawnT1_level1 = 1, enemyRespawnT2_level1 = 1;
+  std::vector<eng::GameObject*> bonusCoin_level1, obstacles_level1;
+  // LEVEL 2
+  const eng::Sprite* desertGround = nullptr;
+  const eng::Sprite* desertForeground = nullptr;
+  eng::MeshRenderer* bgMesh_level2 = nullptr;
+  eng::MeshRenderer* frMesh_level2 = nullptr;
+  float enemyRespawnT1_level2 = 1, enemyRespawnT2_level2 = 1;
+  std::vector<eng::GameObject*> bonusCoin_level2, obstacles_level2, belvedere_level2;
+  // LEVEL 3
+  const eng::Sprite* jungleGround2 = nullptr;
+  const eng::Sprite* jungleForeground2 = nullptr;
+  eng::MeshRenderer* bgMesh_level3 = nullptr;
+  eng::MeshRenderer* frMesh_level3 = nullptr;
+  float enemyRespawnT1_level3 = 1, enemyRespawnT2_level3 = 1;
+  std::vector<eng::GameObject*> bonusCoin_level3, obstacles_level3, belvedere_level3;
+  // LEVEL 4
+  const eng::Sprite* snowGround = nullptr;
+  const eng::Sprite* snowForeground = nullptr;
+  eng::MeshRenderer* bgMesh_level4 = nullptr;
+  eng::MeshRenderer* frMesh_level4 = nullptr;
+  float enemyRespawnT1_level4 = 1, enemyRespawnT3_level4 = 1;
+  std::vector<eng::GameObject*> bonusCoin_level4, obstacles_level4, belvedere_level4;
+  // LEVEL 5
+  const eng::Sprite* cityForeground = nullptr;
+  eng::MeshRenderer* frMesh_level5 = nullptr;
+  float enemyRespawnT1_level5 = 1, enemyRespawnT3_level5 = 1;
+  std::vector<eng::GameObject*> bonusCoin_level5, obstacles_level5, belvedere_level5;
+  // LEVEL 6
+  float enemyRespawnT1_level6 = 1, enemyRespawnT3_level6 = 1;
+  std::vector<eng::GameObject*> bonusCoin_level6, obstacles_level6, belvedere_level6;
+
+  // ---- run state
+  int parachutistAmount = 0;
+  float Coin = 0;
+  int KilledEnemy = 0;
+  int EnemyBonus = 0;
+  int BossBonus = 0;
+  int RescueBonus = 0;
+  bool StartFire = false;
+  bool BossDead_1 = false;
+  bool BossDead_2 = false;
+  bool GameOver = false;
+  bool Win = false;
+
+  // ---- pools, effects, reset
+  void SetUp();
+  void CreateNewEnemy(const eng::Template* prefab, eng::GameObject* enemyHolder, std::vector<eng::GameObject*>& enemyList);
+  void CreateNewStuff(const eng::Template* prefab, std::vector<eng::GameObject*>& list, eng::GameObject* holder);
+  void CreateEffect(const std::string& typeEffect, const eng::Template* prefab, eng::GameObject* holder, eng::Vector3 position);
+  void SpawnBounty(int amount, eng::Vector3 position);
+  void Reset();
+  void ResetMap();
+  void Inactive(std::vector<eng::GameObject*>& list);
+
+  // ---- level loading and start
+  void GetMap();
+  void StartLevel();
+
+  // ---- wave scripts (GameControllerWaves.cpp)
+  eng::Routine SetUpLevel_0();
+  eng::Routine SetUpLevel_1();
+  eng::Routine SetUpLevel_2();
+  eng::Routine SetUpLevel_3();
+  eng::Routine SetUpLevel_4();
+  eng::Routine SetUpLevel_5();
+  eng::Routine SetUpLevel_6();
+
+  // ---- scoring and the end of a mission
+  void UpdateScore();
+  void Rescue();
+  void UpdateCoin();
+  void Victory();
+  eng::Routine EndLevel();
+
+  // ---- engine events
+  void Awake() override;
+  void Start() override;
+  void OnDestroy() override;
+
+ protected:
+  std::optional<eng::Routine> MakeRoutine(std::string_view name) override;
+};

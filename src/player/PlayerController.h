@@ -1,0 +1,56 @@
+#pragma once
+#include "engine/Engine.h"
+#include "player/GunHandler.h"
+
+class DronesManager;
+
+// The player's helicopter, which is also its own gun.
+class PlayerController : public GunHandler {
+ public:
+  static PlayerController* Instance;
+
+  // ---- set in code
+  float startPoint = 0;
+  int HP = 0;
+  int originalHP = 200;
+  bool isTouching = false;
+
+  // ---- set in the scene
+  eng::Rigidbody2D* rigid2D = nullptr;
+  float flyForce = 2;
+  float extraDistance = 0;
+  eng::GameObject* helicoper = nullptr;
+  DronesManager* drones1 = nullptr;
+  DronesManager* drones2 = nullptr;
+  int maxUpgradedArmorLvl = 1;
+  int maxUpgradedGunLvl = 1;
+  int maxUpgradedDronesLvl = 1;
+  eng::GameObject* helicopter1 = nullptr;
+  eng::GameObject* helicopter2 = nullptr;
+  eng::GameObject* helicopter3 = nullptr;
+  eng::GameObject* upgradedMainGun = nullptr;
+  eng::GameObject* normalSideGun = nullptr;
+  eng::GameObject* upgradedSideGun = nullptr;
+  eng::GameObject* notifyRescued = nullptr;
+  bool Dead = false;
+
+  void SetstartPosition();
+  void SetUp();
+  void SetUpHelicopter();
+  void PointerDown();
+  void PointerUp();
+  void ActiveOrInActiveDrones(bool value);
+  eng::Routine Die();
+
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+  void OnTriggerEnter2D(eng::Collider2D& other) override;
+  void OnDestroy() override;
+
+ protected:
+  std::optional<eng::Routine> MakeRoutine(std::string_view name) override;
+
+ private:
+  void TakeHit();
+};

@@ -1,0 +1,4 @@
+// STUB: to be written.
+#include "scenery/EbOverScript.h"
+void EbOverScript::Start() {}
+void EbOverScript::OnEnable() {}

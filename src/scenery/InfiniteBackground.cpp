@@ -1,0 +1,4 @@
+// STUB: to be written.
+#include "scenery/InfiniteBackground.h"
+void InfiniteBackground::Start() {}
+void InfiniteBackground::Update() {}

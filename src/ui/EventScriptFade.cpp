@@ -1,0 +1,3 @@
+// STUB: to be written.
+#include "scenery/EventScript.h"
+void EventScript::FadeScreen() {}

@@ -1,0 +1,4 @@
+// STUB: to be written.
+#include "ui/UIManager.h"
+void UIManager::ChooseMission_Onclick(int) {}
+void UIManager::CheckMap() {}

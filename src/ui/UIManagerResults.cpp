@@ -1,0 +1,4 @@
+// STUB: to be written.
+#include "ui/UIManager.h"
+void UIManager::SwitchToGameOver() {}
+void UIManager::CheckMedal() {}

@@ -1,0 +1,30 @@
+// STUB: to be written.
+#include "ui/UIManager.h"
+void UIManager::Start() {}
+void UIManager::SwitchToHome() {}
+void UIManager::SwitchToOptions() {}
+void UIManager::SwitchToTutorials() {}
+void UIManager::SwitchToGame() {}
+void UIManager::SwitchToMap() {}
+void UIManager::SwitchToHangar() {}
+void UIManager::BackToMap() {}
+void UIManager::TapToStart() {}
+void UIManager::TapTutorial(int) {}
+void UIManager::OKBtn_Onclick() {}
+void UIManager::OKBtn_OnclickPrivacy() {}
+void UIManager::HomeBtn_Onclick() {}
+void UIManager::TutorialBtn_Onclick() {}
+void UIManager::OKBtn2_Onclick() {}
+void UIManager::Play() {}
+void UIManager::Done() {}
+void UIManager::OptionBtn_Onclick() {}
+void UIManager::BackBtn2_Onclick() {}
+void UIManager::OpenPopup_Onclick(eng::GameObject*) {}
+void UIManager::ExitPopup_Onclick(eng::GameObject*) {}
+void UIManager::Pause(eng::GameObject*) {}
+void UIManager::Resume(eng::GameObject*) {}
+void UIManager::ExitMission(eng::GameObject*) {}
+void UIManager::QuitGame() {}
+void UIManager::RateUs() {}
+void UIManager::ExitYes() {}
+void UIManager::ExitNo() {}
