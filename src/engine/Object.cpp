@@ -91,20 +91,34 @@ void GameObject::SetActive(bool value) {
   Propagate(parentActive && value);
 }
 
-void GameObject::Propagate(bool newActive) {
+void GameObject::CollectChange(bool newActive, std::vector<GameObject*>& out) {
   if (activeInHierarchy_ == newActive) return;
   if (newActive && pendingDestroy_) return;
   activeInHierarchy_ = newActive;
-  if (newActive)
-    scene_->Activate(this);
-  else
-    scene_->Deactivate(this);
-  // Children by index: a callback may re-parent or toggle them while we walk.
-  for (size_t i = 0; i < children_.size(); ++i) {
-    GameObject* ch = children_[i];
-    const bool mine = activeInHierarchy_;  // a callback may have switched us off again
-    ch->Propagate(mine && ch->activeSelf_);
+  out.push_back(this);
+  for (GameObject* ch : children_)
+    if (!newActive || ch->activeSelf_) ch->CollectChange(newActive, out);
+}
+
+// The whole subtree changes state first, then its behaviours are told in pre-order, so that a
+// behaviour looking at its children while it wakes up sees them as they now are. A callback
+// may toggle objects of the same subtree; whoever has not been told yet is told the state it
+// ends up in, once.
+void GameObject::Propagate(bool newActive) {
+  if (activeInHierarchy_ == newActive) return;
+  std::vector<GameObject*>& list = scene_->activationScratch_;
+  const size_t base = list.size();
+  CollectChange(newActive, list);
+  for (size_t i = base; i < list.size(); ++i) {
+    GameObject* o = list[i];
+    if (o->activeInHierarchy_ != newActive || o->notified_ == newActive) continue;
+    o->notified_ = newActive;
+    if (newActive)
+      scene_->Activate(o);
+    else
+      scene_->Deactivate(o);
   }
+  list.resize(base);
 }
 
 void GameObject::SetParent(GameObject* newParent, bool keepWorldPosition) {

@@ -158,11 +158,13 @@ class GameObject {
   }
   void Attach(std::unique_ptr<Component> c);
   void Propagate(bool newActive);
+  void CollectChange(bool newActive, std::vector<GameObject*>& out);
 
   Scene* scene_;
   uint64_t id_;
   bool activeSelf_ = true;
   bool activeInHierarchy_ = false;
+  bool notified_ = false;  // behaviours have been told the current activeInHierarchy_
   bool pendingDestroy_ = false;
   GameObject* parent_ = nullptr;
   std::vector<GameObject*> children_;

@@ -82,6 +82,7 @@ int Scene::InternName(std::string_view name) {
 Scene::Scene(uint64_t seed) : random(seed) {
   for (auto& m : layerMask_) m = ~0ULL;
   routines_.reserve(256);
+  activationScratch_.reserve(256);
   pairs_.reserve(256);
   prevPairs_.reserve(256);
 }
@@ -115,6 +116,7 @@ GameObject* Scene::CreateObject(std::string name, GameObject* parent) {
     built_.push_back(o);
   } else {
     o->activeInHierarchy_ = parent ? parent->activeInHierarchy_ : true;
+    o->notified_ = o->activeInHierarchy_;
   }
   return o;
 }
@@ -386,8 +388,9 @@ void Scene::DestroyNow(GameObject* o) {
     ch->pendingDestroy_ = true;
     DestroyNow(ch);
   }
-  if (o->activeInHierarchy_) {
-    o->activeInHierarchy_ = false;
+  o->activeInHierarchy_ = false;
+  if (o->notified_) {
+    o->notified_ = false;
     Deactivate(o);
   }
   for (auto& c : o->components_) {

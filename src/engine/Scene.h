@@ -198,6 +198,7 @@ class Scene {
   std::vector<Behaviour*> pendingStart_;
   std::vector<GameObject*> pendingDestroy_;
   std::vector<GameObject*> built_;
+  std::vector<GameObject*> activationScratch_;
   int buildDepth_ = 0;
   uint64_t nextId_ = 1;
 

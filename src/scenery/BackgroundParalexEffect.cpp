@@ -1,6 +1,30 @@
-// STUB: to be written.
 #include "scenery/BackgroundParalexEffect.h"
-void BackgroundParalexEffect::SetStartPosAndEndPos() {}
-void BackgroundParalexEffect::Awake() {}
-void BackgroundParalexEffect::Start() {}
-void BackgroundParalexEffect::Update() {}
+
+#include "game/GameController.h"
+
+using namespace eng;
+
+void BackgroundParalexEffect::Awake() { spriteRender = gameObject->GetComponent<SpriteRenderer>(); }
+
+void BackgroundParalexEffect::Start() { SetStartPosAndEndPos(); }
+
+void BackgroundParalexEffect::SetStartPosAndEndPos() {
+  const float w = spriteRender ? spriteRender->bounds().size.x : 0.0f;
+  endPos = scene().LeftEdge() - w * 0.5f;
+  // The row is every tile under our parent; a tile hung straight under the scene root is a
+  // row on its own (and counts whatever tiles sit below it).
+  const GameObject* row = gameObject->parent() ? gameObject->parent() : gameObject;
+  const auto tiles = row->GetComponentsInChildren<BackgroundParalexEffect>(false);
+  startPos = w * static_cast<float>(tiles.size());
+}
+
+void BackgroundParalexEffect::Update() {
+  const GameController* gc = GameController::Instance;
+  if (gc && gc->GameOver) return;
+  const float speed = (gc && gc->StartFire) ? normalSpeed : slowSpeed;
+  Vector3 p = transform().position();
+  p.x -= scene().time.deltaTime * speed;
+  // One step is enough: a tile never travels a whole row in a single frame.
+  if (p.x <= endPos) p.x += startPos;
+  transform().SetPosition(p);
+}

@@ -1,4 +1,5 @@
-// STUB: to be written.
 #include "scenery/EbOverScript.h"
+
 void EbOverScript::Start() {}
-void EbOverScript::OnEnable() {}
+
+void EbOverScript::OnEnable() { scene().Log("Over Enabled!! "); }

@@ -1,6 +1,28 @@
-// STUB: to be written.
 #include "scenery/EventScript.h"
-void EventScript::Disapper() {}
-void EventScript::Awake() {}
-void EventScript::Update() {}
-bool EventScript::Invoke(std::string_view) { return false; }
+
+#include "game/ConstController.h"
+
+using namespace eng;
+
+void EventScript::Awake() {
+  if (gameObject->CompareTag(ConstController::EXPLOSION_TAG)) ps = gameObject->GetComponent<ParticleSystem>();
+}
+
+void EventScript::Update() {
+  // An explosion is done when its last particle is gone; switching off hands it back to the pool.
+  if (gameObject->CompareTag(ConstController::EXPLOSION_TAG) && ps && ps->isStopped()) gameObject->SetActive(false);
+}
+
+void EventScript::Disapper() { gameObject->SetActive(false); }
+
+bool EventScript::Invoke(std::string_view operation) {
+  if (operation == "Disapper") {
+    Disapper();
+    return true;
+  }
+  if (operation == "FadeScreen") {
+    FadeScreen();
+    return true;
+  }
+  return Behaviour::Invoke(operation);
+}

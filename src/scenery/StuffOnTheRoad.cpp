@@ -1,8 +1,65 @@
-// STUB: to be written.
 #include "scenery/StuffOnTheRoad.h"
-void StuffOnTheRoad::SetStartPosAndEndPos() {}
-void StuffOnTheRoad::Awake() {}
-void StuffOnTheRoad::Start() {}
-void StuffOnTheRoad::OnEnable() {}
-void StuffOnTheRoad::OnDisable() {}
-void StuffOnTheRoad::Update() {}
+
+#include "game/ConstController.h"
+#include "game/GameController.h"
+
+using namespace eng;
+
+namespace {
+// First sprite of the strip that will be shown, judged by the switches of the objects between
+// the strip and the sprite: while a switched-off strip is being switched on, its children are
+// not marked active yet when our creation runs, so the engine's own active-only lookup would
+// find nothing below us.
+SpriteRenderer* FirstShownSprite(const GameObject* o) {
+  if (!o->activeSelf()) return nullptr;
+  if (auto* r = o->GetComponent<SpriteRenderer>()) return r;
+  for (const GameObject* ch : o->children())
+    if (auto* r = FirstShownSprite(ch)) return r;
+  return nullptr;
+}
+}  // namespace
+
+void StuffOnTheRoad::Awake() { spriteRender = FirstShownSprite(gameObject); }
+
+void StuffOnTheRoad::Start() {
+  SetStartPosAndEndPos();
+  childsList = gameObject->GetComponentsInChildren<SpriteRenderer>(true);
+}
+
+void StuffOnTheRoad::SetStartPosAndEndPos() {
+  const float w = spriteRender ? spriteRender->bounds().size.x : 0.0f;
+  const auto shown = gameObject->GetComponentsInChildren<SpriteRenderer>(false);
+  // The strip is gone once its whole row of sprites is past the left edge.
+  endPos = scene().LeftEdge() - w * 0.5f * static_cast<float>(shown.size());
+  const Vector3 p = transform().position();
+  startPos = p.x;
+  transform().SetPosition({startPos, p.y, 0});
+}
+
+void StuffOnTheRoad::Update() {
+  if (const GameController* gc = GameController::Instance; gc && gc->GameOver) return;
+  Vector3 p = transform().position();
+  p.x -= scene().time.deltaTime * speed;
+  transform().SetPosition(p);
+  if (p.x <= endPos) gameObject->SetActive(false);
+}
+
+void StuffOnTheRoad::OnEnable() {
+  if (!gameObject->CompareTag(ConstController::BONUS_TAG)) return;
+  // Only even row lengths look right on the road, so odd draws round up (10 is half as likely).
+  int k = scene().random.Range(10, 17);
+  if (k % 2 == 1) ++k;
+  // The very first activation can come before we have run: keep the coins as placed.
+  if (childsList.empty()) return;
+  for (int i = static_cast<int>(childsList.size()) - 1; i >= 0; --i)
+    childsList[static_cast<size_t>(i)]->gameObject->SetActive(i < k);
+}
+
+void StuffOnTheRoad::OnDisable() {
+  const Vector3 p = transform().position();
+  const float y = gameObject->CompareTag(ConstController::OBSTACLE_TAG) ? p.y : scene().random.Range(-3.5f, 3.5f);
+  // Switched off before it ever ran (a reset right after an activation): its start is not taken
+  // yet, so it stays where the scene put it rather than jumping to x = 0.
+  const float x = isStarted() ? startPos : p.x;
+  transform().SetPosition({x, y, 0});
+}

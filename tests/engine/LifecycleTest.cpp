@@ -160,3 +160,33 @@ TEST_F(EngineTest, DestroyIsDeferredToTheEndOfTheTick) {
 }
 
 }  // namespace
+
+namespace {
+TEST(Activation, ASubtreeIsActiveBeforeAnyOfItsBehavioursWakes) {
+  struct Looker : eng::Behaviour {
+    bool sawChild = false;
+    void Awake() override { sawChild = gameObject->GetComponentInChildren<eng::SpriteRenderer>(false) != nullptr; }
+  };
+  struct Toggler : eng::Behaviour {
+    eng::GameObject* target = nullptr;
+    void OnEnable() override { target->SetActive(false); }
+  };
+  eng::Scene s;
+  s.BeginBuild();
+  eng::GameObject* root = s.CreateObject("strip");
+  root->SetActive(false);
+  auto* look = root->AddComponent<Looker>();
+  eng::GameObject* coin = s.CreateObject("coin", root);
+  coin->AddComponent<eng::SpriteRenderer>();
+  auto* probe = coin->AddComponent<Probe>();
+  probe->id = "coin";
+  root->AddComponent<Toggler>()->target = coin;
+  s.EndBuild();
+  g_log.clear();
+  root->SetActive(true);
+  EXPECT_TRUE(look->sawChild);
+  EXPECT_TRUE(g_log.empty()) << "a child switched off by its parent's wake-up is never told it was on";
+  coin->SetActive(true);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"coin.Awake", "coin.OnEnable"}));
+}
+}  // namespace
