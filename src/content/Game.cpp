@@ -1,0 +1,145 @@
+#include "content/Game.h"
+
+#include "game/ConstController.h"
+#include "game/GameController.h"
+#include "player/PlayerController.h"
+#include "ui/SoundManager.h"
+#include "ui/UIManager.h"
+
+using namespace eng;
+
+Game::Game(Options o)
+    : options(std::move(o)),
+      sprites(options.assetsDir),
+      prefs(options.dataDir.empty() ? Preferences() : Preferences(options.dataDir)),
+      scene(options.seed) {
+  scene.screen = options.screen;
+  scene.prefs = &prefs;
+}
+
+Game::~Game() = default;
+
+Template* Game::NewTemplate(std::string name, std::function<GameObject*(Scene&)> build, Vector3 position) {
+  templates.push_back(std::make_unique<Template>(Template{std::move(name), std::move(build), position}));
+  return templates.back().get();
+}
+
+std::string Game::Start() {
+  std::string message = options.dataDir.empty() ? std::string() : prefs.Load();
+  scene.sortingLayers = {"Default", "Sky", "Far", "Near", "Ground", "Road", "Units", "Projectiles",
+                         "Effects", "Foreground", "UI"};
+  // Only these kinds of object ever touch: everything else skips the contact tests.
+  for (int a = 1; a <= LAYER_PICKUP; ++a)
+    for (int b = 1; b <= LAYER_PICKUP; ++b) scene.SetLayersCollide(a, b, false);
+  scene.SetLayersCollide(LAYER_PLAYER, LAYER_ENEMY, true);
+  scene.SetLayersCollide(LAYER_PLAYER, LAYER_ENEMY_SHOTS, true);
+  scene.SetLayersCollide(LAYER_PLAYER, LAYER_PICKUP, true);
+  scene.SetLayersCollide(LAYER_PLAYER_SHOTS, LAYER_ENEMY, true);
+  scene.camera.orthographicSize = 6;
+  scene.onKey = [this](const KeyEvent& e) { HandleKey(e); };
+
+  scene.BeginBuild();
+  BuildSounds();
+  BuildWorld();
+  BuildScreens();
+  scene.EndBuild();
+  return message;
+}
+
+bool Game::InMission() const {
+  return ui && ui->inGame && ui->inGame->activeInHierarchy() && gc && !gc->GameOver;
+}
+
+bool Game::Paused() const { return pauseMenu && pauseMenu->activeInHierarchy(); }
+
+void Game::PressTouch() {
+  if (touchArea && touchArea->gameObject->activeInHierarchy() && !Paused()) {
+    touchArea->held = true;
+    if (touchArea->onPointerDown) touchArea->onPointerDown();
+  }
+}
+
+void Game::ReleaseTouch() {
+  if (touchArea && touchArea->held) {
+    touchArea->held = false;
+    if (touchArea->onPointerUp) touchArea->onPointerUp();
+  }
+}
+
+GameObject* Game::PrimaryButton() const {
+  if (!ui) return nullptr;
+  if (ui->fadeScreen && ui->fadeScreen->activeInHierarchy()) return nullptr;  // mid-switch
+  auto on = [](GameObject* o) { return o && o->activeInHierarchy(); };
+  if (on(pauseMenu)) return pauseMenu->Child("Resume");
+  if (on(ui->ExitPanel)) return ui->ExitPanel->Child("Panel")->Child("No");
+  if (on(ui->unlockNotify)) return ui->unlockNotify->Child("Panel")->Child("Ok");
+  if (on(ui->homeScreen)) return ui->homeScreen->Child("TapToStart");
+  if (on(ui->tutorialsScreen)) {
+    if (on(lastTutorialStart)) return lastTutorialStart;
+    if (on(lastTutorialContinue)) return lastTutorialContinue;
+    for (GameObject* p : tutorialPages)
+      if (on(p)) return p;
+  }
+  if (on(ui->optionsScreen)) return ui->optionsScreen->Child("Back");
+  if (on(ui->mapScreen)) return ui->mapScreen->Child("Play");
+  if (on(ui->hangar)) return ui->hangar->Child("Done");
+  if (on(ui->overScreen)) return on(resultsTrainingOk) ? resultsTrainingOk : resultsContinue;
+  return nullptr;
+}
+
+bool Game::PressPrimary() {
+  GameObject* b = PrimaryButton();
+  if (!b) return false;
+  if (auto* btn = b->GetComponent<Button>(); btn && btn->interactable && btn->onClick) {
+    btn->onClick();
+    return true;
+  }
+  return false;
+}
+
+void Game::HandleKey(const KeyEvent& e) {
+  if (e.key == Key::Space || e.key == Key::Up || e.key == Key::W) {
+    if (e.down && !keyHeld_ && InMission()) {
+      keyHeld_ = true;
+      PressTouch();
+    } else if (!e.down && keyHeld_) {
+      keyHeld_ = false;
+      ReleaseTouch();
+    }
+    return;
+  }
+  if (!e.down) return;
+  if (e.key == Key::Escape || e.key == Key::P) {
+    if (Paused())
+      ui->Resume(pauseMenu);
+    else if (InMission())
+      ui->Pause(pauseMenu);
+    return;
+  }
+  if (e.key == Key::Return) PressPrimary();
+}
+
+void Game::OnFocusChanged(bool focused) {
+  if (!focused) {
+    ReleaseTouch();
+    keyHeld_ = false;
+    if (InMission() && !Paused()) ui->Pause(pauseMenu);
+  }
+}
+
+void Game::StartMission(int n) {
+  if (n < 0 || n > 6) return;
+  // As if the player had chosen the mission on the map and pressed done in the hangar; the
+  // training mission goes through the first run's tutorial screen.
+  prefs.SetInt(ConstController::FIRST_TIME_PLAY, n == 0 ? 1 : 0);
+  if (n > 0) prefs.SetInt(LevelKey(ConstController::UNLOCKED_LEVEL, n), 1);
+  ui->homeScreen->SetActive(false);
+  if (n == 0) {
+    ui->tutorialsScreen->SetActive(true);
+  } else {
+    prefs.SetInt(ConstController::LAST_LEVEL, n);
+    ui->hangar->SetActive(true);
+    gc->mapLevel = n;
+  }
+  ui->Done();
+}

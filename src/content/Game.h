@@ -1,0 +1,79 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "content/Assets.h"
+#include "engine/Engine.h"
+
+class GameController;
+class PlayerController;
+class UIManager;
+class SoundManager;
+
+// The whole game: the scene with every object, template and screen wired, its saved progress
+// and its assets. The app drives it with ticks and input; tests drive it headless.
+class Game {
+ public:
+  struct Options {
+    std::string assetsDir;
+    std::string dataDir;     // empty: progress lives in memory only
+    uint64_t seed = 1;
+    eng::Screen screen{1920, 1080};
+  };
+  explicit Game(Options options);
+  ~Game();
+
+  // Loads saved progress and builds the scene (the home screen shows). Returns the message to
+  // show once if the saved progress had to be set aside, empty otherwise.
+  std::string Start();
+
+  // Desktop shortcuts: Space/Up hold the touch, Esc/P pause, Enter presses the screen's
+  // primary button.
+  void HandleKey(const eng::KeyEvent& e);
+  // Losing the window's focus during a mission pauses it, as the pause button does.
+  void OnFocusChanged(bool focused);
+  // Starts mission n straight away (0: the training mission of the first run).
+  void StartMission(int n);
+  bool InMission() const;
+  bool Paused() const;
+
+  // The touch control and the screen's primary button, for the autopilot and tests.
+  void PressTouch();
+  void ReleaseTouch();
+  bool PressPrimary();
+  eng::GameObject* PrimaryButton() const;
+
+  Options options;
+  SpriteBank sprites;
+  ClipBank clips;
+  std::vector<std::unique_ptr<eng::Template>> templates;  // outlive the scene
+  eng::Preferences prefs;
+  eng::Scene scene;  // declared last: destroyed first
+
+  GameController* gc = nullptr;
+  PlayerController* player = nullptr;
+  UIManager* ui = nullptr;
+  SoundManager* sound = nullptr;
+  eng::PointerArea* touchArea = nullptr;
+  eng::GameObject* pauseMenu = nullptr;
+  eng::GameObject* lastTutorialStart = nullptr;   // the training button on the last tutorial page
+  eng::GameObject* lastTutorialContinue = nullptr;
+  eng::GameObject* resultsContinue = nullptr;
+  eng::GameObject* resultsTrainingOk = nullptr;
+  std::vector<eng::GameObject*> tutorialPages;
+
+  // Builders, split by area (World.cpp, Screens.cpp, Sounds.cpp).
+  eng::Template* NewTemplate(std::string name, std::function<eng::GameObject*(eng::Scene&)> build,
+                             eng::Vector3 position = {});
+  void BuildWorld();
+  void BuildScreens();
+  void BuildSounds();
+
+ private:
+  bool keyHeld_ = false;
+};
+
+// Collision layers: which kinds of object ever meet.
+enum ContactLayer { LAYER_DEFAULT = 0, LAYER_PLAYER = 1, LAYER_PLAYER_SHOTS = 2, LAYER_ENEMY = 3,
+                    LAYER_ENEMY_SHOTS = 4, LAYER_PICKUP = 5 };

@@ -1,0 +1,63 @@
+#pragma once
+// Small behaviours of the scene itself: polish and glue that belongs to the content, not to
+// the game's rules.
+#include <functional>
+#include <vector>
+
+#include "engine/Engine.h"
+
+// Keeps the helicopter between the road and the top of the screen: it rests on the floor and
+// stops climbing at the ceiling.
+class HeightLimits : public eng::Behaviour {
+ public:
+  eng::Rigidbody2D* body = nullptr;
+  float floor = -3, ceiling = 5;
+  void Update() override;
+};
+
+// A short red flash when a player bullet lands.
+class HitFlash : public eng::Behaviour {
+ public:
+  eng::SpriteRenderer* sprite = nullptr;
+  void OnTriggerEnter2D(eng::Collider2D& other) override;
+  void Update() override;
+  void OnDisable() override;
+
+ private:
+  float left_ = 0;
+};
+
+// The three boss fire points follow the guns of whichever boss is in play.
+class BossGunRig : public eng::Behaviour {
+ public:
+  struct Mount {
+    eng::GameObject* boss;
+    eng::Vector3 offsets[3];
+  };
+  std::vector<Mount> mounts;  // first active one wins
+  eng::GameObject* points[3] = {};
+  void Update() override;
+};
+
+// Puts an object back at a fixed x when it is switched off (the big boss has no rule of its
+// own for where it waits).
+class ReturnOnDisable : public eng::Behaviour {
+ public:
+  float x = 16;
+  void OnDisable() override;
+};
+
+// Runs a callback when its object is switched on or off.
+class ActivationHook : public eng::Behaviour {
+ public:
+  std::function<void()> onEnable, onDisable, onUpdate;
+  void OnEnable() override {
+    if (onEnable) onEnable();
+  }
+  void OnDisable() override {
+    if (onDisable) onDisable();
+  }
+  void Update() override {
+    if (onUpdate) onUpdate();
+  }
+};

@@ -1,0 +1,66 @@
+#pragma once
+// Every number that changes how the game plays, in one place, with what it changes.
+
+namespace tuning {
+
+// ---- world and camera
+inline constexpr float CAMERA_HALF_HEIGHT = 6;   // 12 world units tall
+inline constexpr float GROUND_TOP = -3.6f;       // where wheels and tower legs stand
+inline constexpr float GROUND_SPEED = 4;         // world units/s the road moves after the first touch
+inline constexpr float GROUND_SLOW_SPEED = 1;    // ... before it (menus, waiting for the touch)
+
+// ---- the helicopter
+inline constexpr float HELI_EXTRA_DISTANCE = 3;  // from the left edge
+inline constexpr float HELI_FLY_FORCE = 4.2f;    // climbing speed while held
+inline constexpr float HELI_GRAVITY_SCALE = 0.6f;  // how fast it sinks when released
+inline constexpr float HELI_CEILING_MARGIN = 0.8f;  // kept below the top edge
+inline constexpr float HELI_FLOOR = GROUND_TOP + 0.6f;
+inline constexpr int MAX_ARMOR = 10, MAX_GUN = 8, MAX_DRONES = 10;
+// Main gun per level 1..8: damage and seconds between shots.
+inline constexpr int GUN_DAMAGE[MAX_GUN] = {10, 12, 14, 17, 20, 24, 28, 34};
+inline constexpr float GUN_RATE[MAX_GUN] = {0.30f, 0.27f, 0.25f, 0.22f, 0.20f, 0.18f, 0.16f, 0.14f};
+inline constexpr float PLAYER_BULLET_SPEED = 18;
+// Drone gun per drones level 1..10 (levels 9 and 10 share the last entry).
+inline constexpr int DRONE_DAMAGE[9] = {5, 6, 7, 8, 9, 10, 11, 12, 14};
+inline constexpr float DRONE_RATE[9] = {0.60f, 0.56f, 0.52f, 0.48f, 0.44f, 0.40f, 0.37f, 0.34f, 0.30f};
+inline constexpr float DRONE_BULLET_SPEED = 16;
+inline constexpr float DRONE_SMOOTH_TIME = 0.25f;
+
+// ---- enemy projectiles
+inline constexpr float ENEMY_BULLET_SPEED = 6.5f;
+inline constexpr float ROCKET_SPEED = 5.5f;
+
+// ---- enemies: hit points, score bonus, coins dropped, shots per burst, seconds between shots
+struct EnemyTuning {
+  int hp, bonus, coins, bulletLimit;
+  float fireRate, speed, waitBeforeMove, smoothTime;
+};
+inline constexpr EnemyTuning SOLDIER_HELI{30, 10, 2, 1, 0.1f, 7, 1.0f, 0.5f};   // T1 pool
+inline constexpr EnemyTuning SOLDIER_JET{20, 6, 1, 3, 0.15f, 9, 0.6f, 0.35f};   // T2 pool
+inline constexpr EnemyTuning VEHICLE{60, 15, 3, 2, 0.25f, 5.5f, 0, 0.4f};      // T3 pool, on the road
+inline constexpr EnemyTuning TOWER{80, 20, 4, 3, 0.2f, GROUND_SPEED, 0, 0.4f};
+inline constexpr EnemyTuning ROCKET_BOSS_1{700, 200, 20, 3, 0.18f, 0, 0, 1.0f};
+inline constexpr EnemyTuning ROCKET_BOSS_2{1000, 300, 25, 4, 0.16f, 0, 0, 1.0f};
+inline constexpr EnemyTuning BIG_BOSS{2600, 600, 40, 5, 0.14f, 0, 0, 1.4f};
+inline constexpr int ROCKET_LIMIT = 2;
+inline constexpr float ROCKET_FIRE_RATE = 0.35f;
+inline constexpr float BIG_BOSS_END_X = 5.6f;  // where the big boss stops
+
+// ---- wave script intervals (seconds): main stream and bursts of each mission
+inline constexpr float RESPAWN_T1_L0 = 1.6f, RESPAWN_T2_L0 = 1.5f;
+inline constexpr float RESPAWN_T1_L1 = 2.0f, RESPAWN_T2_L1 = 3.3f;
+inline constexpr float RESPAWN_T1_L2 = 1.3f, RESPAWN_T2_L2 = 3.0f;
+inline constexpr float RESPAWN_T1_L3 = 2.8f, RESPAWN_T2_L3 = 1.2f;
+inline constexpr float RESPAWN_T1_L4 = 2.5f, RESPAWN_T3_L4 = 2.0f;
+inline constexpr float RESPAWN_T1_L5 = 2.3f, RESPAWN_T3_L5 = 1.8f;
+inline constexpr float RESPAWN_T1_L6 = 2.1f, RESPAWN_T3_L6 = 1.6f;
+
+// ---- scenery speeds (world units/s for parallax tiles)
+inline constexpr float FAR_SPEED = 0.7f, FAR_SLOW = 0.2f;
+inline constexpr float NEAR_SPEED = 2.0f, NEAR_SLOW = 0.5f;
+inline constexpr float ROAD_SPEED = GROUND_SPEED;  // bonus strips and obstacles ride with the road
+
+// ---- the parachutist: seconds to drift across the screen
+inline constexpr float PARACHUTIST_DRIFT_SECONDS = 9;
+
+}  // namespace tuning
