@@ -143,3 +143,31 @@ void Game::StartMission(int n) {
   }
   ui->Done();
 }
+
+GameObject* Game::FindUI(const std::string& path) const {
+  GameObject* o = uiRoot;
+  size_t start = 0;
+  while (o && start <= path.size()) {
+    const size_t end = path.find('/', start);
+    const std::string part = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    o = o->Child(part);
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return o == uiRoot ? nullptr : o;
+}
+
+std::string Game::PathOf(const GameObject* o) const {
+  std::string path;
+  for (; o && o != uiRoot; o = o->parent()) path = path.empty() ? o->name : o->name + "/" + path;
+  return o == uiRoot ? path : std::string();
+}
+
+bool Game::Tap(const std::string& path) {
+  GameObject* o = FindUI(path);
+  if (!o || !o->activeInHierarchy()) return false;
+  auto* b = o->GetComponent<Button>();
+  if (!b || !b->interactable || !b->onClick) return false;
+  b->onClick();
+  return true;
+}

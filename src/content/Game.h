@@ -43,6 +43,12 @@ class Game {
   void ReleaseTouch();
   bool PressPrimary();
   eng::GameObject* PrimaryButton() const;
+  // UI objects by the path of their names below the canvas ("Map/Chart/Marker3"), and back.
+  eng::GameObject* FindUI(const std::string& path) const;
+  std::string PathOf(const eng::GameObject* o) const;
+  // Taps a button as a player would (only an active, interactable one); false otherwise.
+  bool Tap(const std::string& path);
+  eng::GameObject* uiRoot = nullptr;
 
   Options options;
   SpriteBank sprites;

@@ -107,6 +107,7 @@ void Game::BuildScreens() {
   Scene& s = scene;
   UiKit k{s, sprites};
   GameObject* root = s.CreateObject("UI");
+  uiRoot = root;
   root->AddComponent<Canvas>();
   auto* u = root->AddComponent<UIManager>();
   ui = u;
@@ -298,12 +299,12 @@ void Game::BuildScreens() {
     u->levelAnim.push_back(a);
     k.Label(chart, "Number" + std::to_string(n), std::to_string(n), 56, {0.5f, 0.5f}, {p.x, p.y - 120}, {120, 70}, 1, WHITE);
   }
-  k.Picture(map, "TopBar", "ribbon", {0.5f, 1}, {0, -80}, {900, 140});
-  u->missionName = k.Label(map, "MissionName", "MISSION 1", 54, {0.5f, 1}, {0, -72}, {860, 80}, 1, WHITE);
-  k.Picture(map, "CoinIcon", "icon_coin", {1, 1}, {-560, -70}, {70, 70});
-  u->totalCoinInMap = k.Label(map, "Coins", "0", 46, {1, 1}, {-430, -70}, {200, 70}, 1, WHITE, TextAlign::Left);
-  k.Picture(map, "DiamondIcon", "icon_diamond", {1, 1}, {-290, -70}, {70, 70});
-  u->totalDiamondInMap = k.Label(map, "Diamonds", "0", 46, {1, 1}, {-170, -70}, {160, 70}, 1, WHITE, TextAlign::Left);
+  k.Picture(map, "TopBar", "ribbon", {0.5f, 1}, {120, -80}, {820, 140});
+  u->missionName = k.Label(map, "MissionName", "MISSION 1", 50, {0.5f, 1}, {120, -72}, {760, 80}, 1, WHITE);
+  k.Picture(map, "CoinIcon", "icon_coin", {0, 1}, {230, -70}, {70, 70});
+  u->totalCoinInMap = k.Label(map, "Coins", "0", 46, {0, 1}, {365, -70}, {190, 70}, 1, WHITE, TextAlign::Left);
+  k.Picture(map, "DiamondIcon", "icon_diamond", {0, 1}, {500, -70}, {70, 70});
+  u->totalDiamondInMap = k.Label(map, "Diamonds", "0", 46, {0, 1}, {625, -70}, {170, 70}, 1, WHITE, TextAlign::Left);
   k.IconBtn(map, "Home", "icon_home", {0, 1}, {100, -100}, [ui_] { ui_->HomeBtn_Onclick(); });
   k.Btn(map, "Play", "btn_primary", {1, 0}, {-320, 110}, {520, 150}, "FLY!", 70, [ui_] { ui_->Play(); });
   {
@@ -377,7 +378,7 @@ void Game::BuildScreens() {
   k.Picture(hangar, "DiamondIcon", "icon_diamond", {1, 1}, {-350, -70}, {70, 70});
   u->totalDiamondInHangar = k.Label(hangar, "Diamonds", "0", 46, {1, 1}, {-230, -70}, {140, 70}, 1, WHITE, TextAlign::Left);
   {
-    Text* stats = k.Label(hangar, "Stats", "", 40, {0.5f, 0}, {-330, 250}, {800, 60}, 1, WHITE);
+    Text* stats = k.Label(hangar, "Stats", "", 40, {0.5f, 1}, {-330, -190}, {900, 60}, 1, WHITE);
     auto* hook = hangar->AddComponent<ActivationHook>();
     hook->onUpdate = [this, stats] {
       const int armor = prefs.GetInt(CC::ARMOR_LEVEL, 1);
@@ -424,7 +425,7 @@ void Game::BuildScreens() {
   k.Img(over, "home_bg", {0.5f, 0.5f, 0.55f, 1}, true);
   k.Picture(over, "Ribbon", "ribbon", {0.5f, 1}, {0, -110}, {1100, 170});
   u->missionResult = k.Label(over, "Headline", "", 70, {0.5f, 1}, {0, -100}, {1000, 100}, 1, WHITE);
-  GameObject* normal = k.Node(over, "MissionPanel", {0.5f, 0.5f}, {0, -40}, {1300, 720}, false);
+  GameObject* normal = k.Node(over, "MissionPanel", {0.5f, 0.5f}, {0, 20}, {1300, 700}, false);
   u->notifyNormalLevel = normal;
   {
     k.Img(normal, "panel");
@@ -457,7 +458,7 @@ void Game::BuildScreens() {
     u->totalDiamondInOver =
         k.Label(normal, "Diamonds", "0", 50, {0.5f, 0.5f}, {470, 80}, {260, 70}, 1, WHITE, TextAlign::Left);
   }
-  resultsContinue = k.Btn(over, "Continue", "btn_primary", {0.5f, 0}, {0, 90}, {520, 150}, "CONTINUE", 60,
+  resultsContinue = k.Btn(normal, "Continue", "btn_primary", {0.5f, 0}, {0, -95}, {520, 150}, "CONTINUE", 60,
                           [ui_] { ui_->BackToMap(); });
   GameObject* training = k.Node(over, "TrainingPanel", {0.5f, 0.5f}, {0, -40}, {1300, 720}, false);
   u->notifyLevel_0 = training;
@@ -472,8 +473,9 @@ void Game::BuildScreens() {
   }
 
   // ------------------------------------------------------------ exit and privacy panels
-  GameObject* exitPanel = k.Dim(root, "ExitPanel", false);
+  GameObject* exitPanel = k.Fill(root, "ExitPanel", false);
   u->ExitPanel = exitPanel;
+  k.Img(exitPanel, "home_bg", {0.45f, 0.45f, 0.5f, 1}, true);
   {
     GameObject* panel = k.Picture(exitPanel, "Panel", "panel_small", {0.5f, 0.5f}, {0, 0}, {900, 520});
     k.Label(panel, "Title", "LEAVE THE GAME?", 70, {0.5f, 0.5f}, {0, 120}, {850, 100}, 1, GOLD);
