@@ -1,0 +1,181 @@
+// One display frame of a busy mission, drawn by SDL's software renderer offscreen: the worst
+// case the game must hold at 60 frames a second when no GPU renderer is available.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Engine.h"
+#include "platform/sdl/SdlPlatform.h"
+
+using namespace eng;
+
+namespace {
+
+// Art is drawn so that 90 of its pixels make one world unit: native size at 1080 lines.
+constexpr float PPU = 90;
+
+struct BusyMission {
+  Scene scene;
+  std::vector<std::unique_ptr<Sprite>> sprites;
+  std::vector<MeshRenderer*> strips;
+  std::vector<float> stripSpeed;
+  std::vector<GameObject*> bullets, coins;
+  std::vector<ParticleSystem*> effects;
+  std::vector<Text*> texts;
+  int frame = 0;
+
+  const Sprite* Art(const char* name, float w, float h) {
+    sprites.push_back(std::make_unique<Sprite>(Sprite{name, w, h, PPU, {0.5f, 0.5f}}));
+    return sprites.back().get();
+  }
+  SpriteRenderer* Put(const Sprite* s, float x, float y, int layer, float rot = 0) {
+    GameObject* o = scene.CreateObject(s->name);
+    o->transform.localPosition = {x, y, 0};
+    o->transform.localRotation = rot;
+    auto* r = o->AddComponent<SpriteRenderer>();
+    r->sprite = s;
+    r->sortingLayer = layer;
+    return r;
+  }
+  void Strip(const Sprite* s, float y, float h, int layer, float speed) {
+    GameObject* o = scene.CreateObject(s->name);
+    o->transform.localPosition = {0, y, 0};
+    auto* m = o->AddComponent<MeshRenderer>();
+    m->size = {scene.VisibleWidth(), h};
+    m->material.mainTexture = s;
+    m->sortingLayer = layer;
+    strips.push_back(m);
+    stripSpeed.push_back(speed);
+  }
+  UIDrawItem* dummy = nullptr;
+  GameObject* Ui(GameObject* canvas, Vector2 anchor, Vector2 pos, Vector2 size) {
+    GameObject* o = scene.CreateObject("ui", canvas);
+    auto* rt = o->AddComponent<RectTransform>();
+    rt->anchor = rt->pivot = anchor;
+    rt->size = size;
+    o->transform.localPosition = {pos.x, pos.y, 0};
+    return o;
+  }
+
+  explicit BusyMission(Screen screen) {
+    scene.screen = screen;
+    scene.camera.orthographicSize = 6;
+    scene.sortingLayers = {"Sky", "Back", "Ground", "Units", "Bullets", "Front"};
+    const float w = scene.VisibleWidth();
+    Put(Art("sky_city", 1920 * w / 21.34f, 1080), 0, 0, 0);
+    Strip(Art("far_city", 1600, 700), -1.0f, 7.8f, 1, 0.01f);
+    Strip(Art("far_jungle", 1600, 700), -2.0f, 6.5f, 1, 0.02f);
+    Strip(Art("near_city", 1600, 600), -2.6f, 6.0f, 1, 0.035f);
+    Strip(Art("ground_city", 1024, 256), -5.0f, 2.0f, 2, 0.06f);
+
+    const Sprite* units[] = {Art("enemy_heli", 180, 100), Art("enemy_jet", 160, 80), Art("enemy_car", 220, 110),
+                             Art("tower", 160, 320)};
+    for (int i = 0; i < 40; ++i) {
+      const float x = -9.5f + static_cast<float>(i % 10) * 2.1f, y = -3.5f + static_cast<float>(i / 10) * 2.5f;
+      SpriteRenderer* r = Put(units[i % 4], x, y, 3, i % 4 == 0 ? 6.0f : 0.0f);  // helicopters tilt
+      r->flipX = i % 2 == 0;
+    }
+    Put(Art("heli_body", 260, 120), -7.5f, 1, 3, -4);
+    const Sprite* pb = Art("pbullet_1", 36, 10);
+    const Sprite* eb = Art("ebullet", 30, 14);
+    for (int i = 0; i < 150; ++i) {
+      const bool enemy = i % 3 == 0;
+      SpriteRenderer* r = Put(enemy ? eb : pb, -10 + static_cast<float>(i % 30) * 0.7f,
+                              -4 + static_cast<float>(i / 30) * 2.0f, 4, enemy ? static_cast<float>(i * 7 % 40) - 20 : 0);
+      bullets.push_back(r->gameObject);
+    }
+    const Sprite* coin = Art("coin", 56, 56);
+    for (int i = 0; i < 60; ++i)
+      coins.push_back(Put(coin, -8 + static_cast<float>(i % 20) * 0.8f, 2 + static_cast<float>(i / 20) * 0.8f, 4)->gameObject);
+    const Sprite* fx[] = {Art("particle_fire", 64, 64), Art("particle_smoke", 64, 64), Art("particle_spark", 24, 24)};
+    for (int i = 0; i < 4; ++i) {
+      GameObject* o = scene.CreateObject("fx");
+      o->transform.localPosition = {-6 + static_cast<float>(i) * 4, static_cast<float>(i % 2), 0};
+      auto* ps = o->AddComponent<ParticleSystem>();
+      ps->sprite = fx[i % 3];
+      ps->burstCount = 25;
+      ps->sortingLayer = 4;
+      ps->lifetimeMin = ps->lifetimeMax = 1.0f;
+      ps->Play();
+      effects.push_back(ps);
+    }
+    Strip(Art("fore_city", 1024, 220), -5.6f, 1.0f, 5, 0.1f);
+
+    GameObject* canvas = scene.CreateObject("hud");
+    canvas->AddComponent<Canvas>();
+    const char* icons[] = {"hud_hp_frame", "hud_hp_fill", "icon_coin", "icon_pause", "btn_round",
+                           "icon_star",    "icon_star",   "icon_star", "icon_diamond", "touch_hint"};
+    const Vector2 anchors[] = {{0, 1}, {0, 1}, {1, 1}, {1, 1}, {1, 0}, {0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {1, 1}, {0, 0}};
+    for (int i = 0; i < 10; ++i) {
+      GameObject* o = Ui(canvas, anchors[i], {static_cast<float>(i % 3) * 60, 0}, {i < 2 ? 520.0f : 90.0f, i < 2 ? 56.0f : 90.0f});
+      o->AddComponent<Image>()->sprite = Art(icons[i], 90, 90);
+    }
+    const char* labels[] = {"12 480", "351", "MISSION 3", "87%", "01:42", "x4 COMBO"};
+    for (int i = 0; i < 6; ++i) {
+      GameObject* o = Ui(canvas, anchors[i + 2], {0, -100}, {420, 80});
+      auto* t = o->AddComponent<Text>();
+      t->text = labels[i];
+      t->fontSize = i == 2 ? 64 : 44;
+      t->font = i % 2;
+      texts.push_back(t);
+    }
+  }
+
+  // What changes between two frames of play: scrolling, flying, particles ageing.
+  void Step() {
+    ++frame;
+    for (size_t i = 0; i < strips.size(); ++i) strips[i]->material.mainTextureOffset.x += stripSpeed[i];
+    for (GameObject* b : bullets) {
+      Vector3& p = b->transform.localPosition;
+      p.x += 0.25f;
+      if (p.x > 11) p.x -= 22;
+    }
+    for (GameObject* c : coins) c->transform.localPosition.x += (frame % 120 < 60) ? 0.01f : -0.01f;
+    for (ParticleSystem* ps : effects) {
+      ps->Simulate(1.0f / 60.0f);
+      if (ps->isStopped()) ps->Play();
+    }
+    if (frame % 30 == 0) texts[4]->text = "01:" + std::to_string(10 + frame / 30 % 50);  // the clock ticks
+  }
+};
+
+void BM_BusyMissionFrame(benchmark::State& state) {
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  PlatformOptions o;
+  o.offscreen = true;
+  o.audio = false;
+  o.width = static_cast<int>(state.range(0));
+  o.height = static_cast<int>(state.range(1));
+  o.assetsDir = RS_ASSETS_DIR;
+  SdlPlatform platform;
+  std::string error;
+  if (!platform.Init(o, error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  BusyMission m(platform.LogicalScreen());
+  for (int i = 0; i < 90; ++i) {  // every raster made before timing starts
+    m.Step();
+    platform.Draw(m.scene);
+  }
+  for (auto _ : state) {
+    m.Step();
+    platform.Draw(m.scene);
+  }
+  state.SetLabel(platform.rendererName());
+}
+
+BENCHMARK(BM_BusyMissionFrame)
+    ->Args({1920, 1080})
+    ->Args({1280, 720})
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,237 @@
+#include "platform/sdl/SdlAssets.h"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace eng {
+
+namespace {
+// A raster per size is cheap to keep but not free: an object whose size keeps changing (a bar
+// draining) would otherwise pile them up.
+constexpr size_t MAX_VARIANTS_PER_ART = 40;
+constexpr uint64_t FORGET_AFTER_FRAMES = 1800;
+
+std::string Attribute(const std::string& tag, const char* name) {
+  const std::string key = std::string(name) + "=\"";
+  for (size_t p = tag.find(key); p != std::string::npos; p = tag.find(key, p + 1)) {
+    if (p == 0 || !std::isspace(static_cast<unsigned char>(tag[p - 1]))) continue;  // stroke-width
+    const size_t start = p + key.size();
+    const size_t end = tag.find('"', start);
+    if (end == std::string::npos) return {};
+    return tag.substr(start, end - start);
+  }
+  return {};
+}
+
+void DropAttribute(std::string& tag, const char* name) {
+  const std::string key = std::string(name) + "=\"";
+  for (size_t p = tag.find(key); p != std::string::npos; p = tag.find(key, p + 1)) {
+    if (p == 0 || !std::isspace(static_cast<unsigned char>(tag[p - 1]))) continue;
+    const size_t end = tag.find('"', p + key.size());
+    if (end == std::string::npos) return;
+    tag.erase(p - 1, end + 1 - (p - 1));
+    return;
+  }
+}
+
+double Number(const std::string& s) { return std::atof(s.c_str()); }  // "56" and "56px" alike
+}  // namespace
+
+int SizeBucket(float pixels, bool roundUp) {
+  if (!(pixels > 1)) return 1;
+  if (pixels >= MAX_TEXTURE_SIZE) return MAX_TEXTURE_SIZE;
+  if (pixels <= 32) return static_cast<int>(roundUp ? std::ceil(pixels - 0.01f) : std::lround(pixels));
+  const int octave = static_cast<int>(std::floor(std::log2(pixels)));
+  const float step = std::ldexp(1.0f, octave - 5);
+  const float n = roundUp ? std::ceil(pixels / step - 0.001f) : std::round(pixels / step);
+  return std::min(MAX_TEXTURE_SIZE, static_cast<int>(n * step));
+}
+
+std::string SizedSvg(const std::string& svg, int w, int h) {
+  const size_t open = svg.find("<svg");
+  if (open == std::string::npos) return svg;
+  size_t close = svg.find('>', open);
+  if (close == std::string::npos) return svg;
+  if (close > open && svg[close - 1] == '/') --close;
+  std::string tag = svg.substr(open, close - open);
+  std::string viewBox = Attribute(tag, "viewBox");
+  if (viewBox.empty()) {
+    const double ow = Number(Attribute(tag, "width")), oh = Number(Attribute(tag, "height"));
+    if (ow <= 0 || oh <= 0) return svg;  // nothing to scale from; let the loader complain
+    std::ostringstream vb;
+    vb << "0 0 " << ow << ' ' << oh;
+    viewBox = vb.str();
+  }
+  DropAttribute(tag, "width");
+  DropAttribute(tag, "height");
+  DropAttribute(tag, "viewBox");
+  DropAttribute(tag, "preserveAspectRatio");
+  std::ostringstream out;
+  out << tag << " width=\"" << w << "\" height=\"" << h << "\" viewBox=\"" << viewBox
+      << "\" preserveAspectRatio=\"none\"";
+  return svg.substr(0, open) + out.str() + svg.substr(close);
+}
+
+SvgCache::SvgCache(SDL_Renderer* renderer, std::string assetsDir, Uint32 opaqueFormat, bool nearestScaling)
+    : renderer_(renderer), assetsDir_(std::move(assetsDir)), opaqueFormat_(opaqueFormat), nearest_(nearestScaling) {}
+
+SvgCache::~SvgCache() { Clear(); }
+
+void SvgCache::Clear() {
+  for (auto& [name, art] : arts_)
+    for (Variant& v : art.variants)
+      if (v.tex.texture) SDL_DestroyTexture(v.tex.texture);
+  for (auto& [name, art] : arts_) art.variants.clear();
+}
+
+size_t SvgCache::TextureCount() const {
+  size_t n = 0;
+  for (const auto& [name, art] : arts_) n += art.variants.size();
+  return n;
+}
+
+std::string SvgCache::PathOf(const std::string& name) const { return assetsDir_ + "/art/" + name + ".svg"; }
+
+void SvgCache::Fail(Art& art, const std::string& message) {
+  art.failed = true;
+  errors.push_back(message);
+  if (onError)
+    onError(message);
+  else
+    std::fprintf(stderr, "%s\n", message.c_str());
+}
+
+SvgCache::Art& SvgCache::Load(const std::string& name) {
+  Art& art = arts_[name];
+  if (art.loaded) return art;
+  art.loaded = true;
+  const std::string path = PathOf(name);
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    Fail(art, "sprite art missing: " + path + " (drawn as a magenta box)");
+    return art;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  art.svg = text.str();
+  return art;
+}
+
+SpriteTexture SvgCache::Upload(SDL_Surface* argb, bool opaque) {
+  SpriteTexture t;
+  SDL_Surface* src = argb;
+  SDL_Surface* converted = nullptr;
+  Uint32 format = SDL_PIXELFORMAT_ARGB8888;
+  if (opaque && opaqueFormat_ != SDL_PIXELFORMAT_ARGB8888 && opaqueFormat_ != SDL_PIXELFORMAT_UNKNOWN) {
+    converted = SDL_ConvertSurfaceFormat(argb, opaqueFormat_, 0);
+    if (converted) {
+      src = converted;
+      format = opaqueFormat_;
+    }
+  }
+  t.texture = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STATIC, src->w, src->h);
+  if (t.texture) {
+    SDL_UpdateTexture(t.texture, nullptr, src->pixels, src->pitch);
+  } else {
+    t.texture = SDL_CreateTextureFromSurface(renderer_, src);
+  }
+  if (converted) SDL_FreeSurface(converted);
+  if (!t.texture) return t;
+  t.w = argb->w;
+  t.h = argb->h;
+  t.opaque = opaque;
+  SDL_SetTextureBlendMode(t.texture, opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  if (nearest_) SDL_SetTextureScaleMode(t.texture, SDL_ScaleModeNearest);
+  return t;
+}
+
+SpriteTexture SvgCache::Rasterise(Art& art, const std::string& name, int w, int h, uint8_t flips) {
+  ++rasterisations;
+  SDL_Surface* argb = nullptr;
+  if (!art.failed) {
+    const std::string sized = SizedSvg(art.svg, w, h);
+    SDL_RWops* rw = SDL_RWFromConstMem(sized.data(), static_cast<int>(sized.size()));
+    SDL_Surface* raw = rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr;
+    if (rw) SDL_RWclose(rw);
+    if (!raw) {
+      Fail(art, "sprite art unreadable: " + PathOf(name) + ": " + IMG_GetError() + " (drawn as a magenta box)");
+    } else {
+      argb = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
+      SDL_FreeSurface(raw);
+      if (argb && (argb->w != w || argb->h != h)) {  // the loader kept an aspect after all
+        SDL_Surface* exact = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_SetSurfaceBlendMode(argb, SDL_BLENDMODE_NONE);
+        SDL_BlitScaled(argb, nullptr, exact, nullptr);
+        SDL_FreeSurface(argb);
+        argb = exact;
+      }
+    }
+  }
+  const bool placeholder = argb == nullptr;
+  if (placeholder) {
+    argb = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!argb) return {};
+    SDL_FillRect(argb, nullptr, 0xFFFF00FFu);
+  }
+  // Flips are baked into their own raster: the software renderer mirrors through a slow
+  // rotate-and-copy path on every draw otherwise.
+  auto* px = static_cast<uint32_t*>(argb->pixels);
+  const int stride = argb->pitch / 4;
+  if (flips & 1)
+    for (int y = 0; y < h; ++y) std::reverse(px + y * stride, px + y * stride + w);
+  if (flips & 2)
+    for (int y = 0; y < h / 2; ++y) std::swap_ranges(px + y * stride, px + y * stride + w, px + (h - 1 - y) * stride);
+  bool opaque = true;
+  for (int y = 0; y < h && opaque; ++y)
+    for (int x = 0; x < w; ++x)
+      if ((px[y * stride + x] >> 24) != 0xFF) {
+        opaque = false;
+        break;
+      }
+  SpriteTexture t = Upload(argb, opaque);
+  SDL_FreeSurface(argb);
+  t.placeholder = placeholder;
+  return t;
+}
+
+const SpriteTexture& SvgCache::Get(const std::string& name, int w, int h, bool flipX, bool flipY) {
+  w = std::clamp(w, 1, MAX_TEXTURE_SIZE);
+  h = std::clamp(h, 1, MAX_TEXTURE_SIZE);
+  const uint8_t flips = static_cast<uint8_t>((flipX ? 1 : 0) | (flipY ? 2 : 0));
+  Art& art = Load(name);
+  for (Variant& v : art.variants)
+    if (v.w == w && v.h == h && v.flips == flips) {
+      v.lastUse = frame_;
+      return v.tex;
+    }
+  if (art.variants.size() >= MAX_VARIANTS_PER_ART) {
+    auto oldest = std::min_element(art.variants.begin(), art.variants.end(),
+                                   [](const Variant& a, const Variant& b) { return a.lastUse < b.lastUse; });
+    if (oldest->tex.texture) SDL_DestroyTexture(oldest->tex.texture);
+    art.variants.erase(oldest);
+  }
+  art.variants.push_back({Rasterise(art, name, w, h, flips), w, h, flips, frame_});
+  return art.variants.back().tex;
+}
+
+void SvgCache::EndFrame() {
+  ++frame_;
+  if (frame_ % 600 != 0) return;
+  for (auto& [name, art] : arts_) {
+    auto& v = art.variants;
+    for (size_t i = v.size(); i-- > 0;)
+      if (frame_ - v[i].lastUse > FORGET_AFTER_FRAMES) {
+        if (v[i].tex.texture) SDL_DestroyTexture(v[i].tex.texture);
+        v.erase(v.begin() + static_cast<long>(i));
+      }
+  }
+}
+
+}  // namespace eng

@@ -1,0 +1,77 @@
+#pragma once
+// Sprite art: SVG files rasterised at the pixel size the screen needs, cached per size.
+#include <SDL.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace eng {
+
+struct SpriteTexture {
+  SDL_Texture* texture = nullptr;
+  int w = 0, h = 0;
+  bool opaque = false;       // every pixel fully opaque: drawn without blending
+  bool placeholder = false;  // the art could not be read: flat magenta
+};
+
+// Rasterisation size for a wanted on-screen size: exact below 32 px, then steps of 1/32 of an
+// octave (about 3 %), so an object whose size animates makes a bounded number of rasters.
+// `roundUp` for renderers that scale smoothly (a bigger raster scales down crisply); the
+// software renderer takes the nearest step and draws it unscaled.
+int SizeBucket(float pixels, bool roundUp);
+inline constexpr int MAX_TEXTURE_SIZE = 2048;
+
+// Rewrites the root element of an SVG so it rasterises to exactly w x h pixels, stretching if
+// the art's own aspect differs (strips and bars are stretched on purpose).
+std::string SizedSvg(const std::string& svg, int w, int h);
+
+class SvgCache {
+ public:
+  // `opaqueFormat`: the target's own pixel format, used for art without transparency so that
+  // copying it needs no conversion. `nearestScaling`: see SceneDrawer.
+  SvgCache(SDL_Renderer* renderer, std::string assetsDir, Uint32 opaqueFormat, bool nearestScaling);
+  ~SvgCache();
+  SvgCache(const SvgCache&) = delete;
+  SvgCache& operator=(const SvgCache&) = delete;
+
+  // The art `name` rasterised at exactly w x h pixels (clamped to 1..MAX_TEXTURE_SIZE), with
+  // flips baked in when asked. Never fails: broken art gives a magenta placeholder.
+  const SpriteTexture& Get(const std::string& name, int w, int h, bool flipX = false, bool flipY = false);
+  std::string PathOf(const std::string& name) const;
+  void EndFrame();  // forgets rasters nobody drew for a long while
+  void Clear();     // drops every texture (the renderer lost them)
+
+  std::function<void(const std::string&)> onError;  // once per broken file; stderr when unset
+  std::vector<std::string> errors;
+  size_t TextureCount() const;
+  int rasterisations = 0;
+
+ private:
+  struct Variant {
+    SpriteTexture tex;
+    int w, h;
+    uint8_t flips;
+    uint64_t lastUse;
+  };
+  struct Art {
+    bool loaded = false, failed = false;
+    std::string svg;
+    std::vector<Variant> variants;
+  };
+  Art& Load(const std::string& name);
+  SpriteTexture Rasterise(Art& art, const std::string& name, int w, int h, uint8_t flips);
+  SpriteTexture Upload(SDL_Surface* argb, bool opaque);
+  void Fail(Art& art, const std::string& message);
+
+  SDL_Renderer* renderer_;
+  std::string assetsDir_;
+  Uint32 opaqueFormat_;
+  bool nearest_;
+  uint64_t frame_ = 0;
+  std::unordered_map<std::string, Art> arts_;
+};
+
+}  // namespace eng

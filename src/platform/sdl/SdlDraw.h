@@ -1,0 +1,60 @@
+#pragma once
+// Draws a scene (world, then UI) into any SDL_Renderer: the window's, or a software one on a
+// surface for screenshots and tests.
+#include <SDL.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Scene.h"
+#include "platform/sdl/SdlAssets.h"
+#include "platform/sdl/SdlText.h"
+
+namespace eng {
+
+// Where the logical screen lands in the output: scaled to fit, centred, black bars around.
+SDL_Rect Letterbox(int outputW, int outputH, int logicalW, int logicalH);
+
+class SceneDrawer {
+ public:
+  // `software`: the renderer is SDL's software one. Then every copy is kept unscaled where
+  // possible (rasters are made at the size drawn) and any scaling is nearest-neighbour: its
+  // smooth scaling allocates scratch surfaces on every draw.
+  SceneDrawer(SDL_Renderer* renderer, const std::string& assetsDir, bool software, Uint32 targetFormat,
+              const FontSet* fonts);
+  void Draw(const Scene& scene, SDL_Rect viewport);  // clears, draws, does not present
+  void Forget();  // textures were lost with the device
+
+  SvgCache& sprites() { return sprites_; }
+  TextCache* texts() { return texts_.get(); }
+  bool software() const { return software_; }
+
+ private:
+  struct View {
+    SDL_Rect vp;
+    float left = 0, top = 0;  // world edges
+    float k = 1;              // output pixels per world unit
+    float Px(float wx) const { return static_cast<float>(vp.x) + (wx - left) * k; }
+    float Py(float wy) const { return static_cast<float>(vp.y) + (top - wy) * k; }
+  };
+  // One piece of art centred at (cx, cy) in output pixels, `angle` clockwise degrees as SDL has it.
+  void Blit(const std::string& name, float cx, float cy, float w, float h, float angle, bool flipX, bool flipY,
+            Color color);
+  void FillRect(float x, float y, float w, float h, Color color);
+  void DrawSprite(const SpriteRenderer& r, const View& v);
+  void DrawStrip(const MeshRenderer& m, const View& v);
+  void DrawParticles(const ParticleSystem& p, const View& v);
+  void DrawUI(const Scene& scene, const UIDrawItem& item);
+
+  SDL_Renderer* renderer_;
+  bool software_;
+  SvgCache sprites_;
+  std::unique_ptr<TextCache> texts_;
+  SDL_Rect clip_{};
+  std::vector<WorldDrawItem> world_;
+  std::vector<UIDrawItem> ui_;
+};
+
+}  // namespace eng

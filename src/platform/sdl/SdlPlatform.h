@@ -1,0 +1,102 @@
+#pragma once
+// The real machine under the engine: window, drawing, input, sound and desktop services.
+#include <SDL.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/Scene.h"
+#include "platform/sdl/SdlAudio.h"
+#include "platform/sdl/SdlDraw.h"
+#include "platform/sdl/SdlText.h"
+
+namespace eng {
+
+struct PlatformOptions {
+  int width = 0, height = 0;  // --size; 0 = the remembered window, else 1280x720
+  bool fullscreen = false;
+  bool offscreen = false;  // software renderer on a surface, no window, no display needed
+  std::string dataDir;     // window.txt lives here
+  std::string assetsDir;   // art under <assetsDir>/art
+  bool vsync = true;
+  bool audio = true;       // open the sound device (never offscreen)
+};
+
+// The logical screen for a launch size: 1080 tall, as wide as the aspect, clamped to 4:3 .. 21:9.
+Screen LogicalScreenFor(int width, int height);
+
+class SdlPlatform : public Services {
+ public:
+  SdlPlatform() = default;
+  ~SdlPlatform() override;
+  SdlPlatform(const SdlPlatform&) = delete;
+  SdlPlatform& operator=(const SdlPlatform&) = delete;
+
+  bool Init(const PlatformOptions& options, std::string& error);
+  void Shutdown();  // also remembers the window for the next run
+
+  Screen LogicalScreen() const { return logical_; }
+  bool PumpEvents(Scene& scene);  // false once the player or the game asked to quit
+  void HandleEvent(const SDL_Event& e, Scene& scene);
+  void Draw(const Scene& scene);
+  bool SaveScreenshot(const Scene& scene, const std::string& pngPath, std::string& error);
+  AudioBackend* Audio() { return &audio_; }
+  SdlAudio& Mixer() { return audio_; }
+  void OpenURL(const std::string& url) override;
+  void Quit() override { quit_ = true; }
+  void FrameCap();
+
+  std::function<void(bool focused)> onFocusChanged;
+  std::function<void(const std::string&)> onLog;  // warnings; stderr when unset
+
+  // Window pixels (SDL's window coordinates) to the logical screen, the letterbox undone.
+  Vector2 WindowToLogical(float x, float y, const Screen& screen) const;
+  void ToggleFullscreen();
+  bool fullscreen() const { return fullscreen_; }
+  bool focused() const { return focused_; }
+  bool vsync() const { return vsync_; }
+  bool offscreen() const { return offscreen_; }
+  // Resizes the output: the window, or the offscreen surface (how tests play a window resize).
+  void SetOutputSize(int w, int h);
+  void OutputSize(int& w, int& h) const;
+  // The last drawn frame as 0xAARRGGBB, row by row.
+  bool ReadPixels(std::vector<uint32_t>& argb, int& w, int& h) const;
+  SceneDrawer* drawer() { return drawer_.get(); }
+  SDL_Renderer* renderer() { return renderer_; }
+  const std::string& rendererName() const { return rendererName_; }
+
+ private:
+  void Log(const std::string& line);
+  void LogOnce(const std::string& line);  // broken art is named once, whichever drawer met it
+  void WireDrawer(SceneDrawer& d);
+  void SetFocus(bool focused);
+  void Key(SDL_Keycode key, bool down, Scene& scene);
+  void LoadWindowState(int& w, int& h, bool& fs) const;
+  void SaveWindowState() const;
+
+  PlatformOptions options_;
+  SDL_Window* window_ = nullptr;
+  SDL_Surface* surface_ = nullptr;  // offscreen target
+  SDL_Renderer* renderer_ = nullptr;
+  std::string rendererName_;
+  std::unique_ptr<FontSet> fonts_;
+  std::unique_ptr<SceneDrawer> drawer_;
+  SdlAudio audio_;
+  Screen logical_;
+  bool inited_ = false, offscreen_ = false, software_ = false;
+  bool vsync_ = false, vsyncSeemsReal_ = true;
+  bool fullscreen_ = false, focused_ = true, quit_ = false;
+  int windowedW_ = 1280, windowedH_ = 720;
+  uint64_t lastFrame_ = 0;
+  int fastFrames_ = 0;
+  std::set<std::string> reported_;
+  std::unordered_map<int64_t, int> fingers_;  // SDL finger -> pointer id
+  std::unordered_map<int32_t, SDL_GameController*> controllers_;
+};
+
+}  // namespace eng

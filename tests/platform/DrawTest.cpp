@@ -1,0 +1,233 @@
+#include <SDL_image.h>
+
+#include "PlatformFixture.h"
+
+using namespace eng;
+using namespace rs_test;
+
+namespace {
+
+using DrawTest = OffscreenTest;
+
+TEST_F(DrawTest, SpriteLandsWhereTheCameraPutsIt) {
+  AddSprite("red", {2, 1, 0});
+  AddSprite("green", {-8, -4, 0}, 2, 1);
+  platform.Draw(scene);
+  EXPECT_EQ(PixelAt(PxX(2), PxY(1)), RED);
+  EXPECT_EQ(PixelAt(PxX(2) + 7, PxY(1)), BLACK) << "a 1-unit sprite is 9 pixels wide";
+  EXPECT_EQ(PixelAt(PxX(2), PxY(1) - 7), BLACK);
+  EXPECT_EQ(PixelAt(PxX(-8) + 7, PxY(-4)), GREEN) << "2 units wide";
+  EXPECT_EQ(PixelAt(PxX(-8), PxY(-4) - 7), BLACK) << "1 unit tall";
+}
+
+struct Pose {
+  const char* what;
+  float rotation, scaleX;
+  bool flipX;
+  int dx, dy;  // output pixels from the centre where red (the art's left half) must be
+};
+
+TEST_F(DrawTest, RotationFlipAndNegativeScaleTurnTheArtTheWorldsWay) {
+  const Pose poses[] = {
+      {"plain", 0, 1, false, -5, 0},
+      {"flipX", 0, 1, true, 5, 0},
+      {"negative scale", 0, -1, false, 5, 0},
+      {"90 degrees counter-clockwise: left goes down", 90, 1, false, 0, 5},
+      {"-90 degrees: left goes up", -90, 1, false, 0, -5},
+  };
+  SpriteRenderer* r = AddSprite("halves", {0, 0, 0}, 2, 1);
+  for (const Pose& p : poses) {
+    r->gameObject->transform.localRotation = p.rotation;
+    r->gameObject->transform.localScale = {p.scaleX, 1, 1};
+    r->flipX = p.flipX;
+    platform.Draw(scene);
+    EXPECT_EQ(PixelAt(PxX(0) + p.dx, PxY(0) + p.dy), RED) << p.what;
+    EXPECT_EQ(PixelAt(PxX(0) - p.dx, PxY(0) - p.dy), BLUE) << p.what;
+  }
+}
+
+TEST_F(DrawTest, LaterLayerThenHigherOrderDrawsOnTop) {
+  scene.sortingLayers = {"Default", "Front"};
+  struct Case {
+    int layerA, orderA, layerB, orderB;
+    uint32_t top;
+  } cases[] = {
+      {1, 0, 0, 5, GREEN},  // the layer wins over the order
+      {0, 2, 0, 1, GREEN},
+      {0, 1, 0, 2, BLUE},
+  };
+  SpriteRenderer* a = AddSprite("green", {0, 0, 0});
+  SpriteRenderer* b = AddSprite("blue", {0, 0, 0});
+  for (const Case& c : cases) {
+    a->sortingLayer = c.layerA, a->sortingOrder = c.orderA;
+    b->sortingLayer = c.layerB, b->sortingOrder = c.orderB;
+    EXPECT_EQ(DrawAndRead(PxX(0), PxY(0)), c.top) << c.layerA << "/" << c.orderA << " vs " << c.layerB << "/" << c.orderB;
+  }
+}
+
+TEST_F(DrawTest, WiderLogicalScreenIsLetterboxedInATallerOutput) {
+  AddSprite("red", {0, 0, 0}, 40, 20);  // covers the whole view
+  platform.SetOutputSize(192, 144);     // 4:3: 108 rows of picture, 18 black at top and bottom
+  platform.Draw(scene);
+  EXPECT_EQ(PixelAt(96, 8), BLACK);
+  EXPECT_EQ(PixelAt(96, 19), RED);
+  EXPECT_EQ(PixelAt(1, 72), RED);
+  EXPECT_EQ(PixelAt(190, 124), RED);
+  EXPECT_EQ(PixelAt(96, 135), BLACK);
+  EXPECT_EQ(platform.LogicalScreen().width, 1920) << "resizes never change the logical screen";
+}
+
+TEST_F(DrawTest, StripRepeatsAndScrollsLikeTextureCoordinates) {
+  GameObject* o = scene.CreateObject("ground");
+  auto* m = o->AddComponent<MeshRenderer>();
+  m->size = {scene.VisibleWidth(), 2};  // exactly the 192 output pixels
+  m->material.mainTexture = MakeSprite("halves", 20, 10);
+  struct Case {
+    float offset, repeats;
+    int x;
+    uint32_t colour;
+  } cases[] = {
+      {0, 1, 48, RED},    {0, 1, 144, BLUE},  {0.5f, 1, 48, BLUE}, {0.5f, 1, 144, RED},
+      {1.5f, 1, 48, BLUE}, {0, 2, 24, RED},   {0, 2, 72, BLUE},    {0, 2, 120, RED},
+      {0.5f, 2, 24, BLUE},
+  };
+  for (const Case& c : cases) {
+    m->material.mainTextureOffset = {c.offset, 0};
+    m->material.mainTextureScale = {c.repeats, 1};
+    EXPECT_EQ(DrawAndRead(c.x, PxY(0)), c.colour) << "offset " << c.offset << " repeats " << c.repeats << " x " << c.x;
+  }
+  EXPECT_EQ(PixelAt(96, PxY(0) - 12), BLACK) << "2 units tall, centred on the object";
+}
+
+TEST_F(DrawTest, ParticlesAndUiImagesDrawInTheirPlaces) {
+  GameObject* fx = scene.CreateObject("fx");
+  fx->transform.localPosition = {-5, 2, 0};
+  auto* ps = fx->AddComponent<ParticleSystem>();
+  ps->sprite = MakeSprite("green");
+  ps->speedMin = ps->speedMax = 0;
+  ps->startSize = ps->endSize = 1;
+  ps->Play();
+
+  GameObject* canvas = scene.CreateObject("canvas");
+  canvas->AddComponent<Canvas>();
+  GameObject* icon = scene.CreateObject("icon", canvas);
+  auto* rt = icon->AddComponent<RectTransform>();
+  rt->anchor = {1, 1};
+  rt->pivot = {1, 1};
+  rt->size = {200, 100};
+  icon->AddComponent<Image>()->sprite = MakeSprite("blue");
+  platform.Draw(scene);
+  EXPECT_EQ(PixelAt(PxX(-5), PxY(2)), GREEN);
+  EXPECT_EQ(PixelAt(185, 5), BLUE) << "top-right corner, 20x10 output pixels";
+  EXPECT_EQ(PixelAt(165, 5), BLACK);
+  EXPECT_EQ(PixelAt(185, 15), BLACK);
+}
+
+TEST_F(DrawTest, TextIsRenderedOnceUntilItChanges) {
+  GameObject* canvas = scene.CreateObject("canvas");
+  canvas->AddComponent<Canvas>();
+  GameObject* label = scene.CreateObject("label", canvas);
+  label->AddComponent<RectTransform>()->size = {1000, 400};
+  auto* t = label->AddComponent<Text>();
+  t->text = "MMMM";
+  t->fontSize = 300;
+  t->font = 1;
+  platform.Draw(scene);
+  std::vector<uint32_t> px;
+  int w = 0, h = 0;
+  ASSERT_TRUE(platform.ReadPixels(px, w, h));
+  int lit = 0;
+  for (uint32_t p : px) lit += (p & 0xFF) > 200;
+  EXPECT_GT(lit, 50) << "white glyphs in the middle of the screen";
+  TextCache* cache = platform.drawer()->texts();
+  ASSERT_NE(cache, nullptr) << "no font found";
+  platform.Draw(scene);
+  EXPECT_EQ(cache->renders, 1);
+  t->color.a = 0.5f;  // fades do not re-render
+  platform.Draw(scene);
+  EXPECT_EQ(cache->renders, 1);
+  t->text = "WWWW";
+  platform.Draw(scene);
+  t->color = {1, 0, 0, 1};
+  platform.Draw(scene);
+  EXPECT_EQ(cache->renders, 3);
+}
+
+TEST_F(DrawTest, ScreenshotIsTheLogicalScreen) {
+  AddSprite("red", {2, 1, 0});
+  const std::string path = TestArtDir() + "/shot.png";
+  std::string error;
+  ASSERT_TRUE(platform.SaveScreenshot(scene, path, error)) << error;
+  SDL_Surface* s = IMG_Load(path.c_str());
+  ASSERT_NE(s, nullptr) << IMG_GetError();
+  EXPECT_EQ(s->w, 1920);
+  EXPECT_EQ(s->h, 1080);
+  SDL_Surface* argb = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+  auto at = [&](int x, int y) { return static_cast<uint32_t*>(argb->pixels)[y * argb->pitch / 4 + x] | 0xFF000000; };
+  EXPECT_EQ(at(1140, 450), RED);
+  EXPECT_EQ(at(1140 + 60, 450), BLACK);
+  SDL_FreeSurface(argb);
+  SDL_FreeSurface(s);
+}
+
+TEST_F(DrawTest, SvgRasterisedAtTwoSizesGivesTwoTexturesOfThoseSizes) {
+  SvgCache& cache = platform.drawer()->sprites();
+  const SpriteTexture small = cache.Get("halves", 64, 32);
+  const SpriteTexture big = cache.Get("halves", 128, 128);  // stretched on purpose
+  ASSERT_NE(small.texture, big.texture);
+  int w = 0, h = 0;
+  SDL_QueryTexture(small.texture, nullptr, nullptr, &w, &h);
+  EXPECT_EQ(w, 64);
+  EXPECT_EQ(h, 32);
+  SDL_QueryTexture(big.texture, nullptr, nullptr, &w, &h);
+  EXPECT_EQ(w, 128);
+  EXPECT_EQ(h, 128);
+  EXPECT_EQ(cache.Get("halves", 64, 32).texture, small.texture) << "cached";
+  EXPECT_EQ(cache.rasterisations, 2);
+  // The stretched raster fills its square: the art's aspect is not kept.
+  platform.SetOutputSize(128, 128);
+  SvgCache& fresh = platform.drawer()->sprites();
+  SDL_Renderer* r = platform.renderer();
+  SDL_RenderClear(r);
+  SDL_RenderCopy(r, fresh.Get("halves", 128, 128).texture, nullptr, nullptr);
+  EXPECT_EQ(PixelAt(10, 120), RED);
+  EXPECT_EQ(PixelAt(118, 8), BLUE);
+}
+
+TEST_F(DrawTest, BadArtIsNamedOnceAndDrawnMagenta) {
+  const char* names[] = {"nope", "broken"};
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    logs.clear();
+    SpriteRenderer* r = AddSprite(name, {0, 0, 0});
+    platform.Draw(scene);
+    platform.Draw(scene);
+    EXPECT_EQ(PixelAt(PxX(0), PxY(0)), MAGENTA);
+    ASSERT_EQ(logs.size(), 1u) << "said once";
+    EXPECT_NE(logs[0].find(std::string("art/") + name + ".svg"), std::string::npos) << logs[0];
+    r->gameObject->SetActive(false);
+  }
+}
+
+TEST(SizeBucket, ExactWhenSmallThenFineSteps) {
+  struct Case {
+    float px;
+    bool up;
+    int bucket;
+  } cases[] = {{0.2f, true, 1},   {9.0f, true, 9},     {9.4f, false, 9},    {100.5f, true, 102},
+               {100.5f, false, 100}, {1080, true, 1088}, {5000, true, 2048}};
+  for (const Case& c : cases) EXPECT_EQ(SizeBucket(c.px, c.up), c.bucket) << c.px;
+}
+
+TEST(LogicalScreen, HeightIs1080AndAspectIsClamped) {
+  struct Case {
+    int w, h, logicalW;
+  } cases[] = {{1280, 720, 1920}, {800, 600, 1440}, {600, 800, 1440}, {3440, 1440, 2520}, {4000, 1000, 2520}};
+  for (const Case& c : cases) {
+    const Screen s = LogicalScreenFor(c.w, c.h);
+    EXPECT_EQ(s.height, 1080);
+    EXPECT_EQ(s.width, c.logicalW) << c.w << "x" << c.h;
+  }
+}
+
+}  // namespace
