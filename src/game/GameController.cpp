@@ -1,23 +1,318 @@
-// STUB: to be written.
 #include "game/GameController.h"
+
+#include "enemies/EnemyHandler.h"
+#include "enemies/EnemySoldier.h"
+#include "game/ConstController.h"
+#include "game/Prefs.h"
+#include "player/PlayerController.h"
+#include "ui/SoundManager.h"
+#include "ui/UIManager.h"
+
 using namespace eng;
+
 GameController* GameController::Instance = nullptr;
-void GameController::Awake() {}
-void GameController::Start() {}
-void GameController::OnDestroy() { if (Instance == this) Instance = nullptr; }
-std::optional<Routine> GameController::MakeRoutine(std::string_view) { return std::nullopt; }
-void GameController::SetUp() {}
-void GameController::CreateNewEnemy(const Template*, GameObject*, std::vector<GameObject*>&) {}
-void GameController::CreateNewStuff(const Template*, std::vector<GameObject*>&, GameObject*) {}
-void GameController::CreateEffect(const std::string&, const Template*, GameObject*, Vector3) {}
-void GameController::SpawnBounty(int, Vector3) {}
-void GameController::Reset() {}
-void GameController::ResetMap() {}
-void GameController::Inactive(std::vector<GameObject*>&) {}
-void GameController::GetMap() {}
-void GameController::StartLevel() {}
-void GameController::UpdateScore() {}
-void GameController::Rescue() {}
-void GameController::UpdateCoin() {}
-void GameController::Victory() {}
-Routine GameController::EndLevel() { co_return; }
+
+// ---------------------------------------------------------------- engine events
+
+void GameController::Awake() {
+  if (Instance && Instance != this) {
+    scene().Destroy(gameObject);
+    return;
+  }
+  Instance = this;
+}
+
+void GameController::Start() {
+  if (Instance != this) return;
+  SetUp();
+}
+
+void GameController::OnDestroy() {
+  if (Instance == this) Instance = nullptr;
+}
+
+std::optional<Routine> GameController::MakeRoutine(std::string_view name) {
+  if (name == "SetUpLevel_0") return SetUpLevel_0();
+  if (name == "SetUpLevel_1") return SetUpLevel_1();
+  if (name == "SetUpLevel_2") return SetUpLevel_2();
+  if (name == "SetUpLevel_3") return SetUpLevel_3();
+  if (name == "SetUpLevel_4") return SetUpLevel_4();
+  if (name == "SetUpLevel_5") return SetUpLevel_5();
+  if (name == "SetUpLevel_6") return SetUpLevel_6();
+  if (name == "EndLevel") return EndLevel();
+  return Behaviour::MakeRoutine(name);
+}
+
+// ---------------------------------------------------------------- pools
+
+void GameController::SetUp() {
+  enemyListT1.clear();
+  CreateNewEnemy(enemyPrefabT1, enemyHolderT1, enemyListT1);
+  enemyListT2.clear();
+  CreateNewEnemy(enemyPrefabT2, enemyHolderT2, enemyListT2);
+  enemyListT3.clear();
+  CreateNewEnemy(enemyPrefabT3, enemyHolderT3, enemyListT3);
+
+  coinList.clear();
+  CreateNewStuff(coinPrefab, coinList, coinHolder);
+  if (!coinList.empty()) coinList[0]->SetActive(false);
+
+  explosionList.clear();
+  effectCoinList.clear();
+}
+
+void GameController::CreateNewEnemy(const Template* prefab, GameObject* enemyHolder,
+                                    std::vector<GameObject*>& enemyList) {
+  if (!prefab) return;
+  GameObject* enemy = scene().Clone(*prefab);
+  // A unit places itself when switched off, so its start and end points must be known first.
+  if (auto* soldier = enemy->GetComponent<EnemySoldier>()) soldier->SetStartPosAndEndPos();
+  enemy->SetParent(enemyHolder, true);
+  enemy->SetActive(false);
+  enemyList.push_back(enemy);
+}
+
+void GameController::CreateNewStuff(const Template* prefab, std::vector<GameObject*>& list, GameObject* holder) {
+  if (!prefab) return;
+  GameObject* stuff = scene().Clone(*prefab, Vector3{0, 0, 0});
+  stuff->SetParent(holder, true);
+  list.push_back(stuff);
+}
+
+void GameController::CreateEffect(const std::string& typeEffect, const Template* prefab, GameObject* holder,
+                                  Vector3 position) {
+  std::vector<GameObject*>* pool = nullptr;
+  if (typeEffect == ConstController::EXPLOSION_EFFECT) pool = &explosionList;
+  else if (typeEffect == ConstController::COIN_EFFECT) pool = &effectCoinList;
+  if (!pool) return;
+
+  for (size_t i = pool->size(); i-- > 0;) {
+    GameObject* member = (*pool)[i];
+    if (!member->activeInHierarchy()) {
+      member->transform.SetPosition(position);
+      member->SetActive(true);
+      return;
+    }
+  }
+  const size_t before = pool->size();
+  CreateNewStuff(prefab, *pool, holder);
+  if (pool->size() > before) pool->back()->transform.SetPosition(position);
+}
+
+void GameController::SpawnBounty(int amount, Vector3 position) {
+  int placed = 0;
+  for (;;) {
+    const int placedBefore = placed;
+    bool done = false;
+    if (coinList.empty()) {
+      // Nothing to walk: the pool's first member is missing, which counts as busy.
+      CreateNewStuff(coinPrefab, coinList, coinHolder);
+      if (!coinList.empty()) {
+        coinList.back()->transform.SetPosition(position);
+        ++placed;
+      }
+      done = placed >= amount;
+    }
+    for (size_t i = coinList.size(); !done && i-- > 0;) {
+      GameObject* coin = coinList[i];
+      if (!coin->activeInHierarchy()) {
+        coin->transform.SetPosition(position);
+        coin->SetActive(true);
+        ++placed;
+      } else if (i == 0) {
+        const size_t before = coinList.size();
+        CreateNewStuff(coinPrefab, coinList, coinHolder);
+        if (coinList.size() > before) {
+          coinList.back()->transform.SetPosition(position);
+          ++placed;
+        }
+      }
+      // Checked after the member, never before: even a bounty of 0 examines one coin.
+      if (placed >= amount) done = true;
+    }
+    if (done || placed == placedBefore) return;  // no coin template: give up instead of spinning
+  }
+}
+
+void GameController::Reset() {
+  GameOver = false;
+  Win = false;
+  StartFire = false;
+  if (bigBoss) bigBoss->SetActive(false);
+  if (normalBoss) normalBoss->SetActive(false);
+  if (normalBoss2) normalBoss2->SetActive(false);
+  enemyAmount = 0;
+  parachutistAmount = 0;
+  Coin = 0;
+  BossBonus = 0;
+  RescueBonus = 0;
+  KilledEnemy = 0;
+  EnemyBonus = 0;
+  // BossDead_1 and BossDead_2 carry over on purpose: only mission 6 clears them.
+  ResetMap();
+}
+
+void GameController::ResetMap() {
+  switch (mapLevel) {
+    case 1:
+      Inactive(bonusCoin_level1);
+      Inactive(obstacles_level1);
+      break;
+    case 2:
+      Inactive(bonusCoin_level2);
+      Inactive(obstacles_level2);
+      Inactive(belvedere_level2);
+      break;
+    case 3:
+      Inactive(bonusCoin_level3);
+      Inactive(obstacles_level3);
+      Inactive(belvedere_level3);
+      break;
+    case 4:
+      Inactive(bonusCoin_level4);
+      Inactive(obstacles_level4);
+      Inactive(belvedere_level4);
+      break;
+    case 5:
+      Inactive(bonusCoin_level5);
+      Inactive(obstacles_level5);
+      Inactive(belvedere_level5);
+      break;
+    case 6:
+      Inactive(bonusCoin_level6);
+      Inactive(obstacles_level6);
+      Inactive(belvedere_level6);
+      break;
+    default:
+      break;  // the training mission borrows mission 6's coins and leaves them be
+  }
+}
+
+void GameController::Inactive(std::vector<GameObject*>& list) {
+  for (size_t i = list.size(); i-- > 0;)
+    if (list[i]) list[i]->SetActive(false);
+}
+
+// ---------------------------------------------------------------- level loading and start
+
+namespace {
+
+void Dress(MeshRenderer* mesh, const Sprite* texture) {
+  if (mesh) mesh->material.mainTexture = texture;
+}
+
+void ShowEntry(std::vector<GameObject*>& list, size_t index) {
+  if (index < list.size() && list[index]) list[index]->SetActive(true);
+}
+
+void SetText(Text* label, const char* text) {
+  if (label) label->text = text;
+}
+
+}  // namespace
+
+void GameController::GetMap() {
+  Inactive(mapLevels);
+  Text* rescueText = UIManager::Instance ? UIManager::Instance->rescueText : nullptr;
+  SetText(rescueText, "0/5");
+
+  switch (mapLevel) {
+    case 0:
+      if (PlayerController* heli = PlayerController::Instance) {
+        heli->ActiveOrInActiveDrones(true);
+        if (heli->normalSideGun) heli->normalSideGun->SetActive(true);
+      }
+      if (bigBoss)
+        if (auto* boss = bigBoss->GetComponent<EnemyHandler>()) boss->SetHP(10000);
+      SetText(rescueText, "0/0");
+      if (!mapLevels.empty()) ShowEntry(mapLevels, mapLevels.size() - 1);
+      break;
+    case 1:
+      Dress(bgMesh_level1, jungleGround);
+      Dress(frMesh_level1, jungleForeground);
+      ShowEntry(mapLevels, 0);
+      break;
+    case 2:
+      Dress(bgMesh_level2, desertGround);
+      Dress(frMesh_level2, desertForeground);
+      ShowEntry(mapLevels, 1);
+      break;
+    case 3:
+      Dress(bgMesh_level3, jungleGround2);
+      Dress(frMesh_level3, jungleForeground2);
+      ShowEntry(mapLevels, 2);
+      break;
+    case 4:
+      Dress(bgMesh_level4, snowGround);
+      Dress(frMesh_level4, snowForeground);
+      ShowEntry(mapLevels, 3);
+      break;
+    case 5:
+      Dress(frMesh_level5, cityForeground);
+      ShowEntry(mapLevels, 4);
+      break;
+    case 6:
+      if (!mapLevels.empty()) ShowEntry(mapLevels, mapLevels.size() - 1);
+      break;
+    default:
+      break;
+  }
+}
+
+void GameController::StartLevel() {
+  if (mapLevel < 0 || mapLevel > 6) return;
+  StartRoutine("SetUpLevel_" + std::to_string(mapLevel));
+}
+
+// ---------------------------------------------------------------- scoring and the end of a mission
+
+void GameController::UpdateScore() {
+  if (mapLevel == 0) return;  // the training mission keeps no score
+  if (UIManager* ui = UIManager::Instance)
+    if (ui->scoreText) ui->scoreText->text = IntText(EnemyBonus + BossBonus + RescueBonus);
+}
+
+void GameController::Rescue() {
+  parachutistAmount += 1;
+  if (UIManager* ui = UIManager::Instance) ui->AddParachutist(parachutistAmount);
+  RescueBonus += 10;
+  UpdateScore();
+}
+
+void GameController::UpdateCoin() {
+  Coin += 5;
+  if (UIManager* ui = UIManager::Instance)
+    if (ui->coinText) ui->coinText->text = FloatText(Coin);
+}
+
+void GameController::Victory() {
+  if (SoundManager* bank = SoundManager::Instance) {
+    // Each call is gated by its own setting: the theme by music, the rotor and jingle by sound.
+    bank->gameplayTheme.Stop();
+    bank->chopGoingLoop.Stop();
+    bank->victory.Play();
+  }
+  Win = true;
+  StopAllRoutines();
+
+  Preferences& prefs = PrefsOf(*this);
+  prefs.SetInt(LevelKey(ConstController::KILL_BOSS_MEDAL, mapLevel), 1);
+  if (parachutistAmount == 5) prefs.SetInt(LevelKey(ConstController::RESCUE_MEDAL, mapLevel), 1);
+  if (KilledEnemy == enemyAmount) prefs.SetInt(LevelKey(ConstController::KILL_ALL_ENEMY_MEDAL, mapLevel), 1);
+  prefs.SetInt(LevelKey(ConstController::UNLOCKED_LEVEL, mapLevel + 1), 1);
+
+  StartRoutine("EndLevel");
+}
+
+Routine GameController::EndLevel() {
+  co_await Wait(1.5);
+  if (PlayerController* heli = PlayerController::Instance) {
+    heli->StopRoutine("Shoot");
+    if (heli->rigid2D) heli->rigid2D->constraints = RigidbodyConstraints2D::FreezePosition;
+  }
+  if (UIManager* ui = UIManager::Instance)
+    if (ui->victory) ui->victory->SetActive(true);
+  co_await Wait(1.5);
+  GameOver = true;
+  if (UIManager* ui = UIManager::Instance) ui->GameOver();
+}

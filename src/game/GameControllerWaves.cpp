@@ -1,10 +1,415 @@
-// STUB: to be written.
+// The seven wave scripts. Each mission is a phase loop over the same few building blocks, and
+// phase 1 of missions 1 to 6 is its event table written out as a switch on the enemy count.
+#include "enemies/EnemySoldier.h"
 #include "game/GameController.h"
+
 using namespace eng;
-Routine GameController::SetUpLevel_0() { co_return; }
-Routine GameController::SetUpLevel_1() { co_return; }
-Routine GameController::SetUpLevel_2() { co_return; }
-Routine GameController::SetUpLevel_3() { co_return; }
-Routine GameController::SetUpLevel_4() { co_return; }
-Routine GameController::SetUpLevel_5() { co_return; }
-Routine GameController::SetUpLevel_6() { co_return; }
+
+namespace {
+
+enum class Pool { T1, T2, T3 };
+
+// The locals of one run of a wave script and the steps it is built from. Lives in the script's
+// own frame, so a burst awaited as a step can count into it.
+struct Wave {
+  GameController& gc;
+  bool countsAmount;  // the training mission never counts into enemyAmount
+  int phase = 1;
+  int phaseLimit;
+  int enemyCount = 0;
+  int count = 0;  // enemies of the current burst
+
+  Wave(GameController& controller, bool counts, int limit) : gc(controller), countsAmount(counts), phaseLimit(limit) {}
+
+  std::vector<GameObject*>& List(Pool p) {
+    switch (p) {
+      case Pool::T1: return gc.enemyListT1;
+      case Pool::T2: return gc.enemyListT2;
+      default: return gc.enemyListT3;
+    }
+  }
+
+  void Grow(Pool p) {
+    switch (p) {
+      case Pool::T1: gc.CreateNewEnemy(gc.enemyPrefabT1, gc.enemyHolderT1, gc.enemyListT1); break;
+      case Pool::T2: gc.CreateNewEnemy(gc.enemyPrefabT2, gc.enemyHolderT2, gc.enemyListT2); break;
+      case Pool::T3: gc.CreateNewEnemy(gc.enemyPrefabT3, gc.enemyHolderT3, gc.enemyListT3); break;
+    }
+  }
+
+  void CountOne() {
+    if (countsAmount) ++gc.enemyAmount;
+  }
+
+  // The last free member, walking from the end; null when every member is in play.
+  GameObject* FreeMember(Pool p) {
+    std::vector<GameObject*>& list = List(p);
+    for (size_t i = list.size(); i-- > 0;)
+      if (list[i] && !list[i]->activeInHierarchy()) return list[i];
+    return nullptr;
+  }
+
+  // Spawn step: one enemy into play and counted, or, with every member busy, one more
+  // (inactive) member for the next step and nothing counted.
+  void Spawn(Pool p, int& counter) {
+    if (GameObject* enemy = FreeMember(p)) {
+      enemy->SetActive(true);
+      ++counter;
+      CountOne();
+    } else {
+      Grow(p);
+    }
+  }
+
+  // Plain spawn step of the training mission: a busy pool brings nothing and does not grow.
+  void SpawnPlain(Pool p, int* counter = nullptr) {
+    if (GameObject* enemy = FreeMember(p)) {
+      enemy->SetActive(true);
+      if (counter) ++*counter;
+    }
+  }
+
+  // Member 0 is sent whatever its state, and counted even if it is still in play.
+  void First(Pool p) {
+    std::vector<GameObject*>& list = List(p);
+    if (!list.empty() && list[0]) list[0]->SetActive(true);
+    CountOne();
+  }
+
+  void Boss(GameObject* boss) {
+    Show(boss);
+    CountOne();
+  }
+
+  static void Show(GameObject* obj) {
+    if (obj) obj->SetActive(true);
+  }
+
+  // Missions 5 and 6 stop sending the parachutist once all five are home.
+  void Parachutist(bool limited = false) {
+    if (limited && gc.parachutistAmount > 4) return;
+    Show(gc.parachutist);
+  }
+
+  static void Bonus(std::vector<GameObject*>& coins, size_t entry) {
+    if (entry < coins.size()) Show(coins[entry]);
+  }
+
+  // Entries from the last down to `first`.
+  static void AllFrom(std::vector<GameObject*>& list, size_t first) {
+    for (size_t i = list.size(); i-- > first;) Show(list[i]);
+  }
+
+  static void All(std::vector<GameObject*>& list) { AllFrom(list, 0); }
+
+  void Towers(std::vector<GameObject*>& towers) {
+    for (size_t i = towers.size(); i-- > 0;) {
+      GameObject* tower = towers[i];
+      if (!tower) continue;
+      // Switched on first: a tower that never stood in play finds its sprite only then.
+      tower->SetActive(true);
+      if (auto* soldier = tower->GetComponent<EnemySoldier>()) soldier->SetStartPosAndEndPos();
+      CountOne();
+    }
+  }
+
+  // Exactly n enemies of a pool, one per interval; a step that only grew the pool costs one
+  // more step. The interval is read at each wait.
+  Routine Burst(Pool p, int n, const float& interval) {
+    co_await Wait(interval);
+    count = 0;
+    do {
+      Spawn(p, count);
+      co_await Wait(interval);
+    } while (count < n);
+  }
+
+  void PhaseCheck() {
+    if (enemyCount == phaseLimit) ++phase;
+  }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- mission 0: training
+
+Routine GameController::SetUpLevel_0() {
+  Wave w(*this, false, 6);
+  co_await Wait(3);
+  for (;;) {
+    if (w.phase == 1) {
+      w.Spawn(Pool::T1, w.enemyCount);
+      if (w.enemyCount == w.phaseLimit) {
+        w.phase = 2;
+        w.phaseLimit = 2;
+        w.enemyCount = 0;
+        co_await Wait(enemyRespawnT2_level0);
+        w.First(Pool::T2);
+      }
+      co_await Wait(enemyRespawnT1_level0);
+    } else if (w.phase == 2) {
+      co_await Wait(enemyRespawnT1_level0);
+      if (w.enemyCount < w.phaseLimit) {
+        w.SpawnPlain(Pool::T1, &w.enemyCount);
+      } else {
+        w.All(bonusCoin_level6);
+        w.phase = 3;
+        w.phaseLimit = 2;
+        w.enemyCount = 0;
+        co_await Wait(7.5);
+      }
+    } else {
+      if (w.enemyCount < w.phaseLimit) w.First(Pool::T2);
+      ++w.enemyCount;
+      co_await Wait(enemyRespawnT1_level0);
+      w.SpawnPlain(Pool::T1);
+      // Past the second pass the count only grows, so the big boss comes once.
+      if (w.enemyCount == w.phaseLimit) Wave::Show(bigBoss);
+    }
+  }
+}
+
+// ---------------------------------------------------------------- mission 1
+
+Routine GameController::SetUpLevel_1() {
+  Wave w(*this, true, 21);
+  auto& coins = bonusCoin_level1;
+  co_await Wait(3);
+  for (;;) {
+    if (w.phase == 1) {
+      w.Spawn(Pool::T2, w.enemyCount);
+      switch (w.enemyCount) {
+        case 3: w.Parachutist(); break;
+        case 8: w.Parachutist(); Wave::AllFrom(coins, 1); break;
+        case 13:
+          w.Parachutist();
+          co_await Wait(enemyRespawnT1_level1);
+          w.First(Pool::T1);
+          co_await Wait(1);
+          Wave::Bonus(coins, 0);
+          break;
+        case 15: w.Parachutist(); Wave::All(obstacles_level1); break;
+        case 16: co_await Wait(enemyRespawnT1_level1); w.First(Pool::T1); break;
+        case 19: w.Parachutist(); Wave::Bonus(coins, 0); break;
+        default: break;
+      }
+      w.PhaseCheck();
+      co_await Wait(enemyRespawnT2_level1);
+    } else if (w.phase == 2) {
+      Wave::All(coins);
+      w.phase = 3;
+      co_await Wait(4.5);
+    } else {
+      w.Boss(normalBoss);
+      co_return;
+    }
+  }
+}
+
+// ---------------------------------------------------------------- mission 2
+
+Routine GameController::SetUpLevel_2() {
+  Wave w(*this, true, 25);
+  auto& coins = bonusCoin_level2;
+  co_await Wait(3);
+  for (;;) {
+    if (w.phase == 1) {
+      w.Spawn(Pool::T2, w.enemyCount);
+      switch (w.enemyCount) {
+        case 4: w.Parachutist(); Wave::Bonus(coins, 0); break;
+        case 5: case 14: case 18: co_await w.Burst(Pool::T1, 3, enemyRespawnT1_level2); break;
+        case 9: w.Parachutist(); Wave::Bonus(coins, 0); Wave::Bonus(coins, 1); break;
+        case 11: w.Parachutist(); Wave::Bonus(coins, 2); Wave::Bonus(coins, 3); break;
+        case 16: w.Parachutist(); Wave::Bonus(coins, 0); w.Towers(belvedere_level2); break;
+        case 19: w.Parachutist(); Wave::All(obstacles_level2); break;
+        default: break;
+      }
+      w.PhaseCheck();
+      co_await Wait(enemyRespawnT2_level2);
+    } else if (w.phase == 2) {
+      Wave::All(coins);
+      w.phase = 3;
+      co_await Wait(6.5);
+    } else {
+      w.Boss(normalBoss);
+      co_return;
+    }
+  }
+}
+
+// ---------------------------------------------------------------- mission 3
+
+Routine GameController::SetUpLevel_3() {
+  Wave w(*this, true, 26);
+  auto& coins = bonusCoin_level3;
+  co_await Wait(3);
+  for (;;) {
+    if (w.phase == 1) {
+      w.Spawn(Pool::T1, w.enemyCount);
+      switch (w.enemyCount) {
+        case 4: case 8: w.Parachutist(); Wave::Bonus(coins, 0); break;
+        case 5: case 14: co_await w.Burst(Pool::T2, 3, enemyRespawnT2_level3); break;
+        case 11: w.Parachutist(); Wave::Bonus(coins, 1); Wave::Bonus(coins, 2); break;
+        case 16: w.Parachutist(); Wave::Bonus(coins, 0); w.Towers(belvedere_level3); break;
+        case 18:
+          w.Parachutist();
+          w.First(Pool::T3);
+          co_await Wait(enemyRespawnT2_level3);
+          w.First(Pool::T2);
+          break;
+        case 19: Wave::All(obstacles_level3); co_await Wait(2); break;
+        case 24: w.First(Pool::T3); break;
+        default: break;
+      }
+      w.PhaseCheck();
+      co_await Wait(enemyRespawnT1_level3);
+    } else if (w.phase == 2) {
+      Wave::All(coins);
+      w.phase = 3;
+      co_await Wait(6.5);
+    } else {
+      w.Boss(normalBoss2);
+      co_return;
+    }
+  }
+}
+
+// ---------------------------------------------------------------- mission 4
+
+Routine GameController::SetUpLevel_4() {
+  Wave w(*this, true, 35);
+  auto& coins = bonusCoin_level4;
+  co_await Wait(3);
+  for (;;) {
+    if (w.phase == 1) {
+      w.Spawn(Pool::T1, w.enemyCount);
+      switch (w.enemyCount) {
+        case 4: w.Parachutist(); Wave::Bonus(coins, 0); Wave::Bonus(coins, 1); break;
+        case 5: case 14: co_await w.Burst(Pool::T3, 2, enemyRespawnT3_level4); break;
+        case 8: w.Parachutist(); Wave::Bonus(coins, 0); break;
+        case 11: w.Parachutist(); Wave::Bonus(coins, 0); w.Towers(belvedere_level4); break;
+        case 16: w.Parachutist(); Wave::All(obstacles_level4); co_await Wait(2); break;
+        case 18:
+          w.Parachutist();
+          w.First(Pool::T2);
+          co_await Wait(enemyRespawnT3_level4);
+          w.First(Pool::T3);
+          break;
+        case 19: w.First(Pool::T3); break;
+        case 24: Wave::All(obstacles_level4); co_await Wait(2); break;
+        default: break;
+      }
+      w.PhaseCheck();
+      co_await Wait(enemyRespawnT1_level4);
+    } else if (w.phase == 2) {
+      Wave::All(coins);
+      w.phase = 3;
+      co_await Wait(6.5);
+    } else {
+      w.Boss(normalBoss2);
+      co_return;
+    }
+  }
+}
+
+// ---------------------------------------------------------------- mission 5: two bosses, two cycles
+
+Routine GameController::SetUpLevel_5() {
+  Wave w(*this, true, 26);
+  auto& coins = bonusCoin_level5;
+  co_await Wait(3);
+  for (;;) {
+    if (w.phase == 1) {
+      w.Spawn(Pool::T1, w.enemyCount);
+      switch (w.enemyCount) {
+        case 3: case 7: w.Parachutist(true); Wave::Bonus(coins, 0); break;
+        case 5: case 14: co_await w.Burst(Pool::T3, 3, enemyRespawnT3_level5); break;
+        case 11: w.Parachutist(true); Wave::Bonus(coins, 0); w.Towers(belvedere_level5); break;
+        case 16: w.Parachutist(true); Wave::All(obstacles_level5); co_await Wait(2); break;
+        case 18:
+          w.Parachutist(true);
+          w.First(Pool::T2);
+          co_await Wait(enemyRespawnT3_level5);
+          w.First(Pool::T3);
+          break;
+        case 19: w.First(Pool::T3); break;
+        case 24: Wave::All(obstacles_level5); co_await Wait(2); break;
+        default: break;
+      }
+      w.PhaseCheck();
+      co_await Wait(enemyRespawnT1_level5);
+    } else if (w.phase == 2) {
+      Wave::All(coins);
+      w.phase = 3;
+      co_await Wait(6.5);
+    } else {
+      if (BossDead_1) {
+        w.Boss(normalBoss2);
+        co_return;
+      }
+      // Re-sent every 2 s while it lives: no second boss appears, but each call is counted.
+      w.Boss(normalBoss);
+      co_await Wait(2);
+      if (BossDead_1) {
+        w.phase = 1;
+        w.phaseLimit = 26;
+        w.enemyCount = 0;
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------- mission 6: cycles, twin bosses, big boss
+
+Routine GameController::SetUpLevel_6() {
+  Wave w(*this, true, 26);
+  auto& coins = bonusCoin_level6;
+  co_await Wait(3);
+  for (;;) {
+    if (w.phase == 1) {
+      w.Spawn(Pool::T1, w.enemyCount);
+      switch (w.enemyCount) {
+        case 4: case 8: w.Parachutist(true); Wave::Bonus(coins, 0); break;
+        case 5: case 14: co_await w.Burst(Pool::T3, 4, enemyRespawnT3_level6); break;
+        case 11: w.Parachutist(true); Wave::Bonus(coins, 0); w.Towers(belvedere_level6); break;
+        case 16: w.Parachutist(true); Wave::All(obstacles_level6); co_await Wait(2); break;
+        case 18:
+          w.Parachutist(true);
+          Wave::Bonus(coins, 0);
+          co_await Wait(enemyRespawnT3_level6);
+          w.First(Pool::T3);
+          co_await Wait(enemyRespawnT3_level6);
+          w.First(Pool::T3);
+          break;
+        case 19: w.Boss(BossDead_1 ? normalBoss2 : normalBoss); co_await Wait(3); break;
+        case 24: Wave::All(obstacles_level6); co_await Wait(2); break;
+        default: break;
+      }
+      w.PhaseCheck();
+      co_await Wait(enemyRespawnT1_level6);
+    } else if (w.phase == 2) {
+      Wave::All(coins);
+      if (BossDead_1 && BossDead_2) {
+        // Cleared before the twins come, so each of their deaths raises one flag again.
+        BossDead_1 = false;
+        BossDead_2 = false;
+        co_await Wait(6.5);
+        w.phase = 3;
+        w.Boss(normalBoss);
+        w.Boss(normalBoss2);
+      } else {
+        w.enemyCount = 0;
+        w.phase = 1;  // the next cycle starts at once
+      }
+    } else if (w.phase == 3) {
+      co_await Wait(2);
+      if (BossDead_1 && BossDead_2) {
+        w.Boss(bigBoss);
+        w.phase = 4;
+      }
+    } else {
+      w.Spawn(Pool::T1, w.enemyCount);
+      co_await Wait(enemyRespawnT1_level6);
+    }
+  }
+}

@@ -1,11 +1,68 @@
-// STUB: to be written.
 #include "ui/UIManager.h"
+
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
+#include "game/ConstController.h"
+#include "game/GameController.h"
+#include "game/Prefs.h"
+
+using namespace eng;
+
 UIManager* UIManager::Instance = nullptr;
-void UIManager::Awake() {}
-void UIManager::OnDestroy() { if (Instance == this) Instance = nullptr; }
-void UIManager::SetPlayerHP(int, int) {}
-void UIManager::AddParachutist(int) {}
-void UIManager::GameOver() {}
-void UIManager::RequestSwitch(bool&) {}
-std::string IntText(int v) { return std::to_string(v); }
-std::string FloatText(float v) { return std::to_string(v); }
+
+void UIManager::Awake() {
+  if (Instance && Instance != this) {
+    scene().Destroy(gameObject);
+    return;
+  }
+  Instance = this;
+}
+
+void UIManager::OnDestroy() {
+  if (Instance == this) Instance = nullptr;
+}
+
+void UIManager::SetPlayerHP(int HP, int originalHP) {
+  if (!hpBar) return;
+  // Overfilled armour shows as a longer bar, so the fill is deliberately not capped at 1.
+  // A zero full value would give an infinite bar; it shows empty instead.
+  const float fill =
+      (HP > 0 && originalHP != 0) ? static_cast<float>(HP) / static_cast<float>(originalHP) : 0.0f;
+  hpBar->transform.localScale = Vector3{fill, 1, 1};
+}
+
+void UIManager::AddParachutist(int amount) {
+  if (rescueText) rescueText->text = IntText(amount) + "/5";
+}
+
+void UIManager::GameOver() {
+  // Coins of the run are banked whether the mission was won or lost.
+  Preferences& prefs = PrefsOf(*this);
+  const float runCoins = GameController::Instance ? GameController::Instance->Coin : 0.0f;
+  prefs.SetFloat(ConstController::COIN, prefs.GetFloat(ConstController::COIN, 0) + runCoins);
+  RequestSwitch(ToOver);
+}
+
+void UIManager::RequestSwitch(bool& flag) {
+  if (fadeScreen) fadeScreen->SetActive(true);
+  flag = true;
+}
+
+std::string IntText(int value) { return std::to_string(value); }
+
+std::string FloatText(float value) {
+  char buf[64];
+  std::to_chars_result r{};
+  if (value == 0) return "0";  // also for -0: a purse never shows a signed zero
+  if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 1e15f) {
+    // Whole amounts read as plain digits ("2500", never "2.5e+03").
+    r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+  } else {
+    // Shortest text that reads back as the same 32-bit value ("0.5", "12.25").
+    r = std::to_chars(buf, buf + sizeof buf, value);
+  }
+  if (r.ec != std::errc()) return std::to_string(value);
+  return std::string(buf, r.ptr);
+}

@@ -1,10 +1,189 @@
-// STUB: to be written.
+// The hangar: armour and gun bought with coins, drones with diamonds, and currency codes.
+#include <cstddef>
+#include <cstdlib>
+#include <regex>
+
+#include "game/ConstController.h"
+#include "game/Prefs.h"
+#include "player/PlayerController.h"
+#include "ui/SoundManager.h"
 #include "ui/UIManager.h"
-void UIManager::UpgradeBtn_Onclick(const std::string&) {}
-void UIManager::Purchase(const std::string&) {}
-void UIManager::CheckUpgradedArmorLvl() {}
-void UIManager::CheckUpgradedGunLvl() {}
-void UIManager::CheckUpgradedDronesLvl() {}
-void UIManager::UpgradeArmor() {}
-void UIManager::UpgradeGun() {}
-void UIManager::UpgradeDrones() {}
+
+using namespace eng;
+
+namespace {
+
+void Show(GameObject* o, bool value) {
+  if (o) o->SetActive(value);
+}
+void Write(Text* label, const std::string& s) {
+  if (label) label->text = s;
+}
+
+// One step of a trail. A save edited by hand can hold a level the scene has no image for:
+// that step simply isn't drawn.
+void MarkStep(const std::vector<Image*>& trail, long long index, const Sprite* spr) {
+  if (index < 0 || static_cast<unsigned long long>(index) >= trail.size()) return;
+  if (Image* img = trail[static_cast<std::size_t>(index)]) {
+    img->sprite = spr;
+    img->SetNativeSize();
+  }
+}
+
+// The first `bought` images show bought steps, the rest empty ones.
+void DrawTrail(const std::vector<Image*>& trail, long long bought, const Sprite* upgraded, const Sprite* empty) {
+  for (std::size_t k = trail.size(); k-- > 0;)
+    MarkStep(trail, static_cast<long long>(k), static_cast<long long>(k) < bought ? upgraded : empty);
+}
+
+// Prices are worked out as 32-bit floats, the type of the balances they are paid from.
+float CoinPrice(int level) { return static_cast<float>(level) * 1000.0f; }
+float DiamondPrice(int level) { return level == 0 ? 1.0f : static_cast<float>(level) * 10.0f; }
+
+// Price labels after a purchase are whole numbers; 64-bit maths keeps an odd saved level from
+// overflowing before the label wraps it.
+std::string Price(int level, int unit) {
+  return IntText(static_cast<int>(static_cast<long long>(level) * unit));
+}
+
+}  // namespace
+
+// ---- the opening display
+
+void UIManager::CheckUpgradedArmorLvl() {
+  const int l = PrefsOf(*this).GetInt(ConstController::ARMOR_LEVEL, 1);
+  Write(armorPriceTxt, FloatText(CoinPrice(l)));  // shown even at the limit
+  DrawTrail(armorTrail, static_cast<long long>(l) - 1, upgradedSpr, emptySpr);
+  Show(helicopper1, l >= 3 && l <= 5);
+  Show(helicopper2, l >= 6 && l <= 9);
+  Show(helicopper3, l >= 10);
+}
+
+void UIManager::CheckUpgradedGunLvl() {
+  const int l = PrefsOf(*this).GetInt(ConstController::PLAYER_GUN_LEVEL, 1);
+  Write(mainGunPriceTxt, FloatText(CoinPrice(l)));
+  DrawTrail(mainGunTrail, static_cast<long long>(l) - 1, upgradedSpr, emptySpr);
+  Show(normalSideGun, l >= 2 && l <= 6);
+  Show(upgradedSideGun, l >= 7);
+  Show(mainGun, l >= 8);
+}
+
+void UIManager::CheckUpgradedDronesLvl() {
+  const int l = PrefsOf(*this).GetInt(ConstController::DRONES_LEVEL, 0);
+  Write(dronesPriceTxt, FloatText(DiamondPrice(l)));
+  DrawTrail(dronesTrail, l, upgradedSpr, emptySpr);
+  Show(drones1, l >= 1);
+  Show(drones2, l == 10);
+}
+
+// ---- buying
+
+void UIManager::UpgradeBtn_Onclick(const std::string& type) {
+  if (type == "ARMOR")
+    UpgradeArmor();
+  else if (type == "GUN")
+    UpgradeGun();
+  else if (type == "DRONES")
+    UpgradeDrones();
+  // Every press answers with the same sound, bought or refused.
+  if (auto* sm = SoundManager::Instance) sm->hangarUpdate.Play();
+}
+
+void UIManager::UpgradeArmor() {
+  PlayerController* player = PlayerController::Instance;
+  if (!player) return;  // no helicopter, no limit to check against: sell nothing
+  Preferences& prefs = PrefsOf(*this);
+  int l = prefs.GetInt(ConstController::ARMOR_LEVEL, 1);
+  if (l >= player->maxUpgradedArmorLvl) return;
+  const float c = prefs.GetFloat(ConstController::COIN, 0);
+  const float p = CoinPrice(l);
+  if (c >= p) {
+    prefs.SetFloat(ConstController::COIN, c - p);
+    Write(totalCoinInHangar, FloatText(c - p));
+    prefs.SetInt(ConstController::ARMOR_LEVEL, l + 1);
+    MarkStep(armorTrail, static_cast<long long>(l) - 1, upgradedSpr);
+    Write(armorPriceTxt, Price(l + 1, 1000));
+    ++l;
+  }
+  // The airframe preview here runs one level behind the opening display's bounds, and also
+  // after a refusal; the next opening of the hangar draws all three afresh.
+  if (l >= 4 && l <= 6) {
+    Show(helicopper1, true);
+    Show(helicopper2, false);
+  } else if (l >= 7 && l <= 10) {
+    Show(helicopper1, false);
+    Show(helicopper2, true);
+  } else if (l >= 11) {
+    Show(helicopper2, false);
+    Show(helicopper3, true);
+  } else {
+    Show(helicopper2, false);
+  }
+}
+
+void UIManager::UpgradeGun() {
+  PlayerController* player = PlayerController::Instance;
+  if (!player) return;
+  Preferences& prefs = PrefsOf(*this);
+  const int l = prefs.GetInt(ConstController::PLAYER_GUN_LEVEL, 1);
+  if (l >= player->maxUpgradedGunLvl) return;
+  const float c = prefs.GetFloat(ConstController::COIN, 0);
+  const float p = CoinPrice(l);
+  if (c < p) return;
+  prefs.SetFloat(ConstController::COIN, c - p);
+  Write(totalCoinInHangar, FloatText(c - p));
+  MarkStep(mainGunTrail, static_cast<long long>(l) - 1, upgradedSpr);
+  prefs.SetInt(ConstController::PLAYER_GUN_LEVEL, l + 1);
+  Write(mainGunPriceTxt, Price(l + 1, 1000));
+  // By the level before the step: 2 brings the side gun, 7 its upgrade in its place, 8 the
+  // main gun.
+  if (l == 6) {
+    Show(upgradedSideGun, true);
+    Show(normalSideGun, false);
+  } else if (l == 1) {
+    Show(normalSideGun, true);
+  } else if (l == 7) {
+    Show(mainGun, true);
+  }
+}
+
+void UIManager::UpgradeDrones() {
+  PlayerController* player = PlayerController::Instance;
+  if (!player) return;
+  Preferences& prefs = PrefsOf(*this);
+  const int l = prefs.GetInt(ConstController::DRONES_LEVEL, 0);
+  if (l >= player->maxUpgradedDronesLvl) return;
+  const float d = prefs.GetFloat(ConstController::DIAMOND, 0);
+  const float p = DiamondPrice(l);
+  if (d < p) return;
+  prefs.SetFloat(ConstController::DIAMOND, d - p);
+  Write(totalDiamondInHangar, FloatText(d - p));
+  prefs.SetInt(ConstController::DRONES_LEVEL, l + 1);
+  MarkStep(dronesTrail, l, upgradedSpr);
+  Write(dronesPriceTxt, Price(l + 1, 10));
+  Show(drones1, true);
+  Show(drones2, l + 1 == 10);
+}
+
+// A currency code from a shop button: the first run of letters names the currency ("C" coins,
+// "D" diamonds), the first run of digits the amount.
+void UIManager::Purchase(const std::string& content) {
+  static const std::regex letters(R"(\D+)");
+  static const std::regex digits(R"(\d+)");
+  std::smatch lm, dm;
+  if (!std::regex_search(content, dm, digits)) return;  // no amount, nothing to credit
+  const std::string currency = std::regex_search(content, lm, letters) ? lm.str() : std::string();
+  const std::string amountText = dm.str();
+  const float amount = std::strtof(amountText.c_str(), nullptr);
+  Preferences& prefs = PrefsOf(*this);
+  if (currency == "C") {
+    prefs.SetFloat(ConstController::COIN, prefs.GetFloat(ConstController::COIN, 0) + amount);
+  } else if (currency == "D") {
+    const float total = prefs.GetFloat(ConstController::DIAMOND, 0) + amount;
+    prefs.SetFloat(ConstController::DIAMOND, total);
+    const std::string shown = FloatText(total);
+    Write(totalDiamondInOver, shown);
+    Write(totalDiamondInHangar, shown);
+    Write(totalDiamondInMap, shown);
+  }
+}

@@ -1,4 +1,67 @@
-// STUB: to be written.
+// The results screen after a mission: totals, figures, best score and the mission's medals.
+#include "game/ConstController.h"
+#include "game/GameController.h"
+#include "game/Prefs.h"
+#include "player/PlayerController.h"
 #include "ui/UIManager.h"
-void UIManager::SwitchToGameOver() {}
-void UIManager::CheckMedal() {}
+
+using namespace eng;
+
+namespace {
+void Show(GameObject* o, bool value) {
+  if (o) o->SetActive(value);
+}
+void Write(Text* label, const std::string& s) {
+  if (label) label->text = s;
+}
+void ShowMedal(Image* medal, bool earned, const Sprite* earnedSpr, const Sprite* starSpr) {
+  if (!medal) return;
+  medal->sprite = earned ? earnedSpr : starSpr;
+  medal->SetNativeSize();
+}
+}  // namespace
+
+void UIManager::SwitchToGameOver() {
+  Show(inGame, false);
+  Show(victory, false);
+  Show(overScreen, true);
+  Preferences& prefs = PrefsOf(*this);
+  // The run's coins were credited by the hand-off, so this total already includes them.
+  Write(totalCoinInOver, FloatText(prefs.GetFloat(ConstController::COIN, 0)));
+  Write(totalDiamondInOver, FloatText(prefs.GetFloat(ConstController::DIAMOND, 0)));
+
+  if (GameController* gc = GameController::Instance) {
+    if (gc->mapLevel != 0) {
+      Write(enemyKillBonus, IntText(gc->EnemyBonus));
+      Write(bossBonus, IntText(gc->BossBonus));
+      Write(rescueBonus, IntText(gc->RescueBonus));
+      const int s = static_cast<int>(static_cast<long long>(gc->EnemyBonus) + gc->BossBonus + gc->RescueBonus);
+      Write(score, IntText(s));
+      // One best score for all missions; an equal score is no new best and writes nothing.
+      if (prefs.GetInt(ConstController::BEST_SCORE, 0) < s) prefs.SetInt(ConstController::BEST_SCORE, s);
+      Write(bestScore, IntText(prefs.GetInt(ConstController::BEST_SCORE, 0)));
+      CheckMedal();
+      Show(notifyLevel_0, false);
+      Show(notifyNormalLevel, true);
+    } else {
+      // The training mission has its own panel and leaves the scores alone.
+      Show(notifyLevel_0, true);
+    }
+  }
+
+  const bool dead = PlayerController::Instance && PlayerController::Instance->Dead;
+  Write(missionResult, dead ? "MISSION FAILED!" : "MISSION SUCCESSFUL!");
+}
+
+void UIManager::CheckMedal() {
+  GameController* gc = GameController::Instance;
+  if (!gc) return;
+  const Preferences& prefs = PrefsOf(*this);
+  const int m = gc->mapLevel;
+  // Medals stay earned: a failed run in a mission won before still shows its old medals.
+  ShowMedal(killBossMedal, prefs.GetInt(LevelKey(ConstController::KILL_BOSS_MEDAL, m), 0) == 1, killBossSpr,
+            starSpr);
+  ShowMedal(rescueMedal, prefs.GetInt(LevelKey(ConstController::RESCUE_MEDAL, m), 0) == 1, rescueSpr, starSpr);
+  ShowMedal(killAllMedal, prefs.GetInt(LevelKey(ConstController::KILL_ALL_ENEMY_MEDAL, m), 0) == 1, killAllSpr,
+            starSpr);
+}

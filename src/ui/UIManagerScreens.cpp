@@ -1,30 +1,231 @@
-// STUB: to be written.
+// The screen flow: start of the menus, the switches the fade performs, and every button of
+// the home, tutorial, map, hangar and pause screens.
+#include <cstddef>
+
+#include "game/ConstController.h"
+#include "game/GameController.h"
+#include "game/Prefs.h"
+#include "player/PlayerController.h"
+#include "ui/SoundManager.h"
 #include "ui/UIManager.h"
-void UIManager::Start() {}
-void UIManager::SwitchToHome() {}
-void UIManager::SwitchToOptions() {}
-void UIManager::SwitchToTutorials() {}
-void UIManager::SwitchToGame() {}
-void UIManager::SwitchToMap() {}
-void UIManager::SwitchToHangar() {}
-void UIManager::BackToMap() {}
-void UIManager::TapToStart() {}
-void UIManager::TapTutorial(int) {}
-void UIManager::OKBtn_Onclick() {}
-void UIManager::OKBtn_OnclickPrivacy() {}
-void UIManager::HomeBtn_Onclick() {}
-void UIManager::TutorialBtn_Onclick() {}
-void UIManager::OKBtn2_Onclick() {}
-void UIManager::Play() {}
-void UIManager::Done() {}
-void UIManager::OptionBtn_Onclick() {}
-void UIManager::BackBtn2_Onclick() {}
-void UIManager::OpenPopup_Onclick(eng::GameObject*) {}
-void UIManager::ExitPopup_Onclick(eng::GameObject*) {}
-void UIManager::Pause(eng::GameObject*) {}
-void UIManager::Resume(eng::GameObject*) {}
-void UIManager::ExitMission(eng::GameObject*) {}
-void UIManager::QuitGame() {}
-void UIManager::RateUs() {}
-void UIManager::ExitYes() {}
-void UIManager::ExitNo() {}
+
+using namespace eng;
+
+namespace {
+
+void Show(GameObject* o, bool value) {
+  if (o) o->SetActive(value);
+}
+
+void Click() {
+  if (auto* sm = SoundManager::Instance) sm->click.Play();
+}
+
+// A tutorial page by number; a page number the scene (or anything else) gets wrong just has
+// no page.
+GameObject* Page(const std::vector<GameObject*>& pages, int n) {
+  if (n < 0 || static_cast<std::size_t>(n) >= pages.size()) return nullptr;
+  return pages[static_cast<std::size_t>(n)];
+}
+
+}  // namespace
+
+void UIManager::Start() {
+  // Mission 1 is open on every start, so even a wiped or hand-edited save has a way in.
+  PrefsOf(*this).SetInt(LevelKey(ConstController::UNLOCKED_LEVEL, 1), 1);
+  CheckMusicAndSound();
+}
+
+// ---- the switches, performed by the fade
+
+void UIManager::SwitchToHome() {
+  Show(mapScreen, false);
+  Show(optionsScreen, false);
+  Show(homeScreen, true);
+}
+
+void UIManager::SwitchToOptions() {
+  Show(homeScreen, false);
+  Show(optionsScreen, true);
+}
+
+void UIManager::SwitchToTutorials() {
+  Show(homeScreen, false);
+  Show(mapScreen, false);
+  Show(Page(tutorials, 0), true);
+  Show(tutorialsScreen, true);
+}
+
+void UIManager::SwitchToGame() {
+  Preferences& prefs = PrefsOf(*this);
+  GameController* gc = GameController::Instance;
+  if (prefs.GetInt(ConstController::FIRST_TIME_PLAY, 1) == 1) {
+    // The very first flight is the training mission, straight from the tutorial pages. The
+    // helicopter already dressed itself when it first ran, and the training has no rotor loop.
+    prefs.SetInt(ConstController::FIRST_TIME_PLAY, 0);
+    Show(tutorialsScreen, false);
+    Show(inGame, true);
+    if (gc) gc->mapLevel = 0;
+  } else {
+    Show(hangar, false);
+    Show(inGame, true);
+    if (coinText) coinText->text = "0";
+    if (scoreText) scoreText->text = "0";
+    if (auto* player = PlayerController::Instance) player->SetUp();
+    if (auto* sm = SoundManager::Instance) sm->chopGoingLoop.Play();
+  }
+  if (gc) gc->GetMap();
+}
+
+void UIManager::SwitchToMap() {
+  if (auto* sm = SoundManager::Instance)
+    if (!sm->mapTheme.isPlaying()) sm->mapTheme.Play();  // coming back from the hangar keeps it going
+  Show(homeScreen, false);
+  Show(tutorialsScreen, false);
+  Show(overScreen, false);
+  Show(hangar, false);
+  Show(mapScreen, true);
+  CheckMap();
+  // Preselect the mission chosen last. A save edited by hand may name a mission without a
+  // marker: then no marker animates, but the number is still the one the player will fly.
+  const int last = PrefsOf(*this).GetInt(ConstController::LAST_LEVEL, 1);
+  if (last >= 1 && static_cast<std::size_t>(last) <= levelAnim.size())
+    if (Animation* marker = levelAnim[static_cast<std::size_t>(last - 1)]) marker->Play();
+  if (auto* gc = GameController::Instance) gc->mapLevel = last;
+}
+
+void UIManager::SwitchToHangar() {
+  Show(mapScreen, false);
+  Show(hangar, true);
+  Preferences& prefs = PrefsOf(*this);
+  if (totalCoinInHangar) totalCoinInHangar->text = FloatText(prefs.GetFloat(ConstController::COIN, 0));
+  if (totalDiamondInHangar) totalDiamondInHangar->text = FloatText(prefs.GetFloat(ConstController::DIAMOND, 0));
+  CheckUpgradedArmorLvl();
+  CheckUpgradedGunLvl();
+  CheckUpgradedDronesLvl();
+}
+
+// ---- buttons
+
+void UIManager::BackToMap() {
+  RequestSwitch(ToMap);
+  Click();
+}
+
+void UIManager::TapToStart() {
+  if (PrefsOf(*this).GetInt(ConstController::FIRST_TIME_PLAY, 1) == 1)
+    RequestSwitch(ToTutorials);
+  else
+    RequestSwitch(ToMap);
+}
+
+void UIManager::TapTutorial(int page) {
+  if (auto* sm = SoundManager::Instance) sm->nextStep.Play();
+  Show(Page(tutorials, page), false);
+  if (static_cast<long long>(page) < static_cast<long long>(tutorials.size()) - 1) {
+    Show(Page(tutorials, page + 1), true);
+  } else {
+    // Past the last page the tutorial counts as seen, however it was opened.
+    PrefsOf(*this).SetInt(ConstController::FIRST_TIME_PLAY, 0);
+    RequestSwitch(ToMap);
+  }
+}
+
+void UIManager::OKBtn_Onclick() {
+  RequestSwitch(ToMap);
+  // Only until the fade: the map then preselects the mission chosen last.
+  if (auto* gc = GameController::Instance) gc->mapLevel = 1;
+}
+
+void UIManager::OKBtn_OnclickPrivacy() { Show(PrivacyPolicyGameobject, false); }
+
+void UIManager::HomeBtn_Onclick() {
+  RequestSwitch(ToHome);
+  Click();
+}
+
+void UIManager::TutorialBtn_Onclick() {
+  RequestSwitch(ToTutorials);
+  Click();
+}
+
+void UIManager::OKBtn2_Onclick() {
+  Show(unlockNotify, false);
+  Click();
+}
+
+void UIManager::Play() {
+  RequestSwitch(ToHangar);
+  Click();
+}
+
+void UIManager::Done() {
+  RequestSwitch(ToGame);
+  Click();
+}
+
+void UIManager::OptionBtn_Onclick() {
+  RequestSwitch(ToOptions);
+  Click();
+}
+
+void UIManager::BackBtn2_Onclick() {
+  RequestSwitch(ToHome);
+  Click();
+}
+
+void UIManager::OpenPopup_Onclick(GameObject* popup) {
+  Show(popup, true);
+  Click();
+}
+
+void UIManager::ExitPopup_Onclick(GameObject* popup) {
+  Show(popup, false);
+  Click();
+}
+
+// The pause holds game time only; the music goes on under the pause menu.
+void UIManager::Pause(GameObject* pauseMenu) {
+  Show(pauseMenu, true);
+  scene().time.timeScale = 0;
+}
+
+void UIManager::Resume(GameObject* pauseMenu) {
+  Show(pauseMenu, false);
+  scene().time.timeScale = 1;
+}
+
+// Leaving from the pause menu abandons the run: nothing is credited and no results screen.
+void UIManager::ExitMission(GameObject* pauseMenu) {
+  if (auto* sm = SoundManager::Instance) {
+    sm->chopGoingLoop.Stop();
+    sm->gameplayTheme.Stop();
+  }
+  if (auto* player = PlayerController::Instance) {
+    player->StopRoutine("Shoot");
+    if (player->rigid2D) player->rigid2D->constraints = RigidbodyConstraints2D::FreezePosition;
+  }
+  if (auto* gc = GameController::Instance) {
+    gc->StopAllRoutines();  // the wave script
+    gc->GameOver = true;    // enemies hold fire, the scenery stops
+  }
+  Show(pauseMenu, false);
+  Show(inGame, false);
+  scene().time.timeScale = 1;
+  BackToMap();
+}
+
+void UIManager::QuitGame() {
+  Show(homeScreen, false);
+  Show(ExitPanel, true);
+}
+
+// The store page is a fixed setting: nothing the player or a save holds goes into the address.
+void UIManager::RateUs() { scene().OpenURL(rateUsUrl); }
+
+void UIManager::ExitYes() { scene().Quit(); }
+
+void UIManager::ExitNo() {
+  Show(homeScreen, true);
+  Show(ExitPanel, false);
+}

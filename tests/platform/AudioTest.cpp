@@ -41,6 +41,27 @@ TEST(SdlAudio, VoicesPlayAndStopOnTheDummyDevice) {
   EXPECT_TRUE(audio.IsPlaying(voices[0]));
 }
 
+TEST(SdlAudio, ALoopAskedForBeforeItsClipArrivesStartsWhenItDoes) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  SdlAudio audio;
+  ASSERT_TRUE(audio.Open());
+  audio.ExpectClips(true);
+  int warnings = 0;
+  audio.onLog = [&](const std::string&) { ++warnings; };
+  const int theme = audio.NewVoice(), shot = audio.NewVoice(), stopped = audio.NewVoice();
+  audio.Play(theme, AudioClip{"theme", 20}, true, 1);
+  audio.Play(stopped, AudioClip{"theme", 20}, true, 1);
+  audio.Stop(stopped);
+  audio.Play(shot, AudioClip{"shot", 0.1f}, false, 1);
+  EXPECT_TRUE(audio.IsPlaying(theme)) << "the loop counts as playing while it waits";
+  EXPECT_FALSE(audio.IsPlaying(shot)) << "a late effect is dropped, not delayed";
+  const std::vector<int16_t> pcm = Tone(1);
+  audio.RegisterClip("theme", pcm.data(), pcm.size() / 2);
+  EXPECT_TRUE(audio.IsPlaying(theme));
+  EXPECT_FALSE(audio.IsPlaying(stopped)) << "a loop stopped while it waited stays stopped";
+  EXPECT_EQ(warnings, 0);
+}
+
 TEST(SdlAudioDeathTest, NoDeviceIsSilentNotACrash) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process, audio never started
   EXPECT_EXIT(

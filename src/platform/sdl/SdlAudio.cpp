@@ -76,6 +76,16 @@ void SdlAudio::RegisterClip(const std::string& name, const int16_t* samples, siz
   if (open_ && !clip->pcm.empty())
     clip->chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(clip->pcm.data()), static_cast<Uint32>(clip->pcm.size() * 2));
   clips_[name] = std::move(clip);
+  for (auto it = pendingLoops_.begin(); it != pendingLoops_.end();) {
+    if (it->second.clip != name) {
+      ++it;
+      continue;
+    }
+    const int voice = it->first;
+    const float volume = it->second.volume;
+    it = pendingLoops_.erase(it);
+    Play(voice, AudioClip{name, 0}, true, volume);
+  }
 }
 
 int SdlAudio::NewVoice() {
@@ -86,9 +96,13 @@ int SdlAudio::NewVoice() {
 
 void SdlAudio::Play(int voice, const AudioClip& clip, bool loop, float volume) {
   if (!open_ || voice < 0 || voice >= channels_) return;
+  pendingLoops_.erase(voice);
   auto it = clips_.find(clip.name);
   if (it == clips_.end() || !it->second->chunk) {
-    Warn("sound clip not registered: " + clip.name);
+    if (loop && it == clips_.end())
+      pendingLoops_[voice] = {clip.name, volume};
+    else if (it != clips_.end() || !clipsExpected_)
+      Warn("sound clip not registered: " + clip.name);
     return;
   }
   Mix_HaltChannel(voice);  // Play restarts from the beginning
@@ -98,10 +112,12 @@ void SdlAudio::Play(int voice, const AudioClip& clip, bool loop, float volume) {
 }
 
 void SdlAudio::Stop(int voice) {
+  pendingLoops_.erase(voice);
   if (open_ && voice >= 0 && voice < channels_) Mix_HaltChannel(voice);
 }
 
 bool SdlAudio::IsPlaying(int voice) const {
+  if (pendingLoops_.count(voice)) return true;
   return open_ && voice >= 0 && voice < channels_ && Mix_Playing(voice) != 0;
 }
 

@@ -31,6 +31,8 @@ class SdlAudio : public AudioBackend {
   // Copies the samples; a clip registered again under the same name replaces the old one.
   void RegisterClip(const std::string& name, const int16_t* interleavedStereo44100, size_t frames);
   bool HasClip(const std::string& name) const { return clips_.count(name) != 0; }
+  // The clips are on their way: effects played before they arrive are silent without a warning.
+  void ExpectClips(bool expected) { clipsExpected_ = expected; }
 
   int NewVoice() override;
   void Play(int voice, const AudioClip& clip, bool loop, float volume) override;
@@ -49,7 +51,15 @@ class SdlAudio : public AudioBackend {
   void Warn(const std::string& line);
   void EnsureChannels(int count);
   std::unordered_map<std::string, std::unique_ptr<Clip>> clips_;
+  // Loops asked for before their clip arrived (the synthesiser is still at work): they start
+  // when it does, so the menu theme is heard from the first seconds.
+  struct PendingLoop {
+    std::string clip;
+    float volume;
+  };
+  std::unordered_map<int, PendingLoop> pendingLoops_;
   std::set<std::string> warned_;
+  bool clipsExpected_ = false;
   int voices_ = 0, channels_ = 0;
   bool open_ = false, subsystem_ = false, paused_ = false;
 };

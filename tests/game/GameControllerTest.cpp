@@ -1,0 +1,273 @@
+// The game controller's creation, pools, effects, bounty coins, reset and level loading.
+#include <algorithm>
+
+#include "GameFixture.h"
+#include "enemies/EnemyHandler.h"
+#include "enemies/EnemySoldier.h"
+
+using namespace gamefix;
+using eng::GameObject;
+using eng::Vector3;
+
+TEST(GameControllerCore, SecondControllerRemovesItselfAndTheFirstKeepsItsPools) {
+  GameScene g;
+  g.scene.BeginBuild();
+  GameObject* other = g.scene.CreateObject("GameController2");
+  auto* second = other->AddComponent<GameController>();
+  second->enemyPrefabT1 = &g.t1;
+  g.scene.EndBuild();
+  g.scene.RunTicks(2);
+  EXPECT_EQ(GameController::Instance, g.gc);
+  EXPECT_EQ(g.scene.Find("GameController2"), nullptr);
+  EXPECT_EQ(g.gc->enemyListT1.size(), 1u);
+}
+
+TEST(GameControllerCore, FirstRunBuildsOneInactiveMemberPerPoolAndEmptyEffectPools) {
+  GameScene g;
+  struct PoolCase {
+    std::vector<GameObject*>* list;
+    GameObject* holder;
+  };
+  for (PoolCase c : {PoolCase{&g.gc->enemyListT1, g.gc->enemyHolderT1}, PoolCase{&g.gc->enemyListT2, g.gc->enemyHolderT2},
+                     PoolCase{&g.gc->enemyListT3, g.gc->enemyHolderT3}, PoolCase{&g.gc->coinList, g.gc->coinHolder}}) {
+    ASSERT_EQ(c.list->size(), 1u);
+    EXPECT_FALSE((*c.list)[0]->activeSelf());
+    EXPECT_EQ((*c.list)[0]->parent(), c.holder);
+  }
+  // Enemy clones keep the template's place; the coin is cloned at the origin.
+  EXPECT_EQ(g.gc->enemyListT1[0]->transform.position().x, 12);
+  EXPECT_EQ(g.gc->coinList[0]->transform.position().x, 0);
+  EXPECT_TRUE(g.gc->explosionList.empty());
+  EXPECT_TRUE(g.gc->effectCoinList.empty());
+}
+
+TEST(GameControllerCore, EnemyClonesGetTheirStartAndEndPointsBeforeTheyAreSwitchedOff) {
+  GameScene g;
+  eng::Template soldier;
+  soldier.build = [](eng::Scene& s) {
+    GameObject* o = s.CreateObject("soldier");
+    o->AddComponent<EnemySoldier>();
+    return o;
+  };
+  g.gc->CreateNewEnemy(&soldier, g.gc->enemyHolderT1, g.gc->enemyListT1);
+  ASSERT_EQ(g.gc->enemyListT1.size(), 2u);
+  auto* unit = g.gc->enemyListT1.back()->GetComponent<EnemySoldier>();
+  EXPECT_FLOAT_EQ(unit->endPos, g.scene.LeftEdge() - 0.5f);
+  EXPECT_FALSE(unit->gameObject->activeSelf());
+  // A missing template adds nothing instead of crashing.
+  g.gc->CreateNewEnemy(nullptr, g.gc->enemyHolderT1, g.gc->enemyListT1);
+  EXPECT_EQ(g.gc->enemyListT1.size(), 2u);
+}
+
+TEST(GameControllerCore, EffectsCloneWhileBusyAndReuseTheHighestFreeMember) {
+  GameScene g;
+  auto* gc = g.gc;
+  auto& pool = gc->explosionList;
+  const Vector3 a{1, 2, 0}, b{3, 4, 0}, c{5, 6, 0};
+  gc->CreateEffect(ConstController::EXPLOSION_EFFECT, &g.explosion, gc->explosionHolder, a);
+  ASSERT_EQ(pool.size(), 1u);
+  EXPECT_EQ(pool[0]->transform.position().x, a.x);
+  gc->CreateEffect(ConstController::EXPLOSION_EFFECT, &g.explosion, gc->explosionHolder, b);
+  ASSERT_EQ(pool.size(), 2u);
+  EXPECT_EQ(pool[1]->transform.position().y, b.y);
+  EXPECT_EQ(pool[1]->parent(), gc->explosionHolder);
+
+  pool[0]->SetActive(false);
+  pool[1]->SetActive(false);
+  gc->CreateEffect(ConstController::EXPLOSION_EFFECT, &g.explosion, gc->explosionHolder, c);
+  EXPECT_EQ(pool.size(), 2u);
+  EXPECT_TRUE(pool[1]->activeSelf());
+  EXPECT_FALSE(pool[0]->activeSelf());
+  EXPECT_EQ(pool[1]->transform.position().x, c.x);
+
+  // The other pool is kept apart, and an unknown name selects none.
+  gc->CreateEffect(ConstController::COIN_EFFECT, &g.effectCoin, gc->effectCoinHolder, a);
+  EXPECT_EQ(gc->effectCoinList.size(), 1u);
+  gc->CreateEffect("sparkles", &g.explosion, gc->explosionHolder, a);
+  EXPECT_EQ(pool.size(), 2u);
+  EXPECT_EQ(gc->effectCoinList.size(), 1u);
+  // No template and nothing free: nothing is moved.
+  gc->CreateEffect(ConstController::EXPLOSION_EFFECT, nullptr, gc->explosionHolder, a);
+  EXPECT_EQ(pool[1]->transform.position().x, c.x);
+}
+
+TEST(GameControllerCore, BountyWalksTheCoinPoolFromItsEndAndClonesAtTheFirstMember) {
+  struct Case {
+    const char* what;
+    std::vector<bool> active;  // the pool's members before the call
+    int amount;
+    std::vector<bool> after;   // members after the call (clones appended)
+  };
+  const Case cases[] = {
+      {"member 0 busy: 2 and 1, then a clone", {true, false, false}, 3, {true, true, true, true}},
+      {"one free coin, then a clone", {false}, 2, {true, true}},
+      {"zero still places the last free coin", {true, true, false}, 0, {true, true, true}},
+      {"zero with the last coin busy places none", {false, true}, 0, {false, true}},
+      {"zero on a single busy coin clones one", {true}, 0, {true, true}},
+      {"more than the pool: a second walk", {false, false}, 5, {true, true, true, true, true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameScene g;
+    auto& pool = g.gc->coinList;
+    while (pool.size() < c.active.size()) g.gc->CreateNewStuff(&g.coin, pool, g.gc->coinHolder);
+    for (size_t i = 0; i < c.active.size(); ++i) pool[i]->SetActive(c.active[i]);
+    const Vector3 p{7, -2, 0};
+    g.gc->SpawnBounty(c.amount, p);
+    ASSERT_EQ(pool.size(), c.after.size());
+    for (size_t i = 0; i < pool.size(); ++i) {
+      EXPECT_EQ(pool[i]->activeSelf(), c.after[i]) << "member " << i;
+      if (i >= c.active.size() || (c.after[i] && !c.active[i])) {
+        EXPECT_EQ(pool[i]->transform.position().x, p.x) << "member " << i;
+        EXPECT_EQ(pool[i]->parent(), g.gc->coinHolder);
+      }
+    }
+  }
+}
+
+TEST(GameControllerCore, BountyWithoutACoinTemplateGivesUpInsteadOfSpinning) {
+  GameScene g;
+  g.gc->coinList[0]->SetActive(true);
+  g.gc->coinPrefab = nullptr;
+  g.gc->SpawnBounty(4, {0, 0, 0});
+  EXPECT_EQ(g.gc->coinList.size(), 1u);
+  g.gc->coinList.clear();
+  g.gc->coinPrefab = &g.coin;
+  g.gc->SpawnBounty(2, {0, 0, 0});
+  EXPECT_EQ(g.gc->coinList.size(), 2u);
+}
+
+TEST(GameControllerCore, ResetClearsTheRunButKeepsTheBossFlags) {
+  for (bool flags : {true, false}) {
+    GameScene g;
+    auto* gc = g.gc;
+    gc->GameOver = gc->Win = gc->StartFire = true;
+    gc->BossDead_1 = gc->BossDead_2 = flags;
+    gc->enemyAmount = 9;
+    gc->parachutistAmount = 4;
+    gc->Coin = 35;
+    gc->KilledEnemy = gc->EnemyBonus = gc->BossBonus = gc->RescueBonus = 7;
+    for (auto* boss : {gc->bigBoss, gc->normalBoss, gc->normalBoss2}) boss->SetActive(true);
+    gc->Reset();
+    EXPECT_FALSE(gc->GameOver || gc->Win || gc->StartFire);
+    EXPECT_EQ(gc->BossDead_1, flags);
+    EXPECT_EQ(gc->BossDead_2, flags);
+    EXPECT_EQ(gc->enemyAmount + gc->parachutistAmount + gc->KilledEnemy + gc->EnemyBonus + gc->BossBonus +
+                  gc->RescueBonus,
+              0);
+    EXPECT_EQ(gc->Coin, 0);
+    for (auto* boss : {gc->bigBoss, gc->normalBoss, gc->normalBoss2}) EXPECT_FALSE(boss->activeSelf());
+  }
+}
+
+TEST(GameControllerCore, ResetMapClearsOnlyTheSetPiecesOfTheMissionInMapLevel) {
+  for (int level : {0, 1, 2, 3, 4, 5, 6, 7, -1}) {
+    SCOPED_TRACE("mapLevel " + std::to_string(level));
+    GameScene g;
+    auto* gc = g.gc;
+    std::vector<std::vector<GameObject*>*> sets[7] = {
+        {},
+        {&gc->bonusCoin_level1, &gc->obstacles_level1},
+        {&gc->bonusCoin_level2, &gc->obstacles_level2, &gc->belvedere_level2},
+        {&gc->bonusCoin_level3, &gc->obstacles_level3, &gc->belvedere_level3},
+        {&gc->bonusCoin_level4, &gc->obstacles_level4, &gc->belvedere_level4},
+        {&gc->bonusCoin_level5, &gc->obstacles_level5, &gc->belvedere_level5},
+        {&gc->bonusCoin_level6, &gc->obstacles_level6, &gc->belvedere_level6}};
+    for (auto& set : sets)
+      for (auto* list : set)
+        for (auto* o : *list) o->SetActive(true);
+    gc->mapLevel = level;
+    gc->ResetMap();
+    for (int m = 1; m <= 6; ++m)
+      for (auto* list : sets[m])
+        EXPECT_EQ(GameScene::ActiveCount(*list), m == level ? 0 : static_cast<int>(list->size())) << "mission " << m;
+  }
+}
+
+TEST(GameControllerCore, GetMapShowsExactlyOneSceneryAndDressesTheMission) {
+  GameScene g;
+  auto* gc = g.gc;
+  auto* bossBody = gc->bigBoss->AddComponent<EnemyHandler>();
+  eng::Sprite tex[9];
+  gc->jungleGround = &tex[0];
+  gc->jungleForeground = &tex[1];
+  gc->desertGround = &tex[2];
+  gc->desertForeground = &tex[3];
+  gc->jungleGround2 = &tex[4];
+  gc->jungleForeground2 = &tex[5];
+  gc->snowGround = &tex[6];
+  gc->snowForeground = &tex[7];
+  gc->cityForeground = &tex[8];
+  eng::MeshRenderer* meshes[9];
+  for (auto*& m : meshes) m = g.scene.CreateObject("strip")->AddComponent<eng::MeshRenderer>();
+  gc->bgMesh_level1 = meshes[0];
+  gc->frMesh_level1 = meshes[1];
+  gc->bgMesh_level2 = meshes[2];
+  gc->frMesh_level2 = meshes[3];
+  gc->bgMesh_level3 = meshes[4];
+  gc->frMesh_level3 = meshes[5];
+  gc->bgMesh_level4 = meshes[6];
+  gc->frMesh_level4 = meshes[7];
+  gc->frMesh_level5 = meshes[8];
+
+  struct Case {
+    int level;
+    int shown;  // index into mapLevels, -1: none
+    const char* rescue;
+    std::vector<int> dressed;  // meshes given their own texture
+  };
+  // Played in this order, each after the previous, as missions flown one after another.
+  const Case cases[] = {{3, 2, "0/5", {4, 5}}, {1, 0, "0/5", {0, 1}}, {5, 4, "0/5", {8}}, {6, 5, "0/5", {}},
+                        {2, 1, "0/5", {2, 3}}, {4, 3, "0/5", {6, 7}}, {7, -1, "0/5", {}},  {-1, -1, "0/5", {}},
+                        {0, 5, "0/0", {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("mapLevel " + std::to_string(c.level));
+    for (auto* m : meshes) m->material.mainTexture = nullptr;
+    gc->mapLevel = c.level;
+    g.ui->rescueText->text = "stale";
+    gc->GetMap();
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(gc->mapLevels[i]->activeSelf(), i == c.shown) << "scenery " << i;
+    EXPECT_EQ(g.ui->rescueText->text, c.rescue);
+    for (int i = 0; i < 9; ++i) {
+      bool dressed = std::find(c.dressed.begin(), c.dressed.end(), i) != c.dressed.end();
+      EXPECT_EQ(meshes[i]->material.mainTexture, dressed ? &tex[i] : nullptr) << "mesh " << i;
+    }
+    const bool training = c.level == 0;
+    EXPECT_EQ(g.heli->drones1->gameObject->activeSelf(), training);
+    EXPECT_EQ(g.heli->drones2->gameObject->activeSelf(), training);
+    EXPECT_EQ(g.heli->normalSideGun->activeSelf(), training);
+    EXPECT_EQ(bossBody->HP, training ? 10000 : 100);
+    EXPECT_EQ(bossBody->originalHP, training ? 10000 : 0);
+  }
+}
+
+TEST(GameControllerCore, GetMapWithTooFewSceneriesShowsWhatExists) {
+  GameScene g;
+  g.gc->mapLevels.resize(2);
+  for (int level : {3, 5}) {
+    g.gc->mapLevel = level;
+    g.gc->GetMap();
+    EXPECT_EQ(GameScene::ActiveCount(g.gc->mapLevels), 0);
+  }
+  g.gc->mapLevel = 6;
+  g.gc->GetMap();
+  EXPECT_TRUE(g.gc->mapLevels[1]->activeSelf()) << "the last entry, whatever its number";
+  g.gc->mapLevels.clear();
+  g.gc->GetMap();
+  g.gc->mapLevel = 0;
+  g.gc->GetMap();
+  SUCCEED();
+}
+
+TEST(GameControllerCore, StartLevelStartsOnlyTheSevenScripts) {
+  for (int level : {-1, 7, 100}) {
+    GameScene g;
+    g.Start(level);
+    EXPECT_EQ(g.gc->RunningRoutines(), 0) << level;
+  }
+  for (int level = 0; level <= 6; ++level) {
+    GameScene g;
+    g.Start(level);
+    EXPECT_EQ(g.gc->RunningRoutines(), 1) << level;
+  }
+}

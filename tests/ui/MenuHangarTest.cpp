@@ -1,0 +1,254 @@
+// The hangar: the opening display, the three upgrades with their prices and limits, the
+// airframe previews while buying, and currency codes.
+#include "MenuFixture.h"
+
+class MenuHangarTest : public MenuFixture {
+ protected:
+  void Levels(int armor, int gun, int drones) {
+    prefs.SetInt(ConstController::ARMOR_LEVEL, armor);
+    prefs.SetInt(ConstController::PLAYER_GUN_LEVEL, gun);
+    prefs.SetInt(ConstController::DRONES_LEVEL, drones);
+  }
+  // Bought steps must lead the trail, each resized to its picture.
+  static int Bought(const std::vector<eng::Image*>& trail, const eng::Sprite* upgraded) {
+    int n = 0;
+    bool gap = false;
+    for (auto* img : trail) {
+      const eng::Vector2 size = img->gameObject->GetComponent<eng::RectTransform>()->size;
+      EXPECT_EQ(size.x, img->sprite->width);
+      EXPECT_EQ(size.y, img->sprite->height);
+      if (img->sprite == upgraded) {
+        EXPECT_FALSE(gap) << "a bought step after an empty one";
+        ++n;
+      } else {
+        gap = true;
+      }
+    }
+    return n;
+  }
+  void OpenHangar() {
+    ui->mapScreen->SetActive(true);
+    ui->SwitchToHangar();
+    audio.Clear();
+  }
+};
+
+TEST_F(MenuHangarTest, TheOpeningDisplayFollowsTheSavedLevels) {
+  struct Case {
+    int armor, gun, drones;
+    const char *armorPrice, *gunPrice, *dronesPrice;
+    bool heli1, heli2, heli3, sideGun, sideGun2, mainGun, drone1, drone2;
+  };
+  const Case cases[] = {
+      {1, 1, 0, "1000", "1000", "1", false, false, false, false, false, false, false, false},
+      {3, 2, 1, "3000", "2000", "10", true, false, false, true, false, false, true, false},
+      {6, 7, 9, "6000", "7000", "90", false, true, false, false, true, false, true, false},
+      {10, 8, 10, "10000", "8000", "100", false, false, true, false, true, true, true, true},
+      // A hand-edited save beyond every trail: all steps drawn, nothing read past them.
+      {50, 50, 50, "50000", "50000", "500", false, false, true, false, true, true, true, false},
+      {-3, 0, -2, "-3000", "0", "-20", false, false, false, false, false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.armor);
+    Levels(c.armor, c.gun, c.drones);
+    prefs.SetFloat(ConstController::COIN, 2500);
+    prefs.SetFloat(ConstController::DIAMOND, 0.5f);
+    OpenHangar();
+    EXPECT_TRUE(Active(ui->hangar));
+    EXPECT_FALSE(Active(ui->mapScreen));
+    EXPECT_EQ(ui->totalCoinInHangar->text, "2500");
+    EXPECT_EQ(ui->totalDiamondInHangar->text, "0.5");
+    EXPECT_EQ(ui->armorPriceTxt->text, c.armorPrice);
+    EXPECT_EQ(ui->mainGunPriceTxt->text, c.gunPrice);
+    EXPECT_EQ(ui->dronesPriceTxt->text, c.dronesPrice);
+    auto clampTo = [](int v, size_t n) { return v < 0 ? 0 : (static_cast<size_t>(v) > n ? static_cast<int>(n) : v); };
+    EXPECT_EQ(Bought(ui->armorTrail, upgradedSpr), clampTo(c.armor - 1, ui->armorTrail.size()));
+    EXPECT_EQ(Bought(ui->mainGunTrail, upgradedSpr), clampTo(c.gun - 1, ui->mainGunTrail.size()));
+    EXPECT_EQ(Bought(ui->dronesTrail, upgradedSpr), clampTo(c.drones, ui->dronesTrail.size()));
+    EXPECT_EQ(Active(ui->helicopper1), c.heli1);
+    EXPECT_EQ(Active(ui->helicopper2), c.heli2);
+    EXPECT_EQ(Active(ui->helicopper3), c.heli3);
+    EXPECT_EQ(Active(ui->normalSideGun), c.sideGun);
+    EXPECT_EQ(Active(ui->upgradedSideGun), c.sideGun2);
+    EXPECT_EQ(Active(ui->mainGun), c.mainGun);
+    EXPECT_EQ(Active(ui->drones1), c.drone1);
+    EXPECT_EQ(Active(ui->drones2), c.drone2);
+  }
+}
+
+// Every press plays hangarUpdate once; a step is bought only below the limit and with enough
+// of the right currency, and then costs exactly its price.
+TEST_F(MenuHangarTest, EachUpgradeHasItsPriceLimitAndRefusal) {
+  struct Case {
+    const char* type;
+    int level;
+    float coins, diamonds;
+    bool bought;
+    float coinsAfter, diamondsAfter;
+    const char* price;         // label after a purchase
+    const char* balanceShown;  // the paying total in the hangar after a purchase
+  };
+  const Case cases[] = {
+      {"ARMOR", 1, 1000, 0, true, 0, 0, "2000", "0"},
+      {"ARMOR", 1, 999, 0, false, 999, 0, nullptr, nullptr},
+      {"ARMOR", 4, 5000, 9, true, 1000, 9, "5000", "1000"},
+      {"ARMOR", LIMIT, 1e6f, 0, false, 1e6f, 0, nullptr, nullptr},
+      {"GUN", 3, 5000, 0, true, 2000, 0, "4000", "2000"},
+      {"GUN", 2, 1999, 50, false, 1999, 50, nullptr, nullptr},
+      {"GUN", LIMIT, 1e6f, 0, false, 1e6f, 0, nullptr, nullptr},
+      {"DRONES", 0, 0, 1, true, 0, 0, "10", "0"},
+      {"DRONES", 0, 1000, 0.5f, false, 1000, 0.5f, nullptr, nullptr},
+      {"DRONES", 9, 0, 95, true, 0, 5, "100", "5"},
+      {"DRONES", 1, 5000, 9, false, 5000, 9, nullptr, nullptr},
+      {"DRONES", LIMIT, 0, 1e6f, false, 0, 1e6f, nullptr, nullptr},
+      {"WINGS", 1, 1e6f, 1e6f, false, 1e6f, 1e6f, nullptr, nullptr},
+      {"armor", 1, 1e6f, 1e6f, false, 1e6f, 1e6f, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + " " + std::to_string(c.level));
+    const std::string type = c.type;
+    const bool drones = type == "DRONES";
+    const bool gun = type == "GUN";
+    const char* key = drones ? ConstController::DRONES_LEVEL
+                      : gun  ? ConstController::PLAYER_GUN_LEVEL
+                             : ConstController::ARMOR_LEVEL;
+    Levels(1, 1, 0);
+    prefs.SetInt(key, c.level);
+    prefs.SetFloat(ConstController::COIN, c.coins);
+    prefs.SetFloat(ConstController::DIAMOND, c.diamonds);
+    OpenHangar();
+    const std::string coinLabel = ui->totalCoinInHangar->text;
+    const std::string diamondLabel = ui->totalDiamondInHangar->text;
+    eng::Text* priceLabel = drones ? ui->dronesPriceTxt : gun ? ui->mainGunPriceTxt : ui->armorPriceTxt;
+    const std::string priceBefore = priceLabel->text;
+    std::vector<eng::Image*>& trail = drones ? ui->dronesTrail : gun ? ui->mainGunTrail : ui->armorTrail;
+    const int boughtBefore = Bought(trail, upgradedSpr);
+
+    ui->UpgradeBtn_Onclick(type);
+    EXPECT_EQ(Plays("hangarUpdate"), 1);
+    EXPECT_EQ(GetFloat(ConstController::COIN, -1), c.coinsAfter);
+    EXPECT_EQ(GetFloat(ConstController::DIAMOND, -1), c.diamondsAfter);
+    if (type == "WINGS" || type == "armor") {
+      EXPECT_EQ(GetInt(ConstController::ARMOR_LEVEL, -1), 1);
+      continue;
+    }
+    EXPECT_EQ(GetInt(key, -1), c.bought ? c.level + 1 : c.level);
+    EXPECT_EQ(Bought(trail, upgradedSpr), boughtBefore + (c.bought ? 1 : 0));
+    if (c.bought) {
+      EXPECT_EQ(priceLabel->text, c.price);
+      EXPECT_EQ(drones ? ui->totalDiamondInHangar->text : ui->totalCoinInHangar->text, c.balanceShown);
+    } else {
+      EXPECT_EQ(priceLabel->text, priceBefore);
+      EXPECT_EQ(ui->totalCoinInHangar->text, coinLabel);
+      EXPECT_EQ(ui->totalDiamondInHangar->text, diamondLabel);
+    }
+  }
+}
+
+TEST_F(MenuHangarTest, WithSoundOffAnUpgradePressIsSilent) {
+  prefs.SetFloat(ConstController::COIN, 1000);
+  OpenHangar();
+  prefs.SetInt(ConstController::SOUND, 0);
+  ui->UpgradeBtn_Onclick("ARMOR");
+  EXPECT_EQ(GetInt(ConstController::ARMOR_LEVEL, -1), 2);
+  EXPECT_EQ(Plays("hangarUpdate"), 0);
+}
+
+// While buying, the airframe previews run one level behind the opening display, refusals
+// included; the next opening sets them right again.
+TEST_F(MenuHangarTest, ArmourPreviewsWhileBuyingRunOneLevelOff) {
+  struct Case {
+    int level, limit;
+    float coins;
+    bool heli1, heli2, heli3;  // after the press
+  };
+  const Case cases[] = {
+      {2, LIMIT, 2000, false, false, false},   // level 3 bought: the first airframe waits
+      {3, LIMIT, 3000, true, false, false},    // level 4
+      {6, LIMIT, 0, true, false, false},       // refused at 6: shows the first airframe
+      {6, LIMIT, 6000, false, true, false},    // level 7
+      {9, LIMIT, 9000, false, true, false},    // level 10: the third waits
+      {10, 12, 10000, false, false, true},     // level 11, one past the trail's images
+      {50, 60, 50000, false, false, true},     // a hand-edited save far past the trail
+      {LIMIT, LIMIT, 1e6f, false, false, true},  // at the limit nothing changes
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.level);
+    player->maxUpgradedArmorLvl = c.limit;
+    Levels(c.level, 1, 0);
+    prefs.SetFloat(ConstController::COIN, c.coins);
+    OpenHangar();
+    ui->UpgradeBtn_Onclick("ARMOR");
+    EXPECT_EQ(Active(ui->helicopper1), c.heli1);
+    EXPECT_EQ(Active(ui->helicopper2), c.heli2);
+    EXPECT_EQ(Active(ui->helicopper3), c.heli3);
+  }
+  // Reopening draws the opening display's choice for level 3.
+  player->maxUpgradedArmorLvl = LIMIT;
+  Levels(2, 1, 0);
+  prefs.SetFloat(ConstController::COIN, 2000);
+  OpenHangar();
+  ui->UpgradeBtn_Onclick("ARMOR");
+  ASSERT_FALSE(Active(ui->helicopper1));
+  OpenHangar();
+  EXPECT_TRUE(Active(ui->helicopper1));
+}
+
+TEST_F(MenuHangarTest, GunAndDronePreviewsFollowTheStepBought) {
+  struct Case {
+    const char* type;
+    int level;
+    bool sideGun, sideGun2, mainGun, drone1, drone2;
+  };
+  const Case cases[] = {
+      {"GUN", 1, true, false, false, false, false},
+      {"GUN", 6, false, true, false, false, false},
+      {"GUN", 7, false, true, true, false, false},
+      {"DRONES", 0, false, false, false, true, false},
+      {"DRONES", 9, false, false, false, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + " " + std::to_string(c.level));
+    const bool gun = std::string(c.type) == "GUN";
+    Levels(1, gun ? c.level : 1, gun ? 0 : c.level);
+    prefs.SetFloat(ConstController::COIN, 1e6f);
+    prefs.SetFloat(ConstController::DIAMOND, 1e6f);
+    OpenHangar();
+    ui->UpgradeBtn_Onclick(c.type);
+    EXPECT_EQ(Active(ui->normalSideGun), c.sideGun);
+    EXPECT_EQ(Active(ui->upgradedSideGun), c.sideGun2);
+    EXPECT_EQ(Active(ui->mainGun), c.mainGun);
+    EXPECT_EQ(Active(ui->drones1), c.drone1);
+    EXPECT_EQ(Active(ui->drones2), c.drone2);
+  }
+}
+
+TEST_F(MenuHangarTest, CurrencyCodesCreditByTheirFirstLettersAndDigits) {
+  struct Case {
+    const char* code;
+    float coins, diamonds;  // after, from 100 coins and 2 diamonds
+    const char* diamondLabels;  // every diamond total on screen afterwards
+  };
+  const Case cases[] = {
+      {"C250", 350, 2, "-"}, {"D5", 100, 7, "7"},   {"5D", 100, 7, "7"},   {"CD5", 100, 2, "-"},
+      {"C", 100, 2, "-"},    {"250", 100, 2, "-"},  {"c10", 100, 2, "-"}, {"D10x20", 100, 12, "12"},
+      {"", 100, 2, "-"},     {"C007", 107, 2, "-"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    prefs.SetFloat(ConstController::COIN, 100);
+    prefs.SetFloat(ConstController::DIAMOND, 2);
+    for (eng::Text* t : {ui->totalCoinInHangar, ui->totalCoinInOver, ui->totalCoinInMap, ui->totalDiamondInHangar,
+                         ui->totalDiamondInOver, ui->totalDiamondInMap})
+      t->text = "-";
+    ui->Purchase(c.code);
+    EXPECT_EQ(GetFloat(ConstController::COIN, -1), c.coins);
+    EXPECT_EQ(GetFloat(ConstController::DIAMOND, -1), c.diamonds);
+    EXPECT_EQ(ui->totalCoinInHangar->text, "-");
+    EXPECT_EQ(ui->totalCoinInOver->text, "-");
+    EXPECT_EQ(ui->totalCoinInMap->text, "-");
+    EXPECT_EQ(ui->totalDiamondInHangar->text, c.diamondLabels);
+    EXPECT_EQ(ui->totalDiamondInOver->text, c.diamondLabels);
+    EXPECT_EQ(ui->totalDiamondInMap->text, c.diamondLabels);
+  }
+}

@@ -1,0 +1,114 @@
+// The results screen: totals, figures, the one best score, the training panel and the medals.
+#include "MenuFixture.h"
+
+class MenuResultsTest : public MenuFixture {
+ protected:
+  void Run(int mission, int enemy, int boss, int rescue, bool dead) {
+    gc->mapLevel = mission;
+    gc->EnemyBonus = enemy;
+    gc->BossBonus = boss;
+    gc->RescueBonus = rescue;
+    player->Dead = dead;
+    ui->homeScreen->SetActive(false);
+    ui->inGame->SetActive(true);
+    ui->victory->SetActive(!dead);
+  }
+};
+
+TEST_F(MenuResultsTest, AMapMissionShowsItsFiguresAndKeepsTheHighestScore) {
+  struct Case {
+    int storedBest;
+    bool dead;
+    const char *best, *headline;
+  };
+  // The run scores 100 + 500 + 30 = 630.
+  const Case cases[] = {
+      {0, true, "630", "MISSION FAILED!"},  // a failed run still raises the best score
+      {629, false, "630", "MISSION SUCCESSFUL!"},
+      {630, false, "630", "MISSION SUCCESSFUL!"},
+      {1000, true, "1000", "MISSION FAILED!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.storedBest);
+    prefs.SetInt(ConstController::BEST_SCORE, c.storedBest);
+    prefs.SetFloat(ConstController::COIN, 1035);
+    prefs.SetFloat(ConstController::DIAMOND, 7.5f);
+    ui->notifyLevel_0->SetActive(true);
+    Run(3, 100, 500, 30, c.dead);
+    ui->SwitchToGameOver();
+    EXPECT_FALSE(Active(ui->inGame));
+    EXPECT_FALSE(Active(ui->victory));
+    EXPECT_TRUE(Active(ui->overScreen));
+    EXPECT_FALSE(Active(ui->notifyLevel_0));
+    EXPECT_TRUE(Active(ui->notifyNormalLevel));
+    EXPECT_EQ(ui->totalCoinInOver->text, "1035");
+    EXPECT_EQ(ui->totalDiamondInOver->text, "7.5");
+    EXPECT_EQ(ui->enemyKillBonus->text, "100");
+    EXPECT_EQ(ui->bossBonus->text, "500");
+    EXPECT_EQ(ui->rescueBonus->text, "30");
+    EXPECT_EQ(ui->score->text, "630");
+    EXPECT_EQ(ui->bestScore->text, c.best);
+    EXPECT_EQ(GetInt(ConstController::BEST_SCORE, -1), std::stoi(c.best));
+    EXPECT_EQ(ui->missionResult->text, c.headline);
+  }
+}
+
+TEST_F(MenuResultsTest, TheTrainingMissionShowsItsOwnPanelAndTouchesNoScore) {
+  prefs.SetInt(ConstController::BEST_SCORE, 40);
+  ui->notifyNormalLevel->SetActive(true);  // keeps whatever it had
+  Run(0, 900, 900, 900, false);
+  ui->SwitchToGameOver();
+  EXPECT_TRUE(Active(ui->overScreen));
+  EXPECT_TRUE(Active(ui->notifyLevel_0));
+  EXPECT_TRUE(Active(ui->notifyNormalLevel));
+  EXPECT_EQ(GetInt(ConstController::BEST_SCORE, -1), 40);
+  for (eng::Text* t : {ui->enemyKillBonus, ui->bossBonus, ui->rescueBonus, ui->score, ui->bestScore})
+    EXPECT_EQ(t->text, "-");
+  EXPECT_EQ(ui->killBossMedal->sprite, nullptr);
+  EXPECT_EQ(ui->missionResult->text, "MISSION SUCCESSFUL!");
+}
+
+TEST_F(MenuResultsTest, TheMedalsShownAreThoseStoredForThisMission) {
+  struct Case {
+    const char* name;
+    int boss, rescue, all;  // stored for mission 2
+    int mission;
+    const eng::Sprite* const* expect[3];
+  };
+  const Case cases[] = {
+      {"never won", 0, 0, 0, 2, {&starSpr, &starSpr, &starSpr}},
+      {"won with every parachutist", 1, 1, 0, 2, {&killBossSpr, &rescueSpr, &starSpr}},
+      {"all three", 1, 1, 1, 2, {&killBossSpr, &rescueSpr, &killAllSpr}},
+      {"any value but 1 is not earned", 2, -1, 1, 2, {&starSpr, &starSpr, &killAllSpr}},
+      {"another mission's medals", 1, 1, 1, 3, {&starSpr, &starSpr, &starSpr}},
+  };
+  eng::Image* medals[] = {ui->killBossMedal, ui->rescueMedal, ui->killAllMedal};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    prefs.SetInt("killBossLvl2", c.boss);
+    prefs.SetInt("rescueLvl2", c.rescue);
+    prefs.SetInt("killAllLvl2", c.all);
+    Run(c.mission, 10, 0, 0, true);  // a failed run still shows earlier medals
+    ui->SwitchToGameOver();
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(medals[i]->sprite, *c.expect[i]) << i;
+      const eng::Vector2 size = medals[i]->gameObject->GetComponent<eng::RectTransform>()->size;
+      EXPECT_EQ(size.x, (*c.expect[i])->width) << i;
+      EXPECT_EQ(size.y, (*c.expect[i])->height) << i;
+    }
+  }
+}
+
+// The whole way from the hand-off at the end of a mission to the results screen.
+TEST_F(MenuResultsTest, TheEndOfAMissionFadesToTheResultsWithTheRunsCoinsCredited) {
+  prefs.SetFloat(ConstController::COIN, 1000);
+  gc->Coin = 35;
+  Run(1, 10, 0, 0, true);
+  ui->GameOver();
+  EXPECT_TRUE(ui->ToOver);
+  RunFade();
+  EXPECT_TRUE(Active(ui->overScreen));
+  EXPECT_EQ(ui->totalCoinInOver->text, "1035");
+  EXPECT_EQ(ui->missionResult->text, "MISSION FAILED!");
+  EXPECT_EQ(Plays("menuTheme"), 1);
+}
