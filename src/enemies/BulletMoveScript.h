@@ -24,4 +24,11 @@ class BulletMoveScript : public eng::Behaviour {
   void Update() override;
 
   bool IsEnemyProjectile() const;
+
+ private:
+  // Where an enemy shot that never reaches endPos is given up: past the right edge, or a whole
+  // screen above the top or below the bottom. Taken once, with endPos.
+  float rightLimit = 0;
+  float topLimit = 0;
+  float bottomLimit = 0;
 };

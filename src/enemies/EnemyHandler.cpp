@@ -1,13 +1,165 @@
-// STUB: to be written.
 #include "enemies/EnemyHandler.h"
+
+#include "enemies/BulletMoveScript.h"
+#include "game/ConstController.h"
+#include "game/GameController.h"
+#include "ui/SoundManager.h"
+
 using namespace eng;
-void EnemyHandler::SetHP(int) {}
-Routine EnemyHandler::Shoot(GameObject*) { co_return; }
-void EnemyHandler::CreateNewBullet(GameObject*) {}
-void EnemyHandler::Awake() {}
-void EnemyHandler::Start() {}
-void EnemyHandler::OnEnable() {}
-void EnemyHandler::Update() {}
-void EnemyHandler::OnTriggerEnter2D(Collider2D&) {}
-void EnemyHandler::AppendHeld(GameObject*, std::vector<GameObject*>&) {}
-void EnemyHandler::RestoreHP() {}
+
+namespace {
+constexpr const char* BOSS_NAME = "Boss";
+constexpr const char* BIG_BOSS_NAME = "Big Boss";
+constexpr double BURST_PAUSE = 2.0;
+
+bool IsOver() {
+  const auto* gc = GameController::Instance;
+  return gc && gc->GameOver;
+}
+}  // namespace
+
+void EnemyHandler::Awake() {
+  Scene& s = scene();
+  firePoint1 = s.FindWithTag(ConstController::FIRE_POINT_1_TAG);
+  firePoint2 = s.FindWithTag(ConstController::FIRE_POINT_2_TAG);
+  firePoint3 = s.FindWithTag(ConstController::FIRE_POINT_3_TAG);
+  bulletsHolder = s.FindWithTag(ConstController::ENEMY_AMMO_TAG);
+}
+
+void EnemyHandler::Start() {
+  bulletList.clear();
+  originalHP = HP;
+}
+
+void EnemyHandler::SetHP(int value) { HP = originalHP = value; }
+
+void EnemyHandler::OnEnable() {
+  firstStage = true;
+  const auto* gc = GameController::Instance;
+  firstTargetPos = {gc ? gc->endPosBigBoss : 0.0f, gameObject->transform.position().y, 0};
+  RestoreHP();
+}
+
+void EnemyHandler::RestoreHP() {
+  // Still 0 at the very first activation, which comes before the first run.
+  if (originalHP == 0) return;
+  HP = originalHP;
+  if (hpBar) hpBar->transform.localScale = {1, 1, 1};
+}
+
+void EnemyHandler::Update() {
+  if (!firstStage) return;
+  Transform& t = gameObject->transform;
+  t.SetPosition(SmoothDamp(t.position(), firstTargetPos, currentVelocity, smoothTime, scene().time.deltaTime));
+  if (t.position().x - firstTargetPos.x >= 0.1f) return;
+  firstStage = false;
+  const std::string& n = gameObject->name;
+  if (n != BOSS_NAME && n != BIG_BOSS_NAME) {
+    StartRoutine("Shoot");
+    return;
+  }
+  StartRoutine(Shoot(firePoint1));
+  StartRoutine(Shoot(firePoint2));
+  StartRoutine(Shoot(firePoint3));
+  if (n == BOSS_NAME) StartRoutine("ShootRocket");
+}
+
+void EnemyHandler::AppendHeld(GameObject* holder, std::vector<GameObject*>& pool) {
+  if (!holder) return;
+  // Reused between bursts so that starting one does not allocate once the game has warmed up.
+  static std::vector<GameObject*> held;
+  held.clear();
+  holder->GetDescendants(held);
+  pool.clear();
+  for (auto it = held.rbegin(); it != held.rend(); ++it) pool.push_back(*it);
+}
+
+GameObject* EnemyHandler::FreeMember(const std::vector<GameObject*>& pool) {
+  for (auto it = pool.rbegin(); it != pool.rend(); ++it)
+    if (!(*it)->activeInHierarchy()) return *it;
+  return nullptr;
+}
+
+Routine EnemyHandler::Shoot(GameObject* firePoint) {
+  int count = 0;
+  AppendHeld(bulletsHolder, bulletList);
+  for (;;) {
+    if (IsOver()) co_return;
+    if (bulletList.empty()) {
+      CreateNewBullet(firePoint);
+    } else {
+      if (auto* s = SoundManager::Instance) s->enemyShootSpread.Play();
+      if (GameObject* bullet = FreeMember(bulletList)) {
+        bullet->transform.SetPosition(firePoint ? firePoint->transform.position() : gameObject->transform.position());
+        bullet->SetActive(true);
+      } else {
+        CreateNewBullet(firePoint);
+      }
+    }
+    if (++count < bulletLimit) {
+      co_await Wait(fireRate);
+    } else {
+      count = 0;
+      co_await Wait(BURST_PAUSE);
+    }
+  }
+}
+
+void EnemyHandler::CreateNewBullet(GameObject* firePoint) {
+  if (!bulletPrefab) return;
+  const Vector3 at = firePoint ? firePoint->transform.position() : gameObject->transform.position();
+  GameObject* bullet = scene().Clone(*bulletPrefab, at);
+  bullet->SetParent(bulletsHolder, true);
+  bulletList.push_back(bullet);
+}
+
+void EnemyHandler::OnTriggerEnter2D(Collider2D& other) {
+  GameObject* hit = other.gameObject;
+  if (!hit->CompareTag(ConstController::PLAYER_BULLET_TAG) && !hit->CompareTag(ConstController::PLAYER_MINI_BULLET_TAG))
+    return;
+  SoundManager* s = SoundManager::Instance;
+  if (s) s->shootHitEnemy.Play();
+  if (const auto* mover = hit->GetComponent<BulletMoveScript>()) HP -= mover->damage;
+  if (hpBar) {
+    const float fraction = HP > 0 && originalHP > 0 ? static_cast<float>(HP) / static_cast<float>(originalHP) : 0.0f;
+    hpBar->transform.localScale = {fraction, 1, 1};
+  }
+  if (HP <= 0) Die();
+  hit->SetActive(false);
+}
+
+void EnemyHandler::Die() {
+  const std::string& n = gameObject->name;
+  const bool boss = n == BOSS_NAME;
+  const bool anyBoss = boss || n == BIG_BOSS_NAME;
+  if (auto* s = SoundManager::Instance) {
+    if (gameObject->CompareTag(ConstController::BELVEDERE_TAG))
+      s->explodeTower.Play();
+    else
+      (anyBoss ? s->enemyMediumExplode : s->enemySmallExplode).Play();
+  }
+  const Vector3 at = gameObject->transform.position();
+  if (auto* gc = GameController::Instance) {
+    gc->KilledEnemy += 1;
+    gc->CreateEffect(ConstController::EXPLOSION_EFFECT, gc->explosionPrefab, gc->explosionHolder, at);
+    gc->SpawnBounty(amountOfCoin, at);
+    const bool pairedBosses = gc->mapLevel == 5 || gc->mapLevel == 6;
+    if (!anyBoss) {
+      gc->EnemyBonus += bonus;
+      gc->UpdateScore();
+    } else if (boss && pairedBosses && !gc->BossDead_1) {
+      // Missions 5 and 6 send two rocket bosses: the first down only raises a flag.
+      gc->BossDead_1 = true;
+    } else if (boss && gc->mapLevel == 6) {
+      // In mission 6 the big boss still has to fall.
+      gc->BossDead_2 = true;
+    } else {
+      gc->BossBonus += bonus;
+      gc->UpdateScore();
+      gc->Victory();
+    }
+  }
+  // The rocket boss hangs under its carrier, which goes with it.
+  GameObject* off = boss && gameObject->parent() ? gameObject->parent() : gameObject;
+  off->SetActive(false);
+}

@@ -40,7 +40,16 @@ class EnemyHandler : public eng::Behaviour {
   void OnTriggerEnter2D(eng::Collider2D& other) override;
 
  protected:
-  // Appends every object below a holder (inactive included), last in hierarchy order first.
+  // Fills a burst's pool with every object below a holder (inactive included), last in
+  // hierarchy order first. Appending them again at every burst, as the pool once did, only
+  // ever repeats members that are already there: every search from the end finds the same
+  // bullet either way, but the list grew by the whole holder at each appearance of a unit.
+  // So the pool is refilled instead of appended to.
   static void AppendHeld(eng::GameObject* holder, std::vector<eng::GameObject*>& pool);
   void RestoreHP();  // full hit points and a full bar, from the second activation on
+  // The last member of a pool that is not in play, or null when all are.
+  static eng::GameObject* FreeMember(const std::vector<eng::GameObject*>& pool);
+
+ private:
+  void Die();  // explosion, bounty, kill count, score and the boss rules
 };

@@ -1,12 +1,88 @@
-// STUB: to be written.
 #include "enemies/NormalBoss.h"
+
+#include "game/ConstController.h"
+#include "game/GameController.h"
+#include "ui/SoundManager.h"
+
 using namespace eng;
-void NormalBoss::SetStartPosAndEndPos() {}
-Routine NormalBoss::ShootRocket() { co_return; }
-void NormalBoss::CreateNewRocket() {}
-void NormalBoss::Awake() {}
-void NormalBoss::Start() {}
-void NormalBoss::OnEnable() {}
-void NormalBoss::OnDisable() {}
-void NormalBoss::Update() {}
-std::optional<Routine> NormalBoss::MakeRoutine(std::string_view) { return std::nullopt; }
+
+namespace {
+// The rest after a full salvo, on top of the bullet interval.
+constexpr double SALVO_PAUSE = 1.5;
+}  // namespace
+
+void NormalBoss::Awake() {
+  EnemyHandler::Awake();
+  anim = gameObject->GetComponentInParent<Animation>();
+  spriteRender = gameObject->GetComponent<SpriteRenderer>();
+  rocketsHolder = scene().FindWithTag(ConstController::ENEMY_AMMO_2_TAG);
+}
+
+void NormalBoss::Start() {
+  EnemyHandler::Start();
+  rocketList.clear();
+  SetStartPosAndEndPos();
+}
+
+void NormalBoss::SetStartPosAndEndPos() {
+  const Scene& s = scene();
+  const float right = s.ScreenToWorldPoint({0, 0, 0}).x + s.VisibleWidth();
+  const float clearance = (spriteRender ? spriteRender->bounds().size.x * 0.5f : 0.0f) + 0.5f;
+  startPos = right + clearance;
+  endPos = right - clearance;
+  firstTargetPos = {endPos, gameObject->transform.position().y, 0};
+}
+
+void NormalBoss::OnEnable() {
+  firstStage = true;
+  firstTargetPos = {endPos, gameObject->transform.position().y, 0};
+  RestoreHP();
+}
+
+void NormalBoss::OnDisable() {
+  Transform& t = gameObject->transform;
+  t.SetPosition({startPos, t.position().y, 0});
+  activeSecondStage = false;
+}
+
+void NormalBoss::Update() {
+  EnemyHandler::Update();
+  if (firstStage || activeSecondStage) return;
+  activeSecondStage = true;
+  if (anim) anim->Play();
+}
+
+Routine NormalBoss::ShootRocket() {
+  int count = 0;
+  AppendHeld(rocketsHolder, rocketList);
+  for (;;) {
+    if (auto* gc = GameController::Instance; gc && gc->GameOver) co_return;
+    if (auto* s = SoundManager::Instance) s->enemyShootRocket.Play();
+    if (rocketList.empty()) {
+      CreateNewRocket();
+    } else if (GameObject* rocket = FreeMember(rocketList)) {
+      rocket->transform.SetPosition(gameObject->transform.position());
+      rocket->SetActive(true);
+    } else {
+      CreateNewRocket();
+    }
+    if (++count < rocketLimit) {
+      co_await Wait(rocketFireRate);
+    } else {
+      count = 0;
+      co_await Wait(fireRate + SALVO_PAUSE);
+    }
+  }
+}
+
+void NormalBoss::CreateNewRocket() {
+  if (!rocketPrefab) return;
+  GameObject* rocket = scene().Clone(*rocketPrefab, gameObject->transform.position());
+  rocket->SetParent(rocketsHolder, true);
+  rocketList.push_back(rocket);
+}
+
+std::optional<Routine> NormalBoss::MakeRoutine(std::string_view name) {
+  if (name == "ShootRocket") return ShootRocket();
+  return EnemyHandler::MakeRoutine(name);
+}

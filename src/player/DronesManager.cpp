@@ -1,4 +1,13 @@
-// STUB: to be written.
 #include "player/DronesManager.h"
-void DronesManager::Reset() {}
-void DronesManager::Update() {}
+
+using namespace eng;
+
+void DronesManager::Reset() { activateGun = false; }
+
+void DronesManager::Update() {
+  StartCheck();
+  if (!targetPosition) return;
+  Transform& t = gameObject->transform;
+  t.SetPosition(SmoothDamp(t.position(), targetPosition->transform.position(), currentVelocity, smoothTime,
+                           scene().time.deltaTime));
+}

@@ -27,4 +27,10 @@ class GunHandler : public eng::Behaviour {
  protected:
   void StartCheck();
   std::optional<eng::Routine> MakeRoutine(std::string_view name) override;
+
+ private:
+  // Table entries for the gun's current level; -1 where its role has none.
+  void LevelIndexes(int& bulletIndex, int& rateIndex) const;
+  // One shot: reuse the last free bullet of the pool, or clone one from the template.
+  void FireOne(const eng::Template* prefab);
 };

@@ -1,18 +1,169 @@
-// STUB: to be written.
 #include "player/PlayerController.h"
+
+#include "enemies/EnemySoldier.h"
+#include "game/ConstController.h"
+#include "game/GameController.h"
+#include "game/Prefs.h"
+#include "player/DronesManager.h"
+#include "ui/SoundManager.h"
+#include "ui/UIManager.h"
+
 using namespace eng;
+
 PlayerController* PlayerController::Instance = nullptr;
-void PlayerController::SetstartPosition() {}
-void PlayerController::SetUp() {}
-void PlayerController::SetUpHelicopter() {}
-void PlayerController::PointerDown() {}
-void PlayerController::PointerUp() {}
-void PlayerController::ActiveOrInActiveDrones(bool) {}
-Routine PlayerController::Die() { co_return; }
-void PlayerController::Awake() {}
-void PlayerController::Start() {}
-void PlayerController::Update() {}
-void PlayerController::OnTriggerEnter2D(Collider2D&) {}
-void PlayerController::OnDestroy() { if (Instance == this) Instance = nullptr; }
-std::optional<Routine> PlayerController::MakeRoutine(std::string_view n) { return GunHandler::MakeRoutine(n); }
-void PlayerController::TakeHit() {}
+
+namespace {
+void Show(GameObject* o, bool value) {
+  if (o) o->SetActive(value);
+}
+SoundManager* Sounds() { return SoundManager::Instance; }
+}  // namespace
+
+void PlayerController::Awake() {
+  if (Instance && Instance != this) {
+    scene().Destroy(gameObject);
+    return;
+  }
+  Instance = this;
+}
+
+void PlayerController::OnDestroy() {
+  if (Instance == this) Instance = nullptr;
+}
+
+void PlayerController::Start() {
+  GunHandler::Start();
+  SetstartPosition();
+  SetUp();
+}
+
+void PlayerController::SetstartPosition() { startPoint = scene().LeftEdge() + extraDistance; }
+
+void PlayerController::SetUp() {
+  SetUpHelicopter();
+  gameObject->transform.SetPosition({startPoint, 0, 0});
+  HP = PrefsOf(*this).GetInt(ConstController::ARMOR_LEVEL, 1) * 15 + 50;
+  originalHP = HP;
+  if (auto* ui = UIManager::Instance) ui->SetPlayerHP(HP, HP);
+  Dead = false;
+  isTouching = false;
+  activateGun = false;
+  // The mission's bullets are cloned afresh so that they match the gun level bought for it.
+  for (auto it = bulletList.rbegin(); it != bulletList.rend(); ++it) scene().Destroy(*it);
+  bulletList.clear();
+  if (drones1) drones1->Reset();
+  if (drones2) drones2->Reset();
+  if (auto* gc = GameController::Instance) gc->Reset();
+}
+
+void PlayerController::SetUpHelicopter() {
+  Preferences& prefs = PrefsOf(*this);
+  Show(helicoper, true);
+
+  const int armor = prefs.GetInt(ConstController::ARMOR_LEVEL, 1);
+  if (armor >= 3 && armor <= 5) {
+    Show(helicopter1, true);
+  } else if (armor >= 7 && armor <= 9) {
+    Show(helicopter1, false);
+    Show(helicopter2, true);
+  } else if (armor >= 10) {
+    Show(helicopter2, false);
+    Show(helicopter3, true);
+  }
+
+  const int dronesLvl = prefs.GetInt(ConstController::DRONES_LEVEL, 0);
+  if (dronesLvl > 0 && drones1) drones1->gameObject->SetActive(true);
+  if (dronesLvl > 0 && dronesLvl == maxUpgradedDronesLvl && drones2) drones2->gameObject->SetActive(true);
+
+  const int gunLvl = prefs.GetInt(ConstController::PLAYER_GUN_LEVEL, 1);
+  Show(upgradedMainGun, gunLvl > 7);
+  Show(normalSideGun, gunLvl >= 2 && gunLvl <= 6);
+  Show(upgradedSideGun, gunLvl > 6);
+}
+
+void PlayerController::Update() {
+  StartCheck();
+  if (isTouching && rigid2D) rigid2D->velocity = {0, flyForce};
+}
+
+void PlayerController::PointerDown() {
+  isTouching = true;
+  auto* gc = GameController::Instance;
+  if (!gc || gc->StartFire) return;
+  gc->StartFire = true;
+  gc->StartLevel();
+  if (auto* s = Sounds()) s->gameplayTheme.Play();
+  if (rigid2D) rigid2D->constraints = RigidbodyConstraints2D::None;
+}
+
+void PlayerController::PointerUp() { isTouching = false; }
+
+void PlayerController::ActiveOrInActiveDrones(bool value) {
+  if (drones1) drones1->gameObject->SetActive(value);
+  if (drones2) drones2->gameObject->SetActive(value);
+}
+
+void PlayerController::OnTriggerEnter2D(Collider2D& other) {
+  GameObject* o = other.gameObject;
+  auto* gc = GameController::Instance;
+  SoundManager* s = Sounds();
+
+  if (o->CompareTag(ConstController::COIN_TAG)) {
+    if (s) s->getCoin.Play();
+    if (gc) gc->CreateEffect(ConstController::COIN_EFFECT, gc->effectCoinPrefab, gc->effectCoinHolder, o->transform.position());
+    o->SetActive(false);
+    if (gc) gc->UpdateCoin();
+  } else if (o->CompareTag(ConstController::ENEMY_TAG) || o->CompareTag(ConstController::ENEMY_CAR_TAG) ||
+             o->CompareTag(ConstController::BELVEDERE_TAG)) {
+    if (gc && gc->GameOver) return;
+    if (s) (o->CompareTag(ConstController::BELVEDERE_TAG) ? s->explodeTower : s->enemySmallExplode).Play();
+    if (gc) {
+      gc->KilledEnemy += 1;
+      if (auto* unit = o->GetComponent<EnemySoldier>()) gc->EnemyBonus += unit->bonus;
+      gc->CreateEffect(ConstController::EXPLOSION_EFFECT, gc->explosionPrefab, gc->explosionHolder, o->transform.position());
+    }
+    o->SetActive(false);
+    TakeHit();
+  } else if (o->CompareTag(ConstController::ENEMY_BULLET_TAG)) {
+    if (s) s->takeDamage.Play();
+    if (!gc || (!gc->Win && !gc->GameOver)) TakeHit();
+    o->SetActive(false);
+  } else if (o->CompareTag(ConstController::PARACHUTIST_TAG)) {
+    if (s) s->rescue.Play();
+    Show(notifyRescued, true);
+    if (gc) gc->Rescue();
+    o->SetActive(false);
+  }
+}
+
+void PlayerController::TakeHit() {
+  HP -= 1;
+  if (auto* ui = UIManager::Instance) ui->SetPlayerHP(HP, originalHP);
+  if (HP > 0) return;
+  if (auto* gc = GameController::Instance)
+    gc->CreateEffect(ConstController::EXPLOSION_EFFECT, gc->explosionPrefab, gc->explosionHolder,
+                     gameObject->transform.position());
+  Show(helicoper, false);
+  ActiveOrInActiveDrones(false);
+  StartRoutine("Die");
+}
+
+Routine PlayerController::Die() {
+  if (auto* s = Sounds()) {
+    s->playerExplode.Play();
+    s->chopGoingLoop.Stop();
+    s->gameplayTheme.Stop();
+  }
+  Dead = true;
+  StopRoutine("Shoot");
+  if (auto* gc = GameController::Instance) gc->StopAllRoutines();
+  if (rigid2D) rigid2D->constraints = RigidbodyConstraints2D::FreezePosition;
+  co_await Wait(1.5);
+  if (auto* gc = GameController::Instance) gc->GameOver = true;
+  if (auto* ui = UIManager::Instance) ui->GameOver();
+}
+
+std::optional<Routine> PlayerController::MakeRoutine(std::string_view name) {
+  if (name == "Die") return Die();
+  return GunHandler::MakeRoutine(name);
+}

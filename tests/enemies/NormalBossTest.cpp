@@ -1,0 +1,114 @@
+// The rocket boss: where it comes in and stops, its animation, its bullet bursts and its
+// rocket salvos.
+#include <string>
+
+#include "enemies/EnemyFixture.h"
+
+using namespace eng;
+
+namespace {
+
+class NormalBossTest : public EnemyFixture {};
+
+TEST_F(NormalBossTest, ItStopsJustInsideTheRightEdgeAndGoesBackBeyondIt) {
+  NormalBoss* boss = MakeRocketBoss({11, 2, 0});
+  scene.Tick();
+  EXPECT_FLOAT_EQ(boss->startPos, Right() + 1.5f);
+  EXPECT_FLOAT_EQ(boss->endPos, Right() - 1.5f);
+  EXPECT_EQ(boss->firstTargetPos, (Vector3{Right() - 1.5f, 2, 0}));
+  EXPECT_EQ(boss->originalHP, 100);
+
+  boss->gameObject->SetActive(false);
+  EXPECT_EQ(boss->gameObject->transform.position(), (Vector3{Right() + 1.5f, 2, 0}));
+  boss->HP = 40;
+  boss->gameObject->SetActive(true);
+  EXPECT_TRUE(boss->firstStage);
+  EXPECT_EQ(boss->HP, 100);
+  EXPECT_EQ(boss->firstTargetPos, (Vector3{boss->endPos, 2, 0}));
+  int ticks = 0;
+  while (boss->firstStage && ticks < 600) {
+    scene.Tick();
+    ++ticks;
+  }
+  EXPECT_GT(ticks, 1);
+  EXPECT_LT(boss->gameObject->transform.position().x - boss->endPos, 0.1f);
+}
+
+TEST_F(NormalBossTest, TheAnimationStartsOnceAtEachArrival) {
+  NormalBoss* boss = MakeRocketBoss({14, 0, 0});
+  ASSERT_NE(boss->anim, nullptr) << "found on the carrier";
+  int ticks = 0;
+  while (boss->firstStage && ticks < 600) {
+    scene.Tick();
+    ++ticks;
+    if (boss->firstStage) {
+      ASSERT_FALSE(boss->anim->isPlaying());
+    }
+  }
+  EXPECT_TRUE(boss->anim->isPlaying()) << "in the frame the glide ends";
+  EXPECT_TRUE(boss->activeSecondStage);
+  scene.RunTicks(30);
+  EXPECT_NEAR(boss->anim->time(), 0.5f, 0.05f) << "not restarted every frame";
+
+  boss->gameObject->SetActive(false);
+  EXPECT_FALSE(boss->activeSecondStage);
+  boss->anim->Stop();
+  boss->gameObject->SetActive(true);
+  ticks = 0;
+  while (boss->firstStage && ticks < 600) {
+    scene.Tick();
+    ++ticks;
+  }
+  EXPECT_TRUE(boss->anim->isPlaying()) << "and again at the next appearance";
+}
+
+TEST_F(NormalBossTest, RocketSalvosAreSpacedByTheirRateAndPausedByTheBulletRatePlusOneAndAHalf) {
+  // rocketLimit 3, 0.1 s apart, then fireRate 0.1 + 1.5 s. Rockets of speed 0 stay where they
+  // were fired, so every rocket is a clone and the holder counts them.
+  NormalBoss* boss = MakeRocketBoss({5, 1, 0}, 3);
+  boss->rocketFireRate = 0.1f;
+  boss->fireRate = 0.1f;
+  struct Mark {
+    int tick;
+    size_t rockets;
+  };
+  const Mark marks[] = {{1, 1}, {6, 1}, {7, 2}, {13, 3}, {108, 3}, {109, 4}, {115, 5}, {121, 6}, {216, 6}, {217, 7}};
+  int tick = 0;
+  for (Mark m : marks) {
+    while (tick < m.tick) {
+      scene.Tick();
+      ++tick;
+    }
+    EXPECT_EQ(eAmmo2->children().size(), m.rockets) << "tick " << m.tick;
+  }
+  EXPECT_EQ(Plays("enemyShootRocket"), 7) << "every rocket, the first of the empty pool too";
+  const Vector3 at = boss->gameObject->transform.position();
+  for (GameObject* r : eAmmo2->children()) EXPECT_EQ(r->transform.position(), at) << "rockets leave the boss";
+  for (int i = 0; i < 3; ++i) {
+    int here = 0;
+    for (GameObject* b : eAmmo->children())
+      here += (b->transform.position() - fp[i]->transform.position()).Magnitude() < 1e-4f ? 1 : 0;
+    EXPECT_GT(here, 0) << "bullets leave fire point " << i;
+  }
+}
+
+TEST_F(NormalBossTest, ASalvoReusesFreeRocketsAndEndsAtGameOver) {
+  NormalBoss* boss = MakeRocketBoss({5, 1, 0}, 2);
+  scene.Tick();
+  ASSERT_EQ(eAmmo2->children().size(), 1u);
+  GameObject* first = eAmmo2->children()[0];
+  first->SetActive(false);
+  boss->gameObject->transform.SetPosition({6, -1, 0});
+  scene.RunTicks(6);
+  EXPECT_EQ(eAmmo2->children().size(), 1u);
+  EXPECT_TRUE(first->activeSelf());
+  EXPECT_EQ(first->transform.position(), (Vector3{6, -1, 0})) << "put at the boss where it is now";
+  gc->GameOver = true;
+  first->SetActive(false);
+  scene.RunTicks(200);
+  EXPECT_FALSE(first->activeSelf());
+  EXPECT_EQ(eAmmo2->children().size(), 1u);
+  EXPECT_EQ(boss->RunningRoutines(), 0);
+}
+
+}  // namespace
