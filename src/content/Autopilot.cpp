@@ -1,0 +1,424 @@
+#include "content/Autopilot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "content/Game.h"
+#include "content/SceneBehaviours.h"
+#include "content/Tuning.h"
+#include "game/ConstController.h"
+#include "game/GameController.h"
+#include "player/PlayerController.h"
+#include "ui/UIManager.h"
+
+using namespace eng;
+using CC = ConstController;
+
+namespace {
+
+constexpr int REPLAN_TICKS = 3;     // a pilot who looks again twenty times a second
+constexpr int CANDIDATES = 17;      // heights considered, floor to ceiling
+constexpr int SAMPLE_EVERY = 2;     // ticks between the samples of a plan
+constexpr int SAMPLES = 36;         // 1.2 s ahead
+constexpr int MENU_PAUSE_TICKS = 12;  // between two taps in the menus
+constexpr float HIT_COST = 10;
+constexpr float COIN_REWARD = 1.0f;
+constexpr float RESCUE_REWARD = 6;
+constexpr float BOSS_VALUE = 3, SOLDIER_VALUE = 1.5f, GROUND_VALUE = 1.0f;
+constexpr float ROCKET_WEIGHT = 0.05f;  // rockets pass through the helicopter; a pilot still flinches
+constexpr float LOW_HP = 0.35f;
+
+constexpr size_t SEEN_SLOTS = 2048;
+
+bool On(const GameObject* o) { return o && o->activeInHierarchy(); }
+
+}  // namespace
+
+Autopilot::Autopilot(Game& g) : game_(g) {
+  threats_.reserve(256);
+  pickups_.reserve(256);
+  aims_.reserve(64);
+  paths_.assign(static_cast<size_t>(CANDIDATES * SAMPLES), 0.0f);
+  cost_.assign(CANDIDATES, 0.0f);
+  seen_.assign(SEEN_SLOTS, Seen{});
+}
+
+void Autopilot::Touch(bool down) {
+  if (down)
+    game_.PressTouch();
+  else
+    game_.ReleaseTouch();
+  held_ = down;
+  if (onInput) onInput(down ? Input::TouchDown : Input::TouchUp, nullptr);
+}
+
+bool Autopilot::Click(GameObject* button) {
+  if (!On(button)) return false;
+  auto* b = button->GetComponent<Button>();
+  if (!b || !b->interactable || !b->onClick) return false;
+  if (onInput) onInput(Input::Click, button);  // noted first: the tap may switch screens
+  b->onClick();
+  menuWait_ = MENU_PAUSE_TICKS;
+  return true;
+}
+
+void Autopilot::Step() {
+  UIManager* ui = game_.ui;
+  GameController* gc = game_.gc;
+  if (!ui || !gc) return;
+  held_ = game_.touchArea && game_.touchArea->held;
+  const bool flying = On(ui->inGame);
+  if (flying && !wasInMission_) {
+    // A new mission: forget the last one's sightings and fly from where we are.
+    flownMission_ = gc->mapLevel;
+    worstHpFraction_ = 1;
+    nextPlan_ = 0;
+    shopDone_ = false;
+    if (game_.player) target_ = game_.player->gameObject->transform.position().y;
+  }
+  if (!flying && wasInMission_) {
+    ++missionsFlown_;
+    lastFailed_ = game_.player && game_.player->Dead;
+    if (roundNext_ == 0) {
+      bool all = true;
+      for (int n = 1; n <= 6; ++n) all = all && game_.prefs.GetInt(LevelKey(CC::KILL_BOSS_MEDAL, n), 0) == 1;
+      if (all) roundNext_ = 1;
+    } else if (flownMission_ == roundNext_) {
+      if (++roundNext_ > 6) {
+        roundNext_ = 1;
+        campaignDone_ = true;
+      }
+    }
+  }
+  wasInMission_ = flying;
+  if (flying)
+    Fly();
+  else
+    Menus();
+}
+
+// ---------------------------------------------------------------- the menus
+
+int Autopilot::ChooseMission() const {
+  if (repeatMission > 0) return repeatMission;
+  if (roundNext_ != 0) return roundNext_;
+  for (int n = 1; n <= 6; ++n)
+    if (game_.prefs.GetInt(LevelKey(CC::UNLOCKED_LEVEL, n), 0) == 1 &&
+        game_.prefs.GetInt(LevelKey(CC::KILL_BOSS_MEDAL, n), 0) == 0)
+      return n;
+  return 1;
+}
+
+bool Autopilot::Shop() {
+  UIManager* ui = game_.ui;
+  PlayerController* p = game_.player;
+  if (!p || shopDone_) return false;
+  const float coins = game_.prefs.GetFloat(CC::COIN, 0);
+  auto price = [](Text* t) { return t ? std::strtof(t->text.c_str(), nullptr) : 1e30f; };
+  struct Offer {
+    const char* row;
+    bool open;
+    float price;
+  };
+  const Offer armour{"ARMORRow", game_.prefs.GetInt(CC::ARMOR_LEVEL, 1) < p->maxUpgradedArmorLvl,
+                     price(ui->armorPriceTxt)};
+  const Offer gun{"GUNRow", game_.prefs.GetInt(CC::PLAYER_GUN_LEVEL, 1) < p->maxUpgradedGunLvl,
+                  price(ui->mainGunPriceTxt)};
+  // Hit points ran short last time (or the mission was lost): armour first, else firepower.
+  const bool wantArmour = lastFailed_ || worstHpFraction_ < 0.5f;
+  const Offer& first = wantArmour ? armour : gun;
+  const Offer& second = wantArmour ? gun : armour;
+  const Offer* buy = nullptr;
+  if (first.open && coins >= first.price)
+    buy = &first;
+  else if (second.open && coins >= second.price && (!first.open || second.price < first.price))
+    buy = &second;
+  if (!buy) {
+    shopDone_ = true;
+    return false;
+  }
+  GameObject* row = ui->hangar->Child(buy->row);
+  return Click(row ? row->Child("Upgrade") : nullptr);
+}
+
+void Autopilot::Menus() {
+  UIManager* ui = game_.ui;
+  if (On(ui->fadeScreen)) return;  // mid-switch: taps don't land
+  if (menuWait_ > 0) {
+    --menuWait_;
+    return;
+  }
+  if (held_) Touch(false);
+  auto closeOf = [](GameObject* popup, const char* button) -> GameObject* {
+    GameObject* panel = popup->Child("Panel");
+    return panel ? panel->Child(button) : nullptr;
+  };
+  if (On(ui->popupDiamond)) {
+    Click(closeOf(ui->popupDiamond, "Close"));
+    return;
+  }
+  if (On(ui->popupCoin)) {
+    Click(closeOf(ui->popupCoin, "Close"));
+    return;
+  }
+  if (On(ui->PrivacyPolicyGameobject)) {
+    Click(closeOf(ui->PrivacyPolicyGameobject, "Ok"));
+    return;
+  }
+  if (On(ui->overScreen)) {
+    Click(game_.PrimaryButton());
+    return;
+  }
+  if (!playCampaign && missionsFlown_ > 0) return;
+  if (On(ui->mapScreen) && !On(ui->unlockNotify)) {
+    const int want = ChooseMission();
+    if (game_.gc->mapLevel != want) {
+      const size_t i = static_cast<size_t>(want - 1);
+      if (i < ui->levelAnim.size() && ui->levelAnim[i]) Click(ui->levelAnim[i]->gameObject);
+      return;
+    }
+    shopDone_ = false;
+  }
+  if (On(ui->hangar) && Shop()) return;
+  Click(game_.PrimaryButton());
+}
+
+// ---------------------------------------------------------------- flying
+
+bool Autopilot::HoldFor(float y, float vy, bool held, float target) const {
+  // A tap always throws the helicopter up at its climbing speed, so it hovers by hopping: it
+  // rises to the target's upper side and is caught again on the lower side.
+  const PlayerController* p = game_.player;
+  const float g = std::fabs(game_.scene.gravity.y) * p->rigid2D->gravityScale;
+  const float hop = p->flyForce * p->flyForce / (2 * g);
+  const float low = target - hop * 0.5f;
+  if (held || vy <= 0) return y < low;
+  return y + vy * vy / (2 * g) < low;  // still coasting up: tap again only if it won't get there
+}
+
+void Autopilot::Observe(GameObject* o, float weight, Vector2 fallback, std::vector<Thing>& out) {
+  Vector3 c = o->transform.position();
+  float hw = 0.2f, hh = 0.2f;
+  if (auto* col = o->GetComponent<Collider2D>()) {
+    const Bounds b = col->WorldBounds();
+    c = b.center;
+    hw = b.size.x * 0.5f;
+    hh = b.size.y * 0.5f;
+  }
+  Vector2 v = fallback;
+  Seen& s = seen_[o->id() % SEEN_SLOTS];
+  const uint64_t now = game_.scene.time.tick;
+  const float dt = static_cast<float>(game_.scene.time.fixedDeltaTime);
+  if (s.id == o->id() && now > s.tick && now - s.tick <= 2 * REPLAN_TICKS) {
+    const float span = static_cast<float>(now - s.tick) * dt;
+    const Vector2 d{(c.x - s.pos.x) / span, (c.y - s.pos.y) / span};
+    if (std::fabs(d.x) < 40 && std::fabs(d.y) < 40) v = d;  // a jump is a pool member coming back
+  }
+  s.id = o->id();
+  s.pos = c;
+  s.tick = now;
+  out.push_back({c.x, c.y, v.x, v.y, hw, hh, weight});
+}
+
+void Autopilot::Fly() {
+  GameController* gc = game_.gc;
+  PlayerController* p = game_.player;
+  if (!p || !p->rigid2D) return;
+  if (game_.Paused()) {
+    Click(game_.PrimaryButton());  // a pause the pilot didn't ask for (focus lost): carry on
+    return;
+  }
+  if (gc->GameOver || p->Dead || gc->Win) {
+    if (held_) Touch(false);
+    return;
+  }
+  if (!gc->StartFire) {
+    Touch(true);  // the first touch starts the mission
+    return;
+  }
+  if (p->originalHP > 0)
+    worstHpFraction_ = std::min(worstHpFraction_, static_cast<float>(p->HP) / static_cast<float>(p->originalHP));
+  if (--nextPlan_ <= 0) {
+    Plan();
+    nextPlan_ = REPLAN_TICKS;
+  }
+  const Vector3 at = p->gameObject->transform.position();
+  const bool want = HoldFor(at.y, p->rigid2D->velocity.y, held_, target_);
+  if (want != held_) Touch(want);
+}
+
+void Autopilot::Plan() {
+  Scene& s = game_.scene;
+  GameController* gc = game_.gc;
+  PlayerController* p = game_.player;
+  const Vector3 heli = p->gameObject->transform.position();
+  float floor = tuning::HELI_FLOOR, ceiling = s.TopEdge() - tuning::HELI_CEILING_MARGIN;
+  if (auto* limits = p->gameObject->GetComponent<HeightLimits>()) {
+    floor = limits->floor;
+    ceiling = limits->ceiling;
+  }
+  // The hull's box, relative to the helicopter's origin.
+  float hcx = heli.x, hoy = 0, hw = 0.85f, hh = 0.35f;
+  if (p->helicoper)
+    if (auto* col = p->helicoper->GetComponent<Collider2D>()) {
+      const Bounds b = col->WorldBounds();
+      hcx = b.center.x;
+      hoy = b.center.y - heli.y;
+      hw = b.size.x * 0.5f;
+      hh = b.size.y * 0.5f;
+    }
+  const float gunOffset = p->firePoint ? p->firePoint->transform.position().y - heli.y : -0.3f;
+  const float hpFraction = p->originalHP > 0 ? static_cast<float>(p->HP) / static_cast<float>(p->originalHP) : 1;
+  const float right = s.RightEdge();
+
+  // ---- what is on screen
+  threats_.clear();
+  pickups_.clear();
+  aims_.clear();
+  auto aimAt = [&](float x, float y, float speed) {
+    const float dx = heli.x - x, dy = heli.y - y;
+    const float len = std::sqrt(dx * dx + dy * dy);
+    return len > 1e-4f ? Vector2{dx / len * speed, dy / len * speed} : Vector2{-speed, 0};
+  };
+  auto shots = [&](GameObject* holder, float speed, float weight) {
+    if (!holder) return;
+    for (GameObject* b : holder->children()) {
+      if (!b->activeInHierarchy()) continue;
+      const Vector3 at = b->transform.position();
+      Observe(b, weight, aimAt(at.x, at.y, speed), threats_);
+    }
+  };
+  if (!bullets_) bullets_ = s.FindWithTag(CC::ENEMY_AMMO_TAG);
+  if (!rockets_) rockets_ = s.FindWithTag(CC::ENEMY_AMMO_2_TAG);
+  shots(bullets_, tuning::ENEMY_BULLET_SPEED, 1);
+  shots(rockets_, tuning::ROCKET_SPEED, ROCKET_WEIGHT);
+
+  const float ram = hpFraction < LOW_HP ? 1.0f : 0.4f;  // a ram is a kill for one hit point
+  auto aim = [&](const Thing& t, float value) {
+    if (t.x > hcx + 1 && t.x - t.hw < right) aims_.push_back({t.y - t.hh, t.y + t.hh, value});
+  };
+  auto units = [&](const std::vector<GameObject*>& list, float value, Vector2 fallback) {
+    for (GameObject* e : list) {
+      if (!On(e)) continue;
+      Observe(e, ram, fallback, threats_);
+      aim(threats_.back(), value);
+    }
+  };
+  units(gc->enemyListT1, SOLDIER_VALUE, {0, 0});
+  units(gc->enemyListT2, SOLDIER_VALUE, {0, 0});
+  units(gc->enemyListT3, GROUND_VALUE, {-tuning::VEHICLE.speed, 0});
+  const std::vector<GameObject*>* towers[] = {&gc->belvedere_level2, &gc->belvedere_level3, &gc->belvedere_level4,
+                                              &gc->belvedere_level5, &gc->belvedere_level6};
+  for (const auto* list : towers) units(*list, GROUND_VALUE, {-tuning::GROUND_SPEED, 0});
+  // Bosses don't hurt to touch; they are just the biggest thing to shoot at.
+  const size_t mark = threats_.size();
+  auto boss = [&](GameObject* o) {
+    if (!On(o)) return;
+    Observe(o, 0, {0, 0}, threats_);
+    aim(threats_.back(), BOSS_VALUE);
+  };
+  if (gc->normalBoss) boss(gc->normalBoss->Child("Boss"));
+  if (gc->normalBoss2) boss(gc->normalBoss2->Child("Boss"));
+  boss(gc->bigBoss);
+  threats_.resize(mark);  // seen and aimed at, but no cost to touch
+
+  for (GameObject* c : gc->coinList)
+    if (On(c)) Observe(c, COIN_REWARD, {0, 0}, pickups_);
+  const std::vector<GameObject*>* strips[] = {&gc->bonusCoin_level1, &gc->bonusCoin_level2, &gc->bonusCoin_level3,
+                                              &gc->bonusCoin_level4, &gc->bonusCoin_level5, &gc->bonusCoin_level6};
+  for (const auto* list : strips)
+    for (GameObject* strip : *list) {
+      if (!On(strip)) continue;
+      for (GameObject* c : strip->children())
+        if (c->activeInHierarchy() && c->CompareTag(CC::COIN_TAG))
+          Observe(c, COIN_REWARD, {-tuning::ROAD_SPEED, 0}, pickups_);
+    }
+  if (On(gc->parachutist)) {
+    const float T = tuning::PARACHUTIST_DRIFT_SECONDS;
+    Observe(gc->parachutist, RESCUE_REWARD,
+            {-(s.VisibleWidth() + 2) / T, -(2 * s.camera.orthographicSize - 1.5f) / T}, pickups_);
+  }
+
+  // ---- the candidate flights: go to a height and hover there
+  const float dt = static_cast<float>(s.time.fixedDeltaTime);
+  const float g = std::fabs(s.gravity.y) * p->rigid2D->gravityScale;
+  for (int k = 0; k < CANDIDATES; ++k) {
+    const float goal = floor + (ceiling - floor) * static_cast<float>(k) / (CANDIDATES - 1);
+    float y = heli.y, v = p->rigid2D->velocity.y;
+    bool held = held_;
+    for (int t = 0; t < SAMPLES * SAMPLE_EVERY; ++t) {
+      held = HoldFor(y, v, held, goal);
+      v -= g * dt;
+      y += v * dt;
+      if (held) v = p->flyForce;
+      if (y > ceiling) {
+        y = ceiling;
+        if (v > 0) v = 0;
+      } else if (y < floor) {
+        y = floor;
+        if (v < 0) v = 0;
+      }
+      if ((t + 1) % SAMPLE_EVERY == 0) paths_[static_cast<size_t>(k * SAMPLES + (t + 1) / SAMPLE_EVERY - 1)] = y;
+    }
+    cost_[static_cast<size_t>(k)] = 0.3f * std::fabs(goal - target_) / (ceiling - floor);
+  }
+
+  // ---- what each flight meets on the way
+  const float sampleDt = dt * SAMPLE_EVERY;
+  const float horizon = sampleDt * SAMPLES;
+  auto meet = [&](const std::vector<Thing>& things, float scale, float marginX, float marginY) {
+    for (const Thing& t : things) {
+      if (t.weight == 0) continue;
+      const float dx = t.x - hcx, reach = hw + t.hw + marginX;
+      float t0 = 0, t1 = horizon;
+      if (std::fabs(t.vx) < 1e-3f) {
+        if (std::fabs(dx) > reach) continue;
+      } else {
+        const float a = (-reach - dx) / t.vx, b = (reach - dx) / t.vx;
+        t0 = std::max(0.0f, std::min(a, b));
+        t1 = std::min(horizon, std::max(a, b));
+        if (t0 > t1) continue;
+      }
+      const int s0 = std::max(0, static_cast<int>(std::ceil(t0 / sampleDt)) - 1);
+      const int s1 = std::min(SAMPLES - 1, static_cast<int>(t1 / sampleDt));
+      const float reachY = hh + t.hh + marginY;
+      uint32_t done = 0;
+      for (int si = s0; si <= s1; ++si) {
+        const float when = sampleDt * static_cast<float>(si + 1);
+        const float ty = t.y + t.vy * when;
+        const float sure = 1.0f - 0.4f * when / horizon;  // the further ahead, the less certain
+        for (int k = 0; k < CANDIDATES; ++k) {
+          if (done & (1u << k)) continue;
+          if (std::fabs(ty - (paths_[static_cast<size_t>(k * SAMPLES + si)] + hoy)) < reachY) {
+            cost_[static_cast<size_t>(k)] += scale * t.weight * sure;
+            done |= 1u << k;
+          }
+        }
+      }
+    }
+  };
+  meet(threats_, HIT_COST * (2.0f - hpFraction), 0.05f, 0.2f);
+  meet(pickups_, -1.0f, 0.0f, -0.05f);
+
+  // ---- keep the guns on the most valuable target over the second half of the flight
+  if (!aims_.empty())
+    for (int k = 0; k < CANDIDATES; ++k) {
+      float best = 0;
+      for (const Aim& a : aims_) {
+        int hits = 0;
+        for (int si = SAMPLES / 2; si < SAMPLES; ++si) {
+          const float gy = paths_[static_cast<size_t>(k * SAMPLES + si)] + gunOffset;
+          if (gy > a.yMin + 0.05f && gy < a.yMax - 0.05f) ++hits;
+        }
+        best = std::max(best, a.value * static_cast<float>(hits) / (SAMPLES - SAMPLES / 2));
+      }
+      cost_[static_cast<size_t>(k)] -= best;
+    }
+
+  int bestK = 0;
+  for (int k = 1; k < CANDIDATES; ++k)
+    if (cost_[static_cast<size_t>(k)] < cost_[static_cast<size_t>(bestK)]) bestK = k;
+  target_ = floor + (ceiling - floor) * static_cast<float>(bestK) / (CANDIDATES - 1);
+}

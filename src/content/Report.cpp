@@ -1,0 +1,303 @@
+#include "content/Report.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+
+#include "content/Autopilot.h"
+#include "content/Game.h"
+#include "content/Replay.h"
+#include "game/GameController.h"
+#include "player/PlayerController.h"
+#include "ui/UIManager.h"
+
+namespace {
+
+double WallNow() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool On(const eng::GameObject* o) { return o && o->activeInHierarchy(); }
+
+}  // namespace
+
+MissionReporter::MissionReporter(Game& game, std::function<void(const std::string&)> sink)
+    : game_(game), sink_(std::move(sink)) {
+  micros_.reserve(1 << 18);  // a long mission's worth, so that measuring doesn't allocate
+}
+
+void MissionReporter::BeforeTick() { tickStart_ = WallNow(); }
+
+void MissionReporter::AfterTick() {
+  const double took = WallNow() - tickStart_;
+  UIManager* ui = game_.ui;
+  if (!ui || !game_.gc) return;
+  if (!inFlight_) {
+    if (!On(ui->inGame)) return;
+    inFlight_ = true;
+    mission_ = game_.gc->mapLevel;
+    startTick_ = game_.scene.time.tick;
+    startTime_ = game_.scene.time.time;
+    wall_ = 0;
+    micros_.clear();
+    return;
+  }
+  wall_ += took;
+  micros_.push_back(static_cast<float>(took * 1e6));
+  if (On(ui->overScreen)) {
+    // The results are shown: coins banked, medals, unlocks and the best score saved.
+    const bool won = game_.gc->Win && !(game_.player && game_.player->Dead);
+    Write(won ? "victory" : "failed");
+  } else if (!On(ui->inGame)) {
+    Write("left");
+  }
+}
+
+void MissionReporter::Finish() {
+  if (inFlight_) Write("timeout");
+}
+
+void MissionReporter::Write(const char* result) {
+  inFlight_ = false;
+  ++reported;
+  lastResult = result;
+  lastMission = mission_;
+  if (!sink_) return;
+  GameController* gc = game_.gc;
+  PlayerController* p = game_.player;
+  nlohmann::ordered_json j;
+  j["mission"] = mission_;
+  j["result"] = result;
+  j["seed"] = game_.options.seed;
+  j["gameSeconds"] = game_.scene.time.time - startTime_;
+  const uint64_t ticks = game_.scene.time.tick - startTick_;
+  j["ticks"] = ticks;
+  j["score"] = {{"enemy", gc->EnemyBonus},
+                {"boss", gc->BossBonus},
+                {"rescue", gc->RescueBonus},
+                {"total", gc->EnemyBonus + gc->BossBonus + gc->RescueBonus}};
+  j["coins"] = gc->Coin;
+  j["killed"] = gc->KilledEnemy;
+  j["enemyAmount"] = gc->enemyAmount;
+  j["parachutists"] = gc->parachutistAmount;
+  j["hp"] = p ? p->HP : 0;
+  j["hpMax"] = p ? p->originalHP : 0;
+  nlohmann::ordered_json prefs = nlohmann::ordered_json::object();
+  for (const auto& e : game_.prefs.Entries()) {
+    if (e.isFloat)
+      prefs[e.key] = e.floatValue;
+    else
+      prefs[e.key] = e.intValue;
+  }
+  j["prefs"] = prefs;
+  j["wallSeconds"] = wall_;
+  j["ticksPerSecond"] = wall_ > 0 ? static_cast<double>(micros_.size()) / wall_ : 0.0;
+  std::vector<float>& m = micros_;
+  float median = 0, p99 = 0, max = 0;
+  if (!m.empty()) {
+    std::sort(m.begin(), m.end());
+    median = m[m.size() / 2];
+    p99 = m[std::min(m.size() - 1, m.size() * 99 / 100)];
+    max = m.back();
+  }
+  j["tickMicros"] = {{"median", median}, {"p99", p99}, {"max", max}};
+  sink_(j.dump());
+}
+
+RunResult RunHeadless(Game& game, const RunOptions& o) {
+  RunResult result;
+  std::unique_ptr<Player> player;
+  if (o.replay) {
+    player = std::make_unique<Player>(game, *o.replay);
+    player->Prepare();
+  }
+  result.startMessage = game.Start();
+  std::unique_ptr<Recorder> recorder;
+  if (o.record) {
+    recorder = std::make_unique<Recorder>(game, *o.record);
+    recorder->Begin(o.mission);
+  }
+  std::unique_ptr<Autopilot> pilot;
+  if (o.autoplay && !o.replay) {
+    pilot = std::make_unique<Autopilot>(game);
+    pilot->playCampaign = !o.stopAfterMission;
+    if (recorder) recorder->Listen(*pilot);
+  }
+  MissionReporter reporter(game, o.report);
+  const int mission = o.replay ? o.replay->mission : o.mission;
+  if (mission >= 0) {
+    game.scene.Tick();
+    game.StartMission(mission);
+  }
+  double limit = o.maxSeconds;
+  if (limit <= 0) limit = mission >= 0 ? MISSION_LIMIT_SECONDS : o.autoplay ? CAMPAIGN_LIMIT_SECONDS : IDLE_LIMIT_SECONDS;
+  for (;;) {
+    if (player) {
+      if (player->Finished()) break;
+    } else if (game.scene.time.unscaledTime >= limit) {
+      result.timedOut = true;
+      break;
+    }
+    if (game.scene.quitRequested) break;
+    if (pilot) pilot->Step();
+    if (o.beforeTick) o.beforeTick(game);
+    if (player) player->BeforeTick();
+    reporter.BeforeTick();
+    game.scene.Tick();
+    reporter.AfterTick();
+    if (o.afterTick && !o.afterTick(game, pilot.get())) break;
+    if (o.stopAfterMission && reporter.reported > 0) break;
+    if (pilot && pilot->CampaignDone() && o.maxSeconds <= 0 && mission < 0) break;
+  }
+  reporter.Finish();
+  if (recorder) recorder->End();
+  if (player) result.error = player->error;
+  result.missions = reporter.reported;
+  result.lastResult = reporter.lastResult;
+  game.prefs.Save();
+  return result;
+}
+
+// ---------------------------------------------------------------- soak checks
+
+#include <cstdio>
+
+#include "enemies/EnemyHandler.h"
+#include "game/ConstController.h"
+#include "enemies/NormalBoss.h"
+#include "engine/Preferences.h"
+#include "player/DronesManager.h"
+
+using eng::GameObject;
+using eng::Preferences;
+
+double ResidentMB() {
+  std::FILE* f = std::fopen("/proc/self/statm", "r");
+  if (!f) return 0;
+  long pages = 0, resident = 0;
+  const int n = std::fscanf(f, "%ld %ld", &pages, &resident);
+  std::fclose(f);
+  return n == 2 ? static_cast<double>(resident) * 4096.0 / (1024.0 * 1024.0) : 0;
+}
+
+SoakMonitor::SoakMonitor(Game& game) : game_(game) {}
+
+void SoakMonitor::AfterTick(int missionsEnded) {
+  if (missionsEnded == seen_) return;
+  seen_ = missionsEnded;
+  Sample();
+  CheckProgress();
+  bool settle = false;
+  if (warmupMissions > 0) {
+    settle = seen_ == warmupMissions;
+  } else if (settledAt_ < 0) {
+    if (wonAllAt_ < 0) {
+      bool all = true;
+      for (int n = 1; n <= 6; ++n) all = all && game_.prefs.GetInt(LevelKey("killBossLvl", n), 0) == 1;
+      if (all) wonAllAt_ = seen_;
+    }
+    settle = wonAllAt_ >= 0 && seen_ == wonAllAt_ + 6;
+  }
+  if (settle) {
+    settledAt_ = seen_;
+    settled = sizes;
+    rssSettledMB = rssMB;
+  }
+}
+
+void SoakMonitor::Sample() {
+  ++samples;
+  sizes.clear();
+  GameController* gc = game_.gc;
+  PlayerController* p = game_.player;
+  if (!gc) return;
+  sizes.push_back({"enemyListT1", gc->enemyListT1.size()});
+  sizes.push_back({"enemyListT2", gc->enemyListT2.size()});
+  sizes.push_back({"enemyListT3", gc->enemyListT3.size()});
+  sizes.push_back({"explosionList", gc->explosionList.size()});
+  sizes.push_back({"coinList", gc->coinList.size()});
+  sizes.push_back({"effectCoinList", gc->effectCoinList.size()});
+  if (p) {
+    sizes.push_back({"helicopter bulletList", p->bulletList.size()});
+    if (p->drones1) sizes.push_back({"drone 1 bulletList", p->drones1->bulletList.size()});
+    if (p->drones2) sizes.push_back({"drone 2 bulletList", p->drones2->bulletList.size()});
+  }
+  if (auto* holder = game_.scene.FindWithTag("EAmmo")) sizes.push_back({"enemy bullets", holder->children().size()});
+  if (auto* holder = game_.scene.FindWithTag("EAmmo2")) sizes.push_back({"enemy rockets", holder->children().size()});
+  if (checkEnemyLists) {
+    size_t lists = 0;
+    auto add = [&](GameObject* o) {
+      if (!o) return;
+      for (auto* e : o->GetComponentsInChildren<EnemyHandler>(true)) {
+        lists = std::max(lists, e->bulletList.size());
+        if (auto* nb = dynamic_cast<NormalBoss*>(e)) lists = std::max(lists, nb->rocketList.size());
+      }
+    };
+    for (auto* list : {&gc->enemyListT1, &gc->enemyListT2, &gc->enemyListT3})
+      for (GameObject* o : *list) add(o);
+    add(gc->normalBoss);
+    add(gc->normalBoss2);
+    add(gc->bigBoss);
+    for (GameObject* level : gc->mapLevels) add(level);  // the towers
+    sizes.push_back({"longest enemy bulletList", lists});
+  }
+  rssMB = ResidentMB();
+}
+
+void SoakMonitor::CheckProgress() {
+  auto check = [&](const std::vector<Preferences::Entry>& entries, const char* where) {
+    for (const auto& e : entries) {
+      if (e.isFloat || e.key == "lastLvl" || e.key == "firstTimeToPlay" || e.key == "music" || e.key == "sound")
+        continue;
+      bool known = false;
+      for (auto& [key, value] : progress_)
+        if (key == e.key) {
+          known = true;
+          if (e.intValue < value)
+            problems.push_back(std::string(where) + ": " + e.key + " went back from " + std::to_string(value) +
+                               " to " + std::to_string(e.intValue));
+          else
+            value = e.intValue;
+        }
+      if (!known) progress_.push_back({e.key, e.intValue});
+    }
+    for (auto& [key, value] : progress_) {
+      bool there = false;
+      for (const auto& e : entries) there = there || e.key == key;
+      if (!there) problems.push_back(std::string(where) + ": " + key + " is gone");
+    }
+  };
+  check(game_.prefs.Entries(), "in play");
+  if (!game_.options.dataDir.empty()) {
+    // What a restart would find on disk.
+    game_.prefs.Save();
+    Preferences disk(game_.options.dataDir);
+    disk.Load();
+    check(disk.Entries(), "on disk");
+  }
+}
+
+std::vector<std::string> SoakMonitor::Finish() {
+  std::vector<std::string> out = problems;
+  if (settledAt_ < 0 || seen_ == settledAt_) {
+    out.push_back("only " + std::to_string(seen_) + " missions flown: too short to tell whether anything grows");
+    return out;
+  }
+  for (const auto& [name, now] : sizes) {
+    for (const auto& [n, then] : settled) {
+      if (n != name) continue;
+      // A rare busy moment may add a member or two; a pool that keeps growing won't stay inside this.
+      const size_t allowed = then + then / 4 + 8;
+      if (now > allowed)
+        out.push_back(name + " keeps growing: " + std::to_string(then) + " after the warm-up, " +
+                      std::to_string(now) + " at the end");
+    }
+  }
+  if (rssSettledMB > 0 && rssMB > rssSettledMB + rssSlackMB)
+    out.push_back("resident memory grew from " + std::to_string(static_cast<int>(rssSettledMB)) + " MB to " +
+                  std::to_string(static_cast<int>(rssMB)) + " MB");
+  return out;
+}
