@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "content/Autopilot.h"
 #include "content/Game.h"
 #include "game/ConstController.h"
 #include "game/GameController.h"
@@ -48,6 +49,87 @@ std::string FreshFolder(const std::string& name) {
   const std::string dir = std::string(RS_TEST_BIN_DIR) + "/road-" + name;
   std::filesystem::remove_all(dir);
   return dir;
+}
+
+// Flies the mission in play with the pilot (only the touch) until its results are up.
+bool FlyToResults(Session& s, Autopilot& pilot, double maxSeconds = 900) {
+  Game& g = *s.game;
+  const int ticks = static_cast<int>(maxSeconds * 60);
+  for (int i = 0; i < ticks; ++i) {
+    if (s.Showing(g.ui->overScreen) && !s.Showing(g.ui->fadeScreen)) return true;
+    if (g.InMission()) pilot.Step();
+    g.scene.Tick();
+  }
+  return false;
+}
+
+TEST(GameRoad, FirstStartThroughTrainingToMissionTwoUnlockedAndBackAfterARestart) {
+  const std::string dir = FreshFolder("first-start");
+  float coinsAfterMission1 = 0;
+  int best = 0;
+  {
+    Session s(dir);
+    Game& g = *s.game;
+    Autopilot pilot(g);
+    pilot.playCampaign = false;
+    ASSERT_TRUE(s.Showing(g.ui->homeScreen));
+    s.Tap("Home/TapToStart");
+    ASSERT_TRUE(s.Showing(g.ui->tutorialsScreen)) << "a first start opens the tutorial";
+    for (int page = 0; page < 3; ++page) s.Tap("Tutorials/Page" + std::to_string(page));
+    s.Tap("Tutorials/Page3/StartTraining");
+    ASSERT_TRUE(g.InMission());
+    EXPECT_EQ(g.gc->mapLevel, 0);
+    EXPECT_EQ(g.prefs.GetInt(CC::FIRST_TIME_PLAY, 1), 0);
+
+    // The training mission ends when its big boss's hit points run out.
+    ASSERT_TRUE(FlyToResults(s, pilot));
+    EXPECT_TRUE(g.gc->Win);
+    EXPECT_FALSE(g.player->Dead);
+    EXPECT_FALSE(g.gc->bigBoss->activeSelf());
+    EXPECT_EQ(g.prefs.GetInt(LevelKey(CC::KILL_BOSS_MEDAL, 0), 0), 1);
+    EXPECT_TRUE(s.Showing(g.ui->notifyLevel_0));
+    EXPECT_EQ(g.ui->missionResult->text, "MISSION SUCCESSFUL!");
+    EXPECT_EQ(g.prefs.GetInt(CC::BEST_SCORE, 0), 0) << "the training mission sets no best score";
+
+    s.Tap("Results/TrainingPanel/Ok");
+    ASSERT_TRUE(s.Showing(g.ui->mapScreen));
+    EXPECT_EQ(g.gc->mapLevel, 1) << "mission 1 is preselected";
+    EXPECT_TRUE(g.ui->levelAnim[0]->isPlaying());
+    EXPECT_EQ(g.ui->levelAnim[0]->gameObject->GetComponent<Image>()->sprite, g.ui->unlockedLevel);
+    EXPECT_NE(g.ui->levelAnim[1]->gameObject->GetComponent<Image>()->sprite, g.ui->unlockedLevel);
+
+    s.Tap("Map/Play");
+    ASSERT_TRUE(s.Showing(g.ui->hangar));
+    const float coinsBefore = s.Coins();
+    s.Tap("Hangar/Done");
+    ASSERT_TRUE(g.InMission());
+    EXPECT_EQ(g.gc->mapLevel, 1);
+    ASSERT_TRUE(FlyToResults(s, pilot)) << "mission 1 should be won with no upgrades";
+    EXPECT_EQ(g.ui->missionResult->text, "MISSION SUCCESSFUL!");
+    const int score = g.gc->EnemyBonus + g.gc->BossBonus + g.gc->RescueBonus;
+    EXPECT_GT(score, 0);
+    EXPECT_EQ(g.ui->score->text, std::to_string(score));
+    EXPECT_EQ(g.prefs.GetInt(CC::BEST_SCORE, 0), score);
+    EXPECT_FLOAT_EQ(s.Coins(), coinsBefore + g.gc->Coin) << "the run's coins are credited";
+    EXPECT_EQ(g.ui->killBossMedal->sprite, g.ui->killBossSpr);
+    EXPECT_EQ(g.prefs.GetInt(LevelKey(CC::UNLOCKED_LEVEL, 2), 0), 1);
+    coinsAfterMission1 = s.Coins();
+    best = score;
+
+    s.Tap("Results/MissionPanel/Continue");
+    ASSERT_TRUE(s.Showing(g.ui->mapScreen));
+    EXPECT_EQ(g.ui->levelAnim[1]->gameObject->GetComponent<Image>()->sprite, g.ui->unlockedLevel)
+        << "mission 2 is unlocked on the map";
+  }
+  // A restart on the same data folder finds the same progress.
+  Session again(dir);
+  Game& g = *again.game;
+  EXPECT_FLOAT_EQ(again.Coins(), coinsAfterMission1);
+  EXPECT_EQ(g.prefs.GetInt(CC::BEST_SCORE, 0), best);
+  again.Tap("Home/TapToStart");
+  ASSERT_TRUE(again.Showing(g.ui->mapScreen)) << "no tutorial after the first start";
+  EXPECT_EQ(g.ui->levelAnim[1]->gameObject->GetComponent<Image>()->sprite, g.ui->unlockedLevel);
+  EXPECT_NE(g.ui->levelAnim[2]->gameObject->GetComponent<Image>()->sprite, g.ui->unlockedLevel);
 }
 
 TEST(GameRoad, ALostMissionCreditsItsCoinsAndUnlocksNothing) {
