@@ -54,7 +54,6 @@ struct Args {
   double at = 1.0;
   std::string size;
   bool fullscreen = false;
-  bool demoPilot = false;
   std::string dumpSounds;
   bool autoplay = false;
   std::string report;  // "-": stdout
@@ -92,17 +91,6 @@ struct ReportOut {
     return nullptr;
   }
 };
-
-// A very small pilot for demos and screenshots: keeps the helicopter around mid-screen.
-void DemoPilot(Game& g) {
-  if (!g.InMission() || !g.player) return;
-  const float y = g.player->gameObject->transform.position().y;
-  const float target = 0.5f + 1.5f * std::sin(static_cast<float>(g.scene.time.time) * 0.7f);
-  if (y < target - 0.2f && !(g.touchArea && g.touchArea->held))
-    g.PressTouch();
-  else if (y > target + 0.2f)
-    g.ReleaseTouch();
-}
 
 // Renders every clip of the sound bank on a worker thread so that the first frame never waits
 // for the synthesiser; the main thread hands them to the mixer when they are ready.
@@ -184,7 +172,6 @@ int RunHeadlessMode(const Args& a) {
   Recording rec;
   if (!a.record.empty()) ro.record = &rec;
   if (!a.replay.empty()) ro.replay = &replay;
-  if (a.demoPilot && !a.autoplay) ro.beforeTick = [](Game& g) { DemoPilot(g); };
   // The soak watch counts missions through the report, so it keeps its own reporter count.
   std::unique_ptr<SoakMonitor> soak;
   int ended = 0;
@@ -388,7 +375,6 @@ int RunWindow(const Args& a) {
   auto tick = [&] {
     if (pilot) pilot->Step();
     if (player) player->BeforeTick();
-    if (a.demoPilot && !pilot) DemoPilot(*game);
     reporter.BeforeTick();
     game->scene.Tick();
     reporter.AfterTick();
@@ -476,7 +462,6 @@ int main(int argc, char** argv) {
   app.add_option("--at", a.at, "Game seconds to simulate before the screenshot (default 1)")->check(CLI::NonNegativeNumber);
   app.add_option("--size", a.size, "Window or screenshot size, e.g. 1280x720");
   app.add_flag("--fullscreen", a.fullscreen, "Start in full screen (F11 or Alt+Enter toggles)");
-  app.add_flag("--demo-pilot", a.demoPilot, "Let a simple pilot keep the helicopter in the air");
   app.add_flag("--autoplay", a.autoplay,
                "Let the autopilot play (a demo in a window: any tap, click or key takes over)");
   app.add_option("--report", a.report, "Write a JSON line per mission flown to FILE (- for stdout)");
