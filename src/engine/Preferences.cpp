@@ -1,6 +1,7 @@
 #include "engine/Preferences.h"
 
 #include "engine/FileSystem.h"
+#include "engine/FloatChars.h"
 
 #include <algorithm>
 #include <array>
@@ -210,7 +211,7 @@ std::string Preferences::Serialize(const std::vector<Entry>& entries) {
       out += ' ';
       // Shortest decimal that reads back as the same float; only there for people reading the
       // file, the bits above are what counts.
-      auto res = std::to_chars(buf, buf + sizeof buf, e.floatValue);
+      auto res = ShortestFloatChars(buf, buf + sizeof buf, e.floatValue);
       out.append(buf, res.ptr);
     } else {
       auto res = std::to_chars(buf, buf + sizeof buf, e.intValue);

@@ -8,7 +8,23 @@
 
 #include "engine/Coro.h"
 
+// Handing control straight from one routine to the next (symmetric transfer) is a tail call,
+// which the browser toolchain's WebAssembly cannot make; there the hand-over is a nested
+// resume instead, one frame of native stack per step that finishes without waiting.
+#if defined(__EMSCRIPTEN__) && !defined(RS_NESTED_RESUME)
+#define RS_NESTED_RESUME 1
+#endif
+
 namespace eng {
+
+#ifdef RS_NESTED_RESUME
+using RoutineNext = void;
+// Kept out of line: a resume the optimiser can see at the end of a coroutine becomes a tail
+// call again.
+[[gnu::noinline]] inline void ResumeNested(coro::coroutine_handle<> h) { h.resume(); }
+#else
+using RoutineNext = coro::coroutine_handle<>;
+#endif
 
 class Behaviour;
 struct RoutineSlot;
@@ -20,7 +36,7 @@ class Routine {
   // A finished step hands control back to the routine that awaited it.
   struct FinalAwaiter {
     bool await_ready() const noexcept { return false; }
-    coro::coroutine_handle<> await_suspend(Handle h) noexcept;
+    RoutineNext await_suspend(Handle h) noexcept;
     void await_resume() const noexcept {}
   };
   struct promise_type {
@@ -42,7 +58,7 @@ class Routine {
   struct StepAwaiter {
     Handle child;
     bool await_ready() const noexcept { return !child || child.done(); }
-    coro::coroutine_handle<> await_suspend(Handle parent) noexcept;
+    RoutineNext await_suspend(Handle parent) noexcept;
     void await_resume() const noexcept {}
   };
   StepAwaiter operator co_await() & noexcept { return {handle_}; }
@@ -101,21 +117,34 @@ struct NextFrame {
   void await_resume() const noexcept {}
 };
 
-inline coro::coroutine_handle<> Routine::FinalAwaiter::await_suspend(Handle h) noexcept {
+inline RoutineNext Routine::FinalAwaiter::await_suspend(Handle h) noexcept {
   promise_type& p = h.promise();
   if (p.continuation) {
     if (p.slot) p.slot->current = Handle::from_address(p.continuation.address());
+#ifdef RS_NESTED_RESUME
+    // The parent may destroy this finished frame: nothing of it is touched after the resume.
+    ResumeNested(p.continuation);
+    return;
+#else
     return p.continuation;
+#endif
   }
+#ifndef RS_NESTED_RESUME
   return coro::noop_coroutine();
+#endif
 }
 
-inline coro::coroutine_handle<> Routine::StepAwaiter::await_suspend(Handle parent) noexcept {
+inline RoutineNext Routine::StepAwaiter::await_suspend(Handle parent) noexcept {
   promise_type& c = child.promise();
   c.slot = parent.promise().slot;
   c.continuation = parent;
   if (c.slot) c.slot->current = child;
+#ifdef RS_NESTED_RESUME
+  // This awaiter lives in the parent's frame, which may be gone once the child hands back.
+  ResumeNested(child);
+#else
   return child;
+#endif
 }
 
 }  // namespace eng

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <system_error>
 
+#include "engine/FloatChars.h"
 #include "game/ConstController.h"
 #include "game/GameController.h"
 #include "game/Prefs.h"
@@ -58,10 +59,10 @@ std::string FloatText(float value) {
   if (value == 0) return "0";  // also for -0: a purse never shows a signed zero
   if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 1e15f) {
     // Whole amounts read as plain digits ("2500", never "2.5e+03").
-    r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+    r = eng::ShortestFloatChars(buf, buf + sizeof buf, value, true);
   } else {
     // Shortest text that reads back as the same 32-bit value ("0.5", "12.25").
-    r = std::to_chars(buf, buf + sizeof buf, value);
+    r = eng::ShortestFloatChars(buf, buf + sizeof buf, value);
   }
   if (r.ec != std::errc()) return std::to_string(value);
   return std::string(buf, r.ptr);
