@@ -29,6 +29,9 @@
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 #endif
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -415,12 +418,17 @@ int RunWindow(const Args& a) {
     if (game->scene.quitRequested) break;
     if (!soundsRegistered && sounds.done) {
       for (size_t i = 0; i < sounds.names.size(); ++i) {
-        const synth::Pcm& p = sounds.pcm[i];
-        if (!p.samples.empty())
-          platform.Mixer().RegisterClip(sounds.names[i], p.samples.data(), p.samples.size() / 2);
+        // Handed over, not copied: the mixer keeps the only copy of the ~16 MB of sound.
+        synth::Pcm& p = sounds.pcm[i];
+        if (!p.samples.empty()) platform.Mixer().RegisterClip(sounds.names[i], std::move(p.samples));
       }
       soundsRegistered = true;
       platform.Mixer().ExpectClips(false);
+#ifdef __GLIBC__
+      // The synthesiser's scratch (~9 MB of float buffers for the longest clips) was freed on its
+      // worker's own heap, which glibc keeps resident until told otherwise.
+      malloc_trim(0);
+#endif
     }
     const double now = Now();
     acc += now - last;
@@ -432,6 +440,8 @@ int RunWindow(const Args& a) {
       ++n;
     }
     if (acc > step * 5) acc = 0;  // a long stall: drop the backlog rather than fast-forward
+    // Menus hardly move: half the frames there. Ticks keep their 60 a second either way.
+    platform.SetFrameRateCap(game->InMission() ? 60 : 30);
     platform.Draw(game->scene);
     platform.FrameCap();
     if (a.maxSeconds > 0 && now - start > a.maxSeconds) break;

@@ -209,6 +209,58 @@ TEST_F(DrawTest, BadArtIsNamedOnceAndDrawnMagenta) {
   }
 }
 
+TEST_F(DrawTest, AnUnchangedFrameIsKeptAndAnyVisibleChangeIsDrawn) {
+  SpriteRenderer* r = AddSprite("red", {2, 1, 0});
+  GameObject* canvas = scene.CreateObject("canvas");
+  canvas->AddComponent<Canvas>();
+  GameObject* label = scene.CreateObject("label", canvas);
+  label->AddComponent<RectTransform>()->size = {1000, 400};
+  Text* t = label->AddComponent<Text>();
+  t->text = "A";
+  t->fontSize = 200;
+  EXPECT_TRUE(platform.Draw(scene));
+  EXPECT_FALSE(platform.Draw(scene)) << "nothing changed";
+  EXPECT_EQ(PixelAt(PxX(2), PxY(1)), RED) << "the kept frame is still the picture";
+  r->color.a = 0.5f;
+  EXPECT_TRUE(platform.Draw(scene)) << "an alpha";
+  EXPECT_NE(PixelAt(PxX(2), PxY(1)), RED);
+  EXPECT_FALSE(platform.Draw(scene));
+  r->gameObject->transform.localPosition = {2.5f, 1, 0};
+  EXPECT_TRUE(platform.Draw(scene)) << "a move";
+  t->text = "B";
+  EXPECT_TRUE(platform.Draw(scene)) << "a text";
+  t->color = {1, 0, 0, 1};
+  EXPECT_TRUE(platform.Draw(scene)) << "a text colour";
+  platform.ForceRedraw();
+  EXPECT_TRUE(platform.Draw(scene)) << "asked for (the window was exposed)";
+  EXPECT_EQ(platform.framesDrawn(), 6);
+  EXPECT_EQ(platform.framesKept(), 2);
+}
+
+TEST_F(DrawTest, TheWorldBehindAnOpaqueBackdropNeitherDrawsNorCountsAsAChange) {
+  SpriteRenderer* r = AddSprite("red", {0, 0, 0});
+  GameObject* canvas = scene.CreateObject("canvas");
+  canvas->AddComponent<Canvas>();
+  GameObject* backdrop = scene.CreateObject("backdrop", canvas);
+  backdrop->AddComponent<RectTransform>()->stretch = true;
+  Image* img = backdrop->AddComponent<Image>();
+  img->sprite = MakeSprite("blue");
+  EXPECT_TRUE(platform.Draw(scene));
+  EXPECT_EQ(PixelAt(PxX(0), PxY(0)), BLUE);
+  r->gameObject->transform.localPosition = {1, 0, 0};
+  EXPECT_FALSE(platform.Draw(scene)) << "hidden: the frame on screen is already right";
+  img->color.a = 0.5f;
+  EXPECT_TRUE(platform.Draw(scene)) << "see-through now";
+  const uint32_t mixed = PixelAt(PxX(1), PxY(0));
+  EXPECT_GT((mixed >> 16) & 0xFF, 0x40u) << "the red sprite shows through, where it moved to";
+  EXPECT_GT(mixed & 0xFF, 0x40u);
+  img->color.a = 1;
+  img->sprite = MakeSprite("halves");  // opaque too, but only while it fills the screen
+  backdrop->GetComponent<RectTransform>()->stretch = false;
+  EXPECT_TRUE(platform.Draw(scene));
+  EXPECT_EQ(PixelAt(PxX(1), PxY(0)), RED) << "a backdrop that no longer covers uncovers the world";
+}
+
 TEST(SizeBucket, ExactWhenSmallThenFineSteps) {
   struct Case {
     float px;

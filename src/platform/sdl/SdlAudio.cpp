@@ -69,8 +69,15 @@ void SdlAudio::EnsureChannels(int count) {
 }
 
 void SdlAudio::RegisterClip(const std::string& name, const int16_t* samples, size_t frames) {
+  std::vector<int16_t> pcm;
+  if (samples && frames) pcm.assign(samples, samples + frames * 2);
+  RegisterClip(name, std::move(pcm));
+}
+
+void SdlAudio::RegisterClip(const std::string& name, std::vector<int16_t>&& samples) {
   auto clip = std::make_unique<Clip>();
-  if (samples && frames) clip->pcm.assign(samples, samples + frames * 2);
+  clip->pcm = std::move(samples);
+  clip->pcm.resize(clip->pcm.size() & ~size_t{1});  // whole stereo frames only
   if (auto it = clips_.find(name); it != clips_.end() && it->second->chunk && open_)
     Mix_FreeChunk(it->second->chunk);  // halts any channel still playing it
   if (open_ && !clip->pcm.empty())

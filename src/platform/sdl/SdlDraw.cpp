@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
 
 namespace eng {
 
@@ -153,6 +156,52 @@ void SceneDrawer::DrawParticles(const ParticleSystem& ps, const View& v) {
   }
 }
 
+SceneDrawer::UIBox SceneDrawer::LayoutUI(const UIDrawItem& item, const Image* img) const {
+  const float refH = item.canvas ? item.canvas->referenceHeight : 1080.0f;
+  const float upx = static_cast<float>(clip_.h) / refH;  // output pixels per canvas unit
+  const Rect& r = item.rect;
+  UIBox b{static_cast<float>(clip_.x) + r.x * upx, static_cast<float>(clip_.y) + (refH - r.y - r.h) * upx,
+          r.w * upx, r.h * upx, 0, 0, {}};
+  if (img) {
+    b.c = img->color;
+    b.c.a *= item.alpha;
+    if (const Button* bt = item.object->GetComponent<Button>(); bt && bt->pressed) {
+      // Held under a finger: a touch darker and smaller, as if pushed in.
+      b.c.r *= 0.8f, b.c.g *= 0.8f, b.c.b *= 0.8f;
+      b.x += b.w * 0.02f, b.y += b.h * 0.02f, b.w *= 0.96f, b.h *= 0.96f;
+    }
+  }
+  b.dw = b.w, b.dh = b.h;
+  if (img && img->sprite && img->preserveAspect && img->sprite->height > 0 && b.h > 0) {
+    const float ar = img->sprite->width / img->sprite->height;
+    if (b.w / b.h > ar)
+      b.dw = b.h * ar;
+    else
+      b.dh = b.w / ar;
+  }
+  return b;
+}
+
+bool SceneDrawer::Covers(const UIDrawItem& item) {
+  const Image* img = item.object->GetComponent<Image>();
+  if (!img || !img->sprite || std::fabs(item.rotation) > 0.01f) return false;
+  const UIBox b = LayoutUI(item, img);
+  if (Byte(b.c.a) != 255) return false;
+  // The rectangle Blit will fill, rounded as it rounds.
+  float l = b.x + (b.w - b.dw) * 0.5f, t = b.y + (b.h - b.dh) * 0.5f, w = b.dw, h = b.dh;
+  if (!(w >= 0.5f && h >= 0.5f)) return false;
+  const SpriteTexture& tex = sprites_.Get(img->sprite->name, SizeBucket(w, !software_), SizeBucket(h, !software_));
+  if (!tex.texture || !tex.opaque) return false;
+  if (software_) {
+    const float cx = l + w * 0.5f, cy = t + h * 0.5f;
+    if (CloseEnough(tex.w, w) && CloseEnough(tex.h, h)) w = static_cast<float>(tex.w), h = static_cast<float>(tex.h);
+    w = std::round(w), h = std::round(h);
+    l = std::round(cx - w * 0.5f), t = std::round(cy - h * 0.5f);
+  }
+  return l <= static_cast<float>(clip_.x) && t <= static_cast<float>(clip_.y) &&
+         l + w >= static_cast<float>(clip_.x + clip_.w) && t + h >= static_cast<float>(clip_.y + clip_.h);
+}
+
 void SceneDrawer::DrawUI(const Scene& scene, const UIDrawItem& item) {
   (void)scene;
   GameObject* o = item.object;
@@ -161,30 +210,13 @@ void SceneDrawer::DrawUI(const Scene& scene, const UIDrawItem& item) {
   if (!img && !txt) return;
   const float refH = item.canvas ? item.canvas->referenceHeight : 1080.0f;
   const float upx = static_cast<float>(clip_.h) / refH;  // output pixels per canvas unit
-  const Rect& r = item.rect;
-  float x = static_cast<float>(clip_.x) + r.x * upx, y = static_cast<float>(clip_.y) + (refH - r.y - r.h) * upx;
-  float w = r.w * upx, h = r.h * upx;
+  const UIBox box = LayoutUI(item, img);
+  const float x = box.x, y = box.y, w = box.w, h = box.h;
   if (img) {
-    Color c = img->color;
-    c.a *= item.alpha;
-    if (const Button* b = o->GetComponent<Button>(); b && b->pressed) {
-      // Held under a finger: a touch darker and smaller, as if pushed in.
-      c.r *= 0.8f, c.g *= 0.8f, c.b *= 0.8f;
-      x += w * 0.02f, y += h * 0.02f, w *= 0.96f, h *= 0.96f;
-    }
-    if (img->sprite) {
-      float dw = w, dh = h;
-      if (img->preserveAspect && img->sprite->height > 0 && h > 0) {
-        const float ar = img->sprite->width / img->sprite->height;
-        if (w / h > ar)
-          dw = h * ar;
-        else
-          dh = w / ar;
-      }
-      Blit(img->sprite->name, x + w * 0.5f, y + h * 0.5f, dw, dh, -item.rotation, false, false, c);
-    } else {
-      FillRect(x, y, w, h, c);
-    }
+    if (img->sprite)
+      Blit(img->sprite->name, x + w * 0.5f, y + h * 0.5f, box.dw, box.dh, -item.rotation, false, false, box.c);
+    else
+      FillRect(x, y, w, h, box.c);
   }
   if (txt && texts_ && !txt->text.empty()) {
     const float a = txt->color.a * item.alpha;
@@ -207,11 +239,120 @@ void SceneDrawer::DrawUI(const Scene& scene, const UIDrawItem& item) {
   }
 }
 
+namespace {
+// A 64-bit running fingerprint. Each word is mixed in fully so that a change in any one field
+// (a particle a pixel further on, an alpha a step lower) changes the result.
+struct FrameHash {
+  uint64_t h = 0x243F6A8885A308D3ull;
+  void U(uint64_t v) {
+    h = (h ^ v) * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 31;
+  }
+  void I(int v) { U(static_cast<uint64_t>(static_cast<uint32_t>(v))); }
+  void F(float f) {
+    uint32_t b;
+    std::memcpy(&b, &f, sizeof b);
+    U(b);
+  }
+  void V2(Vector2 v) { F(v.x), F(v.y); }
+  void V3(Vector3 v) { F(v.x), F(v.y), F(v.z); }
+  void C(Color c) { F(c.r), F(c.g), F(c.b), F(c.a); }
+  void S(const std::string& s) { U(std::hash<std::string>{}(s)), U(s.size()); }
+  void Art(const Sprite* s) {
+    if (!s) return U(0);
+    S(s->name), F(s->width), F(s->height), V2(s->pivot);
+  }
+};
+}  // namespace
+
+uint64_t SceneDrawer::Prepare(const Scene& scene, SDL_Rect viewport) {
+  viewport_ = viewport;
+  clip_ = viewport;
+  scene.BuildWorldDrawList(world_);
+  scene.BuildUIDrawList(ui_);
+  // A menu's backdrop hides the world and every screen under it: those are neither drawn nor
+  // looked at (the world keeps moving behind the home screen; nobody sees it).
+  firstUI_ = 0;
+  drawWorld_ = true;
+  if (viewport.w > 0 && viewport.h > 0)
+    for (size_t i = ui_.size(); i-- > 0;)
+      if (Covers(ui_[i])) {
+        firstUI_ = i;
+        drawWorld_ = false;
+        break;
+      }
+  // Everything below is what the Draw* functions read; what they don't read can't change a pixel.
+  FrameHash f;
+  f.I(viewport.x), f.I(viewport.y), f.I(viewport.w), f.I(viewport.h);
+  f.U(firstUI_), f.I(drawWorld_);
+  if (drawWorld_) f.F(scene.camera.orthographicSize), f.F(scene.LeftEdge()), f.F(scene.TopEdge());
+  f.U(drawWorld_ ? world_.size() : 0);
+  for (const WorldDrawItem& it : world_) {
+    if (!drawWorld_) break;
+    if (const ParticleSystem* ps = it.particles) {
+      f.U(1), f.Art(ps->sprite);
+      f.F(ps->startSize), f.F(ps->endSize), f.C(ps->startColor), f.C(ps->endColor);
+      const auto& parts = ps->particles();
+      const int n = std::min<int>(ps->aliveCount(), static_cast<int>(parts.size()));
+      f.I(n);
+      for (int i = 0; i < n; ++i) {
+        const ParticleSystem::Particle& q = parts[i];
+        f.F(q.position.x), f.F(q.position.y), f.F(q.age), f.F(q.lifetime), f.F(q.rotation);
+      }
+    } else if (const auto* s = dynamic_cast<const SpriteRenderer*>(it.renderer)) {
+      const Transform& tr = s->gameObject->transform;
+      f.U(2), f.Art(s->sprite), f.C(s->color), f.I(s->flipX), f.I(s->flipY), f.V2(s->WorldSize());
+      f.V3(tr.position()), f.F(tr.rotation()), f.V3(tr.lossyScale());
+    } else if (const auto* m = dynamic_cast<const MeshRenderer*>(it.renderer)) {
+      const Transform& tr = m->gameObject->transform;
+      const Material& mat = m->material;
+      f.U(3), f.Art(mat.mainTexture), f.V2(mat.mainTextureOffset), f.V2(mat.mainTextureScale), f.C(mat.color);
+      f.V2(m->size), f.V3(tr.position()), f.V3(tr.lossyScale());
+    } else {
+      f.U(4);
+    }
+  }
+  f.U(ui_.size());
+  for (size_t i = firstUI_; i < ui_.size(); ++i) {
+    const UIDrawItem& it = ui_[i];
+    const GameObject* o = it.object;
+    f.U(o->id()), f.F(it.canvas ? it.canvas->referenceHeight : 0);
+    f.F(it.rect.x), f.F(it.rect.y), f.F(it.rect.w), f.F(it.rect.h);
+    f.V2(it.scale), f.F(it.rotation), f.F(it.alpha);
+    if (const Image* img = o->GetComponent<Image>())
+      f.U(5), f.Art(img->sprite), f.C(img->color), f.I(img->preserveAspect);
+    if (const Button* b = o->GetComponent<Button>()) f.U(6), f.I(b->pressed);
+    if (const Text* t = o->GetComponent<Text>()) {
+      f.U(7), f.S(t->text), f.F(t->fontSize), f.I(t->font), f.C(t->color), f.I(t->shadow);
+      f.I(static_cast<int>(t->alignment));
+    }
+  }
+  return f.h;
+}
+
 void SceneDrawer::Draw(const Scene& scene, SDL_Rect viewport) {
+  Prepare(scene, viewport);
+  DrawPrepared(scene);
+}
+
+void SceneDrawer::DrawPrepared(const Scene& scene) {
+  const SDL_Rect viewport = viewport_;
   SDL_RenderSetClipRect(renderer_, nullptr);
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);  // the letterbox bars
+  if (drawWorld_ || !software_) {
+    SDL_RenderClear(renderer_);  // the letterbox bars, and a clean slate (GL wants one each frame)
+  } else {
+    // The backdrop fills the viewport: only the bars around it need black.
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+    const SDL_Rect bars[4] = {{0, 0, ow, viewport.y},
+                              {0, viewport.y + viewport.h, ow, oh - viewport.y - viewport.h},
+                              {0, viewport.y, viewport.x, viewport.h},
+                              {viewport.x + viewport.w, viewport.y, ow - viewport.x - viewport.w, viewport.h}};
+    for (const SDL_Rect& b : bars)
+      if (b.w > 0 && b.h > 0) SDL_RenderFillRect(renderer_, &b);
+  }
   if (viewport.w <= 0 || viewport.h <= 0) return;
   clip_ = viewport;
   SDL_RenderSetClipRect(renderer_, &clip_);
@@ -221,8 +362,8 @@ void SceneDrawer::Draw(const Scene& scene, SDL_Rect viewport) {
   v.k = static_cast<float>(viewport.h) / (2.0f * std::max(scene.camera.orthographicSize, 1e-4f));
   v.left = scene.LeftEdge();
   v.top = scene.TopEdge();
-  scene.BuildWorldDrawList(world_);
   for (const WorldDrawItem& it : world_) {
+    if (!drawWorld_) break;
     if (it.particles) {
       DrawParticles(*it.particles, v);
     } else if (const auto* s = dynamic_cast<const SpriteRenderer*>(it.renderer)) {
@@ -231,8 +372,7 @@ void SceneDrawer::Draw(const Scene& scene, SDL_Rect viewport) {
       DrawStrip(*m, v);
     }
   }
-  scene.BuildUIDrawList(ui_);
-  for (const UIDrawItem& it : ui_) DrawUI(scene, it);
+  for (size_t i = firstUI_; i < ui_.size(); ++i) DrawUI(scene, ui_[i]);
 
   SDL_RenderSetClipRect(renderer_, nullptr);
   sprites_.EndFrame();

@@ -25,6 +25,12 @@ class SceneDrawer {
   SceneDrawer(SDL_Renderer* renderer, const std::string& assetsDir, bool software, Uint32 targetFormat,
               const FontSet* fonts);
   void Draw(const Scene& scene, SDL_Rect viewport);  // clears, draws, does not present
+  // Draw in two halves. Prepare lists what the scene would show and returns a fingerprint of
+  // it: equal fingerprints are equal pictures (same art, places, sizes, colours, texts), so a
+  // window can keep the frame it has. DrawPrepared then draws those lists; nothing may change
+  // in the scene between the two.
+  uint64_t Prepare(const Scene& scene, SDL_Rect viewport);
+  void DrawPrepared(const Scene& scene);
   void Forget();  // textures were lost with the device
 
   SvgCache& sprites() { return sprites_; }
@@ -47,14 +53,26 @@ class SceneDrawer {
   void DrawStrip(const MeshRenderer& m, const View& v);
   void DrawParticles(const ParticleSystem& p, const View& v);
   void DrawUI(const Scene& scene, const UIDrawItem& item);
+  // Where a UI element's image lands in output pixels (x, y, w, h: its box; dw, dh: the art's).
+  struct UIBox {
+    float x, y, w, h, dw, dh;
+    Color c;
+  };
+  UIBox LayoutUI(const UIDrawItem& item, const Image* img) const;
+  // True when the element's art is opaque and fills the whole viewport: nothing drawn before it
+  // can show (a menu's backdrop over the world).
+  bool Covers(const UIDrawItem& item);
 
   SDL_Renderer* renderer_;
   bool software_;
   SvgCache sprites_;
   std::unique_ptr<TextCache> texts_;
   SDL_Rect clip_{};
+  SDL_Rect viewport_{};
   std::vector<WorldDrawItem> world_;
   std::vector<UIDrawItem> ui_;
+  size_t firstUI_ = 0;        // the UI from here on is drawn, and the world only when it is 0
+  bool drawWorld_ = true;
 };
 
 }  // namespace eng

@@ -3,6 +3,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,12 @@
 #ifndef __EMSCRIPTEN__
 #include <filesystem>
 #endif
+#if !defined(__EMSCRIPTEN__) && defined(__unix__)
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace eng {
 
@@ -19,7 +26,6 @@ namespace {
 constexpr float MIN_ASPECT = 4.0f / 3.0f, MAX_ASPECT = 21.0f / 9.0f;
 constexpr int LOGICAL_HEIGHT = 1080;
 constexpr int DEFAULT_W = 1280, DEFAULT_H = 720;
-constexpr double CAP_SECONDS = 1.0 / 60.0;
 // A "vsync" present that returns this fast many frames in a row is not waiting for anything
 // (hidden windows, some virtual displays): cap the frame rate ourselves then.
 constexpr double NO_WAIT_SECONDS = 1.0 / 250.0;
@@ -29,6 +35,91 @@ bool HasVideoDriver(const char* name) {
   for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i)
     if (std::strcmp(SDL_GetVideoDriver(i), name) == 0) return true;
   return false;
+}
+
+#ifndef __EMSCRIPTEN__
+using GlGetString = const unsigned char*(SDLCALL*)(unsigned int);
+constexpr unsigned int GL_RENDERER_NAME = 0x1F01;  // GL_RENDERER, without pulling in the GL headers
+
+// What GL says draws for an OpenGL renderer; empty for any other kind. SDL_CreateRenderer
+// leaves the renderer's context current, so glGetString answers for it.
+std::string GlRendererOf(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6) != 0) return "";
+  auto getString = reinterpret_cast<GlGetString>(SDL_GL_GetProcAddress("glGetString"));
+  const unsigned char* name = getString ? getString(GL_RENDERER_NAME) : nullptr;
+  return name ? reinterpret_cast<const char*>(name) : "";
+}
+
+// Mesa's CPU rasterisers. Behind SDL's GL renderer they cost more than a whole core to show a
+// still menu (llvmpipe spreads every frame over several threads) and ~90 MB, where SDL's own
+// single-threaded software renderer shows the same frames for a fraction of that.
+bool IsSoftwareGl(const std::string& glRenderer) {
+  std::string r = glRenderer;
+  for (char& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return r.find("llvmpipe") != std::string::npos || r.find("softpipe") != std::string::npos ||
+         r.find("swrast") != std::string::npos || r.find("software rasterizer") != std::string::npos;
+}
+#endif
+
+#if !defined(__EMSCRIPTEN__) && defined(__unix__)
+// The GL a window on this display would get, asked in a child process. Asking costs the whole
+// Mesa driver when there is no GPU (libLLVM alone is ~45 MB resident, plus a dozen idle
+// llvmpipe threads) and a driver once loaded stays loaded for the life of the process: the
+// child pays that and exits. Must run before this process opens its own display connection.
+// Empty when the child could not tell; the renderer is then checked in place.
+std::string ProbeGlRendererAside() {
+  int fds[2];
+  if (pipe(fds) != 0) return "";
+  std::fflush(nullptr);  // or the child's exit could write our buffered output twice
+  const pid_t pid = fork();
+  if (pid < 0) {
+    close(fds[0]);
+    close(fds[1]);
+    return "";
+  }
+  if (pid == 0) {
+    close(fds[0]);
+    std::string name;
+    if (SDL_Init(SDL_INIT_VIDEO) == 0) {
+      SDL_Window* w = SDL_CreateWindow("", 0, 0, 16, 16, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+      if (w && SDL_GL_CreateContext(w)) {
+        auto getString = reinterpret_cast<GlGetString>(SDL_GL_GetProcAddress("glGetString"));
+        const unsigned char* n = getString ? getString(GL_RENDERER_NAME) : nullptr;
+        if (n) name = reinterpret_cast<const char*>(n);
+      }
+    }
+    if (!name.empty() && write(fds[1], name.data(), name.size()) < 0) name.clear();
+    _exit(0);  // no atexit handlers, no SDL_Quit: nothing of the parent's is torn down
+  }
+  close(fds[1]);
+  std::string answer;
+  char buf[256];
+  const Uint64 deadline = SDL_GetTicks64() + 5000;  // a wedged driver must not hold up the launch
+  for (;;) {
+    const Uint64 now = SDL_GetTicks64();
+    pollfd pfd{fds[0], POLLIN, 0};
+    if (now >= deadline || poll(&pfd, 1, static_cast<int>(deadline - now)) <= 0) {
+      kill(pid, SIGKILL);
+      answer.clear();
+      break;
+    }
+    const ssize_t n = read(fds[0], buf, sizeof buf);
+    if (n <= 0) break;
+    answer.append(buf, static_cast<size_t>(n));
+  }
+  close(fds[0]);
+  waitpid(pid, nullptr, 0);
+  return answer;
+}
+#endif
+
+// SDL's software renderer draws into the window surface, which SDL itself may back with an
+// accelerated renderer (GL, then llvmpipe with no GPU) unless told otherwise: then every present
+// is a texture upload and a GL draw, and the software renderer saves nothing. Without this the
+// SDL_RENDER_DRIVER=software of a player fares no better than the GL renderer it meant to avoid.
+void PlainWindowFramebuffer() {
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");  // the player's own setting still wins
 }
 }  // namespace
 
@@ -70,6 +161,13 @@ bool SdlPlatform::Init(const PlatformOptions& o, std::string& error) {
   } else {
     SDL_ResetHint(SDL_HINT_VIDEODRIVER);  // an earlier offscreen run in this process named one
   }
+  // The renderer the player named, if any, is used as named.
+  const char* namedDriver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  const bool driverNamed = namedDriver && *namedDriver;
+  std::string probedGl;
+#if !defined(__EMSCRIPTEN__) && defined(__unix__)
+  if (!offscreen_ && !driverNamed && !SDL_WasInit(SDL_INIT_VIDEO)) probedGl = ProbeGlRendererAside();
+#endif
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     error = std::string("cannot start SDL video (no display? try --headless): ") + SDL_GetError();
     return false;
@@ -119,8 +217,27 @@ bool SdlPlatform::Init(const PlatformOptions& o, std::string& error) {
     }
     SDL_SetWindowMinimumSize(window_, 320, 180);
     fullscreen_ = fs;
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | (o.vsync ? SDL_RENDERER_PRESENTVSYNC : 0));
-    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (driverNamed && SDL_strcasecmp(namedDriver, "software") == 0) PlainWindowFramebuffer();
+#ifndef __EMSCRIPTEN__
+    if (IsSoftwareGl(probedGl)) {
+      Log("no GPU (GL would draw with " + probedGl + "): using SDL's software renderer");
+    } else
+#endif
+    {
+      renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | (o.vsync ? SDL_RENDERER_PRESENTVSYNC : 0));
+#ifndef __EMSCRIPTEN__
+      // The probe may not have run or told: the renderer's own answer decides.
+      if (const std::string gl = renderer_ && !driverNamed ? GlRendererOf(renderer_) : ""; IsSoftwareGl(gl)) {
+        Log("no GPU (GL draws with " + gl + "): using SDL's software renderer");
+        SDL_DestroyRenderer(renderer_);
+        renderer_ = nullptr;
+      }
+#endif
+    }
+    if (!renderer_) {
+      PlainWindowFramebuffer();  // before the window surface exists: it is made once per size
+      renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    }
     if (!renderer_) {
       error = std::string("cannot create a renderer: ") + SDL_GetError();
       Shutdown();
@@ -149,8 +266,19 @@ bool SdlPlatform::Init(const PlatformOptions& o, std::string& error) {
 
   audio_.onLog = [this](const std::string& line) { Log(line); };
   if (o.audio && !offscreen_) audio_.Open();  // offscreen runs need no sound device
+  ReadRefreshRate();
+  redraw_ = true;
+  haveShown_ = false;
+  presented_ = false;
+  framesDrawn_ = framesKept_ = 0;
   lastFrame_ = SDL_GetPerformanceCounter();
   return true;
+}
+
+void SdlPlatform::ReadRefreshRate() {
+  SDL_DisplayMode mode{};
+  const bool known = window_ && SDL_GetWindowDisplayMode(window_, &mode) == 0 && mode.refresh_rate > 0;
+  refreshHz_ = known ? mode.refresh_rate : 60;
 }
 
 void SdlPlatform::Shutdown() {
@@ -191,6 +319,7 @@ void SdlPlatform::SetOutputSize(int w, int h) {
     return;
   }
   drawer_.reset();
+  redraw_ = true;
   SDL_DestroyRenderer(renderer_);
   SDL_FreeSurface(surface_);
   surface_ = s;
@@ -200,12 +329,24 @@ void SdlPlatform::SetOutputSize(int w, int h) {
   WireDrawer(*drawer_);
 }
 
-void SdlPlatform::Draw(const Scene& scene) {
-  if (!renderer_ || !drawer_) return;
+bool SdlPlatform::Draw(const Scene& scene) {
+  presented_ = false;
+  if (!renderer_ || !drawer_) return false;
   int ow, oh;
   OutputSize(ow, oh);
-  drawer_->Draw(scene, Letterbox(ow, oh, scene.screen.width, scene.screen.height));
+  const uint64_t signature = drawer_->Prepare(scene, Letterbox(ow, oh, scene.screen.width, scene.screen.height));
+  if (haveShown_ && !redraw_ && signature == shownSignature_) {
+    ++framesKept_;
+    return false;
+  }
+  drawer_->DrawPrepared(scene);
   SDL_RenderPresent(renderer_);
+  shownSignature_ = signature;
+  haveShown_ = true;
+  redraw_ = false;
+  presented_ = true;
+  ++framesDrawn_;
+  return true;
 }
 
 bool SdlPlatform::ReadPixels(std::vector<uint32_t>& argb, int& w, int& h) const {
@@ -224,6 +365,7 @@ bool SdlPlatform::SaveScreenshot(const Scene& scene, const std::string& pngPath,
   int ow = 0, oh = 0;
   OutputSize(ow, oh);
   if (surface_ && ow == w && oh == h) {  // the offscreen target already is the logical screen
+    ForceRedraw();  // whatever else drew on the surface since, the file gets this scene
     Draw(scene);
     if (IMG_SavePNG(surface_, pngPath.c_str()) != 0) {
       error = "cannot write " + pngPath + ": " + IMG_GetError();
@@ -255,11 +397,20 @@ void SdlPlatform::FrameCap() {
   if (offscreen_) return;
   const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
   const double dt = static_cast<double>(SDL_GetPerformanceCounter() - lastFrame_) / freq;
-  if (vsync_ && vsyncSeemsReal_) {
+  // Only a frame that presented says anything about vsync: a kept one returns at once.
+  if (presented_ && vsync_ && vsyncSeemsReal_) {
     fastFrames_ = dt < NO_WAIT_SECONDS ? fastFrames_ + 1 : 0;
     if (fastFrames_ > NO_WAIT_FRAMES) vsyncSeemsReal_ = false;
   }
-  if ((!vsync_ || !vsyncSeemsReal_) && dt < CAP_SECONDS) SDL_Delay(static_cast<Uint32>((CAP_SECONDS - dt) * 1000.0));
+  const double cap = 1.0 / capFps_;
+  double wait = cap - dt;
+  if (presented_ && vsync_ && vsyncSeemsReal_) {
+    // The present already waited for the display. Under a cap slower than the display, sleep
+    // to half a refresh short of it: the next present's wait for vblank lands it on the cap.
+    const double refresh = 1.0 / std::max(refreshHz_, 1);
+    wait = cap > refresh * 1.5 ? cap - refresh * 0.5 - dt : 0;
+  }
+  if (wait > 0.0005) SDL_Delay(static_cast<Uint32>(wait * 1000.0));
   lastFrame_ = SDL_GetPerformanceCounter();
 }
 
@@ -273,6 +424,7 @@ void SdlPlatform::ToggleFullscreen() {
     return;
   }
   fullscreen_ = fs;
+  redraw_ = true;
   // Back from fullscreen at the size the player had; not every window manager restores it.
   if (!fs) SDL_SetWindowSize(window_, windowedW_, windowedH_);
 }
@@ -329,10 +481,22 @@ void SdlPlatform::HandleEvent(const SDL_Event& e, Scene& scene) {
         case SDL_WINDOWEVENT_HIDDEN: SetFocus(false); break;
         case SDL_WINDOWEVENT_FOCUS_GAINED: SetFocus(true); break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+          redraw_ = true;
           if (window_) {
             fullscreen_ = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
             if (!fullscreen_) SDL_GetWindowSize(window_, &windowedW_, &windowedH_);
+            ReadRefreshRate();
           }
+          break;
+        // The window's pixels may be gone: covered and uncovered, shown again, restored.
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_RESIZED: redraw_ = true; break;
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+          redraw_ = true;
+          ReadRefreshRate();
           break;
         default: break;
       }
@@ -417,6 +581,7 @@ void SdlPlatform::HandleEvent(const SDL_Event& e, Scene& scene) {
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:
       if (drawer_) drawer_->Forget();
+      redraw_ = true;
       break;
     default: break;
   }

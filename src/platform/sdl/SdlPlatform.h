@@ -2,6 +2,7 @@
 // The real machine under the engine: window, drawing, input, sound and desktop services.
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -43,13 +44,25 @@ class SdlPlatform : public Services {
   Screen LogicalScreen() const { return logical_; }
   bool PumpEvents(Scene& scene);  // false once the player or the game asked to quit
   void HandleEvent(const SDL_Event& e, Scene& scene);
-  void Draw(const Scene& scene);
+  // Draws and presents the scene; false when the frame would look exactly like the one on
+  // screen, which is then kept (a still menu costs next to nothing). FrameCap paces either way.
+  bool Draw(const Scene& scene);
+  // The next Draw draws whatever it finds: the window's pixels may be gone (exposed, resized).
+  void ForceRedraw() { redraw_ = true; }
+  int framesDrawn() const { return framesDrawn_; }
+  int framesKept() const { return framesKept_; }
   bool SaveScreenshot(const Scene& scene, const std::string& pngPath, std::string& error);
   AudioBackend* Audio() { return &audio_; }
   SdlAudio& Mixer() { return audio_; }
   void OpenURL(const std::string& url) override;
   void Quit() override { quit_ = true; }
+  // Waits out the rest of the frame: the display's vsync when presents really wait for it,
+  // else a sleep to the cap. Skipped frames always sleep.
   void FrameCap();
+  // The most frames a second to draw; ticks are the app's business and stay at their rate.
+  // Menus run at 30, missions at 60.
+  void SetFrameRateCap(int fps) { capFps_ = std::clamp(fps, 1, 1000); }
+  int frameRateCap() const { return capFps_; }
 
   std::function<void(bool focused)> onFocusChanged;
   std::function<void(const std::string&)> onLog;  // warnings; stderr when unset
@@ -75,6 +88,7 @@ class SdlPlatform : public Services {
   void LogOnce(const std::string& line);  // broken art is named once, whichever drawer met it
   void WireDrawer(SceneDrawer& d);
   void SetFocus(bool focused);
+  void ReadRefreshRate();
   void Key(SDL_Keycode key, bool down, Scene& scene);
   void LoadWindowState(int& w, int& h, bool& fs) const;
   void SaveWindowState() const;
@@ -94,6 +108,12 @@ class SdlPlatform : public Services {
   int windowedW_ = 1280, windowedH_ = 720;
   uint64_t lastFrame_ = 0;
   int fastFrames_ = 0;
+  int capFps_ = 60;
+  int refreshHz_ = 60;      // the display's, for pacing a cap below it
+  bool presented_ = false;  // the last Draw presented (and so may have waited for vsync)
+  bool redraw_ = true, haveShown_ = false;
+  uint64_t shownSignature_ = 0;  // of the frame on screen
+  int framesDrawn_ = 0, framesKept_ = 0;
   std::set<std::string> reported_;
   std::unordered_map<int64_t, int> fingers_;  // SDL finger -> pointer id
   std::unordered_map<int32_t, SDL_GameController*> controllers_;
