@@ -486,6 +486,13 @@ int main(int argc, char** argv) {
     const int code = app.exit(e);
     return code == 0 ? 0 : 2;
   }
+  if (!a.size.empty()) {
+    int w = 0, h = 0;
+    if (std::sscanf(a.size.c_str(), "%dx%d", &w, &h) != 2 || w < 64 || h < 64) {
+      std::fprintf(stderr, "error: --size wants WIDTHxHEIGHT, e.g. 1280x720\n");
+      return 2;
+    }
+  }
   if (a.dataDir.empty()) a.dataDir = DefaultDataDir();
   if (!a.dumpSounds.empty()) return DumpSounds(a);
   if (a.headless) return RunHeadlessMode(a);
