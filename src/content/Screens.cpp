@@ -430,9 +430,9 @@ void Game::BuildScreens() {
   {
     k.Img(normal, "panel");
     auto line = [&](const std::string& caption, float y, Text*& value, float size) {
-      k.Label(normal, caption + "Caption", caption, size * 0.8f, {0.5f, 0.5f}, {-330, y}, {500, 70}, 1, GOLD,
+      k.Label(normal, caption + "Caption", caption, size * 0.8f, {0.5f, 0.5f}, {-170, y}, {500, 70}, 1, GOLD,
               TextAlign::Left);
-      value = k.Label(normal, caption + "Value", "0", size, {0.5f, 0.5f}, {-10, y}, {260, 70}, 1, WHITE, TextAlign::Right);
+      value = k.Label(normal, caption + "Value", "0", size, {0.5f, 0.5f}, {190, y}, {260, 70}, 1, WHITE, TextAlign::Right);
     };
     line("ENEMIES", 270, u->enemyKillBonus, 50);
     line("BOSS", 200, u->bossBonus, 50);
@@ -451,12 +451,13 @@ void Game::BuildScreens() {
     u->rescueSpr = sprites.Get("medal_rescue");
     u->killAllSpr = sprites.Get("medal_killall");
     u->starSpr = sprites.Get("medal_star");
-    // The medal pictures sit in the upper right of the panel as well as the row below.
-    k.Picture(normal, "CoinIcon", "icon_coin", {0.5f, 0.5f}, {300, 180}, {80, 80});
-    u->totalCoinInOver = k.Label(normal, "Coins", "0", 50, {0.5f, 0.5f}, {470, 180}, {260, 70}, 1, WHITE, TextAlign::Left);
-    k.Picture(normal, "DiamondIcon", "icon_diamond", {0.5f, 0.5f}, {300, 80}, {80, 80});
-    u->totalDiamondInOver =
-        k.Label(normal, "Diamonds", "0", 50, {0.5f, 0.5f}, {470, 80}, {260, 70}, 1, WHITE, TextAlign::Left);
+  }
+  // The saved totals, after this run's coins were credited: shown whichever panel is up.
+  {
+    k.Picture(over, "CoinIcon", "icon_coin", {0, 0}, {90, 90}, {70, 70});
+    u->totalCoinInOver = k.Label(over, "Coins", "0", 46, {0, 0}, {225, 90}, {200, 70}, 1, WHITE, TextAlign::Left);
+    k.Picture(over, "DiamondIcon", "icon_diamond", {0, 0}, {380, 90}, {70, 70});
+    u->totalDiamondInOver = k.Label(over, "Diamonds", "0", 46, {0, 0}, {505, 90}, {160, 70}, 1, WHITE, TextAlign::Left);
   }
   resultsContinue = k.Btn(normal, "Continue", "btn_primary", {0.5f, 0}, {0, -95}, {520, 150}, "CONTINUE", 60,
                           [ui_] { ui_->BackToMap(); });
