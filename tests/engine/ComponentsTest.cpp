@@ -150,3 +150,15 @@ TEST(Services, OnlySecureAddressesAreOpened) {
 }
 
 }  // namespace
+
+namespace {
+TEST(Audio, TheHeadlessLogKeepsItsNewestHalfWhenFull) {
+  eng::HeadlessAudio audio;
+  audio.maxEvents = 10;
+  eng::AudioClip clip{"shot", 0.1f};
+  const int v = audio.NewVoice();
+  for (int i = 0; i < 25; ++i) audio.Play(v, clip, false, 1);
+  EXPECT_LE(audio.events.size(), 10u);
+  EXPECT_GE(audio.events.size(), 5u);
+}
+}  // namespace

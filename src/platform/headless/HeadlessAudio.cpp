@@ -10,14 +10,20 @@ int HeadlessAudio::NewVoice() {
 void HeadlessAudio::Play(int voice, const AudioClip& clip, bool loop, float) {
   if (voice < 0 || voice >= static_cast<int>(voices_.size())) return;
   voices_[voice] = {&clip, loop, true, Now()};
-  events.push_back({clip.name, true, Now()});
+  Record(clip.name, true);
 }
 
 void HeadlessAudio::Stop(int voice) {
   if (voice < 0 || voice >= static_cast<int>(voices_.size())) return;
   Voice& v = voices_[voice];
-  events.push_back({v.clip ? v.clip->name : std::string(), false, Now()});
+  Record(v.clip ? v.clip->name : std::string(), false);
   v.playing = false;
+}
+
+void HeadlessAudio::Record(const std::string& clip, bool play) {
+  if (maxEvents > 0 && events.size() >= maxEvents)
+    events.erase(events.begin(), events.begin() + static_cast<long>(events.size() / 2));
+  events.push_back({clip, play, Now()});
 }
 
 bool HeadlessAudio::IsPlaying(int voice) const {

@@ -24,6 +24,9 @@ class HeadlessAudio : public AudioBackend {
   void Stop(int voice) override;
   bool IsPlaying(int voice) const override;
 
+  // Tests read what was heard; a long headless run must not keep every sound forever, so the
+  // oldest half is dropped once the log reaches this size (the counts then cover the rest).
+  size_t maxEvents = 100000;
   std::vector<Event> events;
   int Plays(const std::string& clip) const;
   int Stops(const std::string& clip) const;
@@ -38,6 +41,7 @@ class HeadlessAudio : public AudioBackend {
     double start = 0;
   };
   double Now() const { return clock_ ? clock_() : 0; }
+  void Record(const std::string& clip, bool play);
   std::function<double()> clock_;
   std::vector<Voice> voices_;
 };
