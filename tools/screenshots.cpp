@@ -41,12 +41,10 @@ void Run(Game& g, double seconds, bool pilot = false) {
 }
 
 bool Tap(Game& g, const std::string& path) {
-  GameObject* o = g.FindUI(path);
-  if (!o) {
-    std::fprintf(stderr, "no button %s\n", path.c_str());
+  if (!g.Tap(path)) {
+    std::fprintf(stderr, "no button to tap at %s\n", path.c_str());
     return false;
   }
-  if (auto* b = o->GetComponent<Button>(); b && b->onClick) b->onClick();
   Run(g, 0.6);
   return true;
 }

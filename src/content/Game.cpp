@@ -1,5 +1,7 @@
 #include "content/Game.h"
 
+#include <cstdlib>
+
 #include "game/ConstController.h"
 #include "game/GameController.h"
 #include "player/PlayerController.h"
@@ -148,18 +150,41 @@ GameObject* Game::FindUI(const std::string& path) const {
   GameObject* o = uiRoot;
   size_t start = 0;
   while (o && start <= path.size()) {
-    const size_t end = path.find('/', start);
-    const std::string part = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    o = o->Child(part);
-    if (end == std::string::npos) break;
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    std::string part = path.substr(start, end - start);
+    int index = 0;
+    if (size_t hash = part.rfind('#'); hash != std::string::npos) {
+      index = std::atoi(part.c_str() + hash + 1);
+      part.resize(hash);
+    }
+    GameObject* found = nullptr;
+    for (GameObject* c : o->children())
+      if (c->name == part && index-- == 0) {
+        found = c;
+        break;
+      }
+    o = found;
     start = end + 1;
+    if (end == path.size()) break;
   }
   return o == uiRoot ? nullptr : o;
 }
 
 std::string Game::PathOf(const GameObject* o) const {
   std::string path;
-  for (; o && o != uiRoot; o = o->parent()) path = path.empty() ? o->name : o->name + "/" + path;
+  for (; o && o != uiRoot; o = o->parent()) {
+    std::string part = o->name;
+    if (const GameObject* p = o->parent()) {
+      int same = 0;
+      for (const GameObject* c : p->children()) {
+        if (c == o) break;
+        if (c->name == o->name) ++same;
+      }
+      if (same > 0) part += "#" + std::to_string(same);
+    }
+    path = path.empty() ? part : part + "/" + path;
+  }
   return o == uiRoot ? path : std::string();
 }
 

@@ -43,7 +43,8 @@ class Game {
   void ReleaseTouch();
   bool PressPrimary();
   eng::GameObject* PrimaryButton() const;
-  // UI objects by the path of their names below the canvas ("Map/Chart/Marker3"), and back.
+  // UI objects by the path of their names below the canvas ("Map/Chart/Marker3", with "#k"
+  // after a name shared by k earlier siblings), and back: stable across runs, for replays.
   eng::GameObject* FindUI(const std::string& path) const;
   std::string PathOf(const eng::GameObject* o) const;
   // Taps a button as a player would (only an active, interactable one); false otherwise.

@@ -26,12 +26,6 @@ float FromBits(uint32_t u) {
   return f;
 }
 
-const GameObject* CanvasRoot(const GameObject* o) {
-  for (; o; o = o->parent())
-    if (o->GetComponent<Canvas>()) return o;
-  return nullptr;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- the file
@@ -178,52 +172,6 @@ bool Recording::Load(const std::string& path, Recording& out, std::string& error
   return Parse(s.str(), out, error);
 }
 
-// ---------------------------------------------------------------- button paths
-
-std::string ButtonPath(const GameObject* button) {
-  const GameObject* root = CanvasRoot(button);
-  std::string path;
-  for (const GameObject* o = button; o && o != root; o = o->parent()) {
-    std::string part = o->name;
-    if (const GameObject* p = o->parent()) {
-      int same = 0;
-      for (const GameObject* c : p->children()) {
-        if (c == o) break;
-        if (c->name == o->name) ++same;
-      }
-      if (same > 0) part += "#" + std::to_string(same);
-    }
-    path = path.empty() ? part : part + "/" + path;
-  }
-  return path;
-}
-
-GameObject* FindByPath(const Game& game, const std::string& path) {
-  if (!game.ui) return nullptr;
-  GameObject* o = game.ui->gameObject;
-  size_t start = 0;
-  while (o && start <= path.size()) {
-    size_t end = path.find('/', start);
-    if (end == std::string::npos) end = path.size();
-    std::string part = path.substr(start, end - start);
-    int index = 0;
-    if (size_t hash = part.rfind('#'); hash != std::string::npos) {
-      index = std::atoi(part.c_str() + hash + 1);
-      part.resize(hash);
-    }
-    GameObject* found = nullptr;
-    for (GameObject* c : o->children())
-      if (c->name == part && index-- == 0) {
-        found = c;
-        break;
-      }
-    o = found;
-    start = end + 1;
-    if (end == path.size()) break;
-  }
-  return o;
-}
-
 // ---------------------------------------------------------------- recording
 
 Recorder::Recorder(Game& game, Recording& out) : game_(game), out_(out) {}
@@ -250,7 +198,7 @@ void Recorder::Click(const GameObject* button) {
   InputEvent e;
   e.tick = NextTick();
   e.kind = InputEvent::Kind::Click;
-  e.path = ButtonPath(button);
+  e.path = game_.PathOf(button);
   out_.events.push_back(e);
 }
 
@@ -306,7 +254,7 @@ void Player::BeforeTick() {
       case InputEvent::Kind::TouchDown: game_.PressTouch(); break;
       case InputEvent::Kind::TouchUp: game_.ReleaseTouch(); break;
       case InputEvent::Kind::Click: {
-        GameObject* o = FindByPath(game_, e.path);
+        GameObject* o = game_.FindUI(e.path);
         Button* b = o ? o->GetComponent<Button>() : nullptr;
         if (b && b->onClick)
           b->onClick();

@@ -38,11 +38,6 @@ struct Recording {
   static bool Load(const std::string& path, Recording& out, std::string& error);
 };
 
-// A button's stable name: the names of the objects from the canvas down to it ("Map/Play"),
-// with "#k" after a name shared by earlier siblings.
-std::string ButtonPath(const eng::GameObject* button);
-eng::GameObject* FindByPath(const Game& game, const std::string& path);
-
 // Notes every input a run gets, before the tick it comes before.
 class Recorder {
  public:

@@ -99,8 +99,8 @@ TEST(ReplayTest, EveryButtonHasAPathBackToIt) {
   for (eng::GameObject* o : all) {
     if (!o->GetComponent<eng::Button>()) continue;
     ++buttons;
-    EXPECT_EQ(FindByPath(*h.game, ButtonPath(o)), o) << ButtonPath(o);
+    EXPECT_EQ(h.game->FindUI(h.game->PathOf(o)), o) << h.game->PathOf(o);
   }
   EXPECT_GT(buttons, 30);
-  EXPECT_EQ(FindByPath(*h.game, "Map/NoSuchButton"), nullptr);
+  EXPECT_EQ(h.game->FindUI("Map/NoSuchButton"), nullptr);
 }
