@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "content/Autopilot.h"
 #include "content/Game.h"
 #include "game/ConstController.h"
 #include "game/GameController.h"
@@ -25,17 +26,13 @@ struct Shot {
   std::function<void(Game&)> play;  // brings the game to the moment of the picture
 };
 
-void Run(Game& g, double seconds, bool pilot = false) {
+Autopilot* gPilot = nullptr;  // the pilot of the game being shot
+
+// Runs the game; with `flying`, the autopilot holds the touch while a mission is in flight.
+void Run(Game& g, double seconds, bool flying = false) {
   const int n = static_cast<int>(std::lround(seconds * 60));
   for (int i = 0; i < n; ++i) {
-    if (pilot && g.InMission() && g.player) {
-      const float y = g.player->gameObject->transform.position().y;
-      const float target = 0.8f + 1.8f * std::sin(static_cast<float>(g.scene.time.time) * 0.6f);
-      if (y < target - 0.2f)
-        g.PressTouch();
-      else if (y > target + 0.2f)
-        g.ReleaseTouch();
-    }
+    if (flying && gPilot && g.InMission()) gPilot->Step();
     g.scene.Tick();
   }
 }
@@ -146,7 +143,10 @@ int main(int argc, char** argv) {
     game->scene.audio = &audio;
     game->scene.services = &services;
     game->Start();
+    Autopilot pilot(*game);
+    gPilot = &pilot;
     s.play(*game);
+    gPilot = nullptr;
     const std::string path = out + "/" + s.name + ".png";
     if (!platform.SaveScreenshot(game->scene, path, error)) {
       std::fprintf(stderr, "error: %s\n", error.c_str());
