@@ -111,10 +111,10 @@ void Game::BuildWorld() {
   // ---------------------------------------------------------------- projectiles
   auto projectile = [this](std::string name, std::string art, const char* tag, float speed, int damage,
                            int layer, float ppu) {
-    return NewTemplate(name, [this, name, art, tag, speed, damage, layer, ppu](Scene& sc) {
+    const Sprite* sp = sprites.Get(art, ppu);  // looked up once: pools clone these in play
+    return NewTemplate(name, [name, tag, speed, damage, layer, sp](Scene& sc) {
       GameObject* o = sc.CreateObject(name);
       o->tag = tag;
-      const Sprite* sp = sprites.Get(art, ppu);
       auto* r = Draw(o, sp, "Projectiles");
       Box(o, SizeOf(sp) * 0.8f, layer);
       auto* b = o->AddComponent<BulletMoveScript>();
@@ -139,11 +139,14 @@ void Game::BuildWorld() {
                                           tuning::DRONE_BULLET_SPEED, tuning::DRONE_DAMAGE[i], LAYER_PLAYER_SHOTS, 100));
 
   // ---------------------------------------------------------------- effects and coins
-  const Template* explosion = NewTemplate("Explosion", [this](Scene& sc) {
+  const Sprite* fireArt = sb.Get("particle_fire");
+  const Sprite* smokeArt = sb.Get("particle_smoke");
+  const Sprite* sparkArt = sb.Get("particle_spark");
+  const Template* explosion = NewTemplate("Explosion", [fireArt, smokeArt, sparkArt](Scene& sc) {
     GameObject* o = sc.CreateObject("Explosion");
     o->tag = CC::EXPLOSION_TAG;
     auto* fire = o->AddComponent<ParticleSystem>();
-    fire->sprite = sprites.Get("particle_fire");
+    fire->sprite = fireArt;
     fire->burstCount = 26;
     fire->lifetimeMin = 0.35f;
     fire->lifetimeMax = 0.8f;
@@ -157,7 +160,7 @@ void Game::BuildWorld() {
     fire->sortingLayer = sc.SortingLayerIndex("Effects");
     GameObject* smokeObj = sc.CreateObject("Smoke", o);
     auto* smoke = smokeObj->AddComponent<ParticleSystem>();
-    smoke->sprite = sprites.Get("particle_smoke");
+    smoke->sprite = smokeArt;
     smoke->burstCount = 10;
     smoke->lifetimeMin = 0.5f;
     smoke->lifetimeMax = 0.8f;
@@ -172,7 +175,7 @@ void Game::BuildWorld() {
     smoke->sortingOrder = -1;
     GameObject* sparkObj = sc.CreateObject("Sparks", o);
     auto* sparks = sparkObj->AddComponent<ParticleSystem>();
-    sparks->sprite = sprites.Get("particle_spark");
+    sparks->sprite = sparkArt;
     sparks->burstCount = 14;
     sparks->lifetimeMin = 0.3f;
     sparks->lifetimeMax = 0.7f;
@@ -188,9 +191,10 @@ void Game::BuildWorld() {
     o->AddComponent<EventScript>();
     return o;
   });
-  const Template* coinSparkle = NewTemplate("CoinSparkle", [this](Scene& sc) {
+  const Sprite* sparkleArt = sb.Get("coin_sparkle");
+  const Template* coinSparkle = NewTemplate("CoinSparkle", [sparkleArt](Scene& sc) {
     GameObject* o = sc.CreateObject("CoinSparkle");
-    Draw(o, sprites.Get("coin_sparkle"), "Effects");
+    Draw(o, sparkleArt, "Effects");
     auto c = Clip("sparkle", 0.35f, false);
     c->scaleX = c->scaleY = {{0, 0.4f}, {0.35f, 1.3f}};
     c->alpha = {{0, 1}, {0.2f, 0.9f}, {0.35f, 0}};
@@ -199,10 +203,11 @@ void Game::BuildWorld() {
     o->AddComponent<EventScript>();
     return o;
   });
-  const Template* bountyCoin = NewTemplate("Coin", [this](Scene& sc) {
+  const Sprite* coinArt = sb.Get("coin");
+  const Template* bountyCoin = NewTemplate("Coin", [coinArt](Scene& sc) {
     GameObject* o = sc.CreateObject("Coin");
     o->tag = CC::COIN_TAG;
-    Draw(o, sprites.Get("coin"), "Effects", -2);
+    Draw(o, coinArt, "Effects", -2);
     auto* rb = o->AddComponent<Rigidbody2D>();
     rb->gravityScale = 1.4f;
     auto* c = o->AddComponent<CircleCollider2D>();
