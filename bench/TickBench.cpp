@@ -1,8 +1,9 @@
 // The cost of one tick at the busiest moment of each mission, and the heap allocations a tick
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 // makes once the pools have filled. The autopilot flies each mission headless with a fixed
-// seed; a first flight finds the busiest second (most enemies, shots and bosses in play), and
-// every repetition flies again to just before it and times the ticks through it.
+// seed, twice over, and the busiest second of the second flight (most enemies, shots and
+// bosses in play) is found; every repetition replays that recorded flight into a fresh game up
+// to just before the moment and times the ticks through it.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -10,12 +11,15 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <string>
+#include <vector>
 
 #include <execinfo.h>
 #include <unistd.h>
 
 #include "content/Autopilot.h"
 #include "content/Game.h"
+#include "content/Replay.h"
 #include "content/Report.h"
 #include "game/GameController.h"
 #include "platform/headless/HeadlessAudio.h"
@@ -84,30 +88,42 @@ int Load(Game& g) {
   return n;
 }
 
-// The tick, counted from the start of the run, where a second's worth of load peaks.
-uint64_t firstStart_ = 0;  // the tick the first flight's mission began
+// A mission's busiest moment, kept as the recording of the flight that found it: the autopilot
+// flies the mission once in full, so that every pool has filled, then flies it again, and the
+// busiest second of that second flight is the moment. Replaying the recording into a fresh game
+// with the same seed reaches the very same moment, tick for tick, however the pilot's choices
+// would have gone on another flight.
+struct Busiest {
+  Recording rec;
+  uint64_t from = 0;  // the timed window is the WINDOW_TICKS ticks after this one
+  int peakLoad = 0;   // the most enemies, shots and bosses in play in the window, as found
+};
 
-uint64_t BusiestTick(int mission) {
-  static std::map<int, std::pair<uint64_t, uint64_t>> found;
-  if (auto it = found.find(mission); it != found.end()) {
-    firstStart_ = it->second.second;
-    return it->second.first;
-  }
-  firstStart_ = 0;
+const Busiest& FindBusiest(int mission) {
+  static std::map<int, Busiest> found;
+  if (auto it = found.find(mission); it != found.end()) return it->second;
+  Busiest& b = found[mission];
   Flight f(mission);
   RunOptions o;
   o.mission = mission;
   o.autoplay = true;
-  o.stopAfterMission = true;
+  o.record = &b.rec;
+  int ended = 0;
+  o.report = [&](const std::string&) { ++ended; };
   long window = 0, best = -1;
-  uint64_t at = 0;
+  uint64_t at = 0, start = 0;
   std::vector<int> recent(60, 0);
-  o.afterTick = [&](Game& g, Autopilot*) {
-    if (!g.InMission()) return true;
-    if (firstStart_ == 0) firstStart_ = g.scene.time.tick;
+  std::vector<int> loads;  // by tick of the second flight, from its start
+  o.afterTick = [&](Game& g, Autopilot* pilot) {
+    if (pilot) pilot->repeatMission = mission;
+    if (ended >= 2) return false;
+    if (ended != 1 || !g.InMission()) return true;
+    if (start == 0) start = g.scene.time.tick;
+    const int load = Load(g);
+    loads.push_back(load);
     const size_t i = g.scene.time.tick % recent.size();
-    window += Load(g) - recent[i];
-    recent[i] = Load(g);
+    window += load - recent[i];
+    recent[i] = load;
     if (window > best) {
       best = window;
       at = g.scene.time.tick;
@@ -115,41 +131,33 @@ uint64_t BusiestTick(int mission) {
     return true;
   };
   RunHeadless(*f.game, o);
-  const uint64_t t = at > LEAD_TICKS + firstStart_ ? at - LEAD_TICKS : firstStart_ + 1;
-  found[mission] = {t, firstStart_};
-  return t;
+  b.from = at > start + LEAD_TICKS ? at - LEAD_TICKS : start;
+  for (uint64_t t = b.from + 1; t <= b.from + WINDOW_TICKS && t - start < loads.size(); ++t)
+    b.peakLoad = std::max(b.peakLoad, loads[t - start]);
+  return b;
 }
 
 void BM_BusiestTick(benchmark::State& state) {
   const int mission = static_cast<int>(state.range(0));
-  const uint64_t start = BusiestTick(mission);
-  // The mission is flown once in full first, so that every pool has filled; the second flight
-  // then goes as far into the mission as the busiest moment was into the first.
+  const Busiest& busy = FindBusiest(mission);
+  // The recorded flight played back, as the headless run loop plays a replay, up to the window.
   Flight f(mission);
-  RunOptions o;
-  o.mission = mission;
-  o.autoplay = true;
-  uint64_t secondStart = 0;
-  int ended = 0;
-  o.report = [&](const std::string&) { ++ended; };
-  o.afterTick = [&](Game& g, Autopilot* pilot) {
-    if (pilot) pilot->repeatMission = mission;
-    if (ended == 1 && secondStart == 0 && g.InMission()) secondStart = g.scene.time.tick;
-    return secondStart == 0 || g.scene.time.tick < secondStart + start - firstStart_;
-  };
-  RunHeadless(*f.game, o);
   Game& g = *f.game;
-  Autopilot pilot(g);
-  for (int i = 0; i < 120; ++i) {  // the pilot's first look, outside the window
-    pilot.Step();
+  Player player(g, busy.rec);
+  player.Prepare();
+  g.Start();
+  g.scene.Tick();
+  g.StartMission(busy.rec.mission);
+  while (g.scene.time.tick < busy.from) {
+    player.BeforeTick();
     g.scene.Tick();
   }
-  size_t tickAllocs = 0, pilotAllocs = 0;
+  size_t tickAllocs = 0, inputAllocs = 0;
   int load = 0;
   for (auto _ : state) {
     size_t before = gAllocations;
-    pilot.Step();
-    pilotAllocs += gAllocations - before;
+    player.BeforeTick();
+    inputAllocs += gAllocations - before;
     before = gAllocations;
     gTrace = std::getenv("RS_TRACE_ALLOCS") != nullptr;
     const auto t0 = std::chrono::steady_clock::now();
@@ -160,9 +168,12 @@ void BM_BusiestTick(benchmark::State& state) {
     state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     load = std::max(load, Load(g));
   }
+  if (!player.error.empty()) state.SkipWithError(player.error.c_str());
+  // The replay is exact or it is worthless: the window must be as busy as it was when found.
+  if (load != busy.peakLoad) state.SkipWithError("the replay drifted from the recorded flight");
   const double n = static_cast<double>(state.iterations());
   state.counters["allocsPerTick"] = static_cast<double>(tickAllocs) / n;
-  state.counters["pilotAllocsPerTick"] = static_cast<double>(pilotAllocs) / n;
+  state.counters["inputAllocsPerTick"] = static_cast<double>(inputAllocs) / n;
   state.counters["peakLoad"] = load;
   state.counters["ticksPerSecond"] = benchmark::Counter(n, benchmark::Counter::kIsRate);
   state.SetLabel(g.InMission() ? "in flight" : "mission over");

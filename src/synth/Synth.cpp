@@ -151,46 +151,195 @@ bool RenderEffect(const Recipe& r, const std::string& label, Pcm& out, std::stri
     return Finish(r, bus, ToSamples(r.length), label, out, error);
 }
 
-bool RenderMusic(const Recipe& r, const std::string& label, Pcm& out, std::string& error) {
-    const double stepSeconds = 60.0 / (r.tempo * r.stepsPerBeat);
-    Bus bus;
-    // A song repeats itself a lot: identical notes are rendered once and mixed many times.
-    std::map<uint64_t, std::vector<float>> cache;
-    std::vector<float> voice;
-    int stepAt = 0;
-    for (const SongEntry& e : r.song) {
-        int entryLength = 0;
-        for (const SongPart& part : e.parts) {
-            const PatternDef& p = r.patterns[part.pattern];
-            entryLength = std::max(entryLength, p.length);
-            for (const NoteEvent& ev : p.events) {
-                const InstrumentDef& inst = r.instruments[ev.instrument];
-                const int midi = std::clamp(ev.midi + part.transpose, 0, 127);
-                const int step = stepAt + ev.step;
-                double t = step * stepSeconds;
-                if (step % 2 == 1) t += r.swing * stepSeconds;
-                for (size_t li = 0; li < inst.layers.size(); ++li) {
-                    const LayerDef& l = inst.layers[li];
-                    const uint64_t key = (static_cast<uint64_t>(ev.instrument) << 40) |
-                                         (static_cast<uint64_t>(li) << 32) | (static_cast<uint64_t>(midi) << 16) |
-                                         static_cast<uint64_t>(ev.lengthSteps);
-                    auto it = cache.find(key);
-                    if (it == cache.end()) {
-                        VoiceParams vp;
-                        vp.noteFreq = MidiToFreq(midi);
-                        vp.pitchRatio = 1.0f;
-                        vp.gate = static_cast<float>(ev.lengthSteps * stepSeconds);
-                        vp.seed = MixSeed(r.seed, static_cast<uint32_t>(key ^ (key >> 29)));
-                        RenderVoice(l, vp, voice);
-                        it = cache.emplace(key, voice).first;
-                    }
-                    bus.Mix(it->second, ToSamples(t), DbToGain(l.gainDb) * ev.velocity, l.pan);
+// One note of a song as it lands on the bus: its rendered voice, where it starts and its gains.
+struct Hit {
+    const std::vector<float>* voice;
+    size_t at;
+    float gl, gr;
+};
+
+// Songs are tens of seconds of stereo, so the music is never held as one float bus: each stretch
+// of the mix is summed from the notes that sound in it, straight into a small scratch block, and
+// only the final int16 samples are kept. Every sample gets the same additions in the same order
+// as a whole-song bus would, so the output is the same to the last bit.
+class SongMix {
+  public:
+    static constexpr size_t BLOCK = 4096;
+
+    SongMix(const std::vector<Hit>& hits, size_t unfolded, size_t length, bool loop)
+        : hits_(hits), unfolded_(unfolded), length_(length), loop_(loop), tail_(2 * BLOCK) {}
+
+    size_t Length() const { return length_; }
+
+    // The finished (loop-folded) mix of frames [a, a + n), n <= BLOCK, into l and r.
+    void Frames(size_t a, size_t n, float* l, float* r) {
+        Sum(a, n, l, r);
+        if (!loop_) return;
+        // What rings past a loop's end is added onto its start, one lap after another.
+        float* tl = tail_.data();
+        float* tr = tail_.data() + BLOCK;
+        for (size_t from = a + length_; from < unfolded_; from += length_) {
+            const size_t m = std::min(n, unfolded_ - from);
+            Sum(from, m, tl, tr);
+            for (size_t i = 0; i < m; ++i) {
+                l[i] += tl[i];
+                r[i] += tr[i];
+            }
+        }
+    }
+
+  private:
+    // The unfolded bus over [a, a + n): silence, then every note in the order it was written.
+    void Sum(size_t a, size_t n, float* l, float* r) const {
+        std::fill(l, l + n, 0.0f);
+        std::fill(r, r + n, 0.0f);
+        const size_t b = a + n;
+        for (const Hit& h : hits_) {
+            const size_t hb = h.at + h.voice->size();
+            if (hb <= a || h.at >= b) continue;
+            const size_t lo = std::max(a, h.at), hi = std::min(b, hb);
+            const float* v = h.voice->data() + (lo - h.at);
+            float* dl = l + (lo - a);
+            float* dr = r + (lo - a);
+            for (size_t i = 0; i < hi - lo; ++i) {
+                dl[i] += v[i] * h.gl;
+                dr[i] += v[i] * h.gr;
+            }
+        }
+    }
+
+    const std::vector<Hit>& hits_;
+    size_t unfolded_, length_;
+    bool loop_;
+    std::vector<float> tail_;
+};
+
+// Finish() for a song, a block at a time: the peak, the silent tail of a one-shot, the master
+// saturation and its new peak, then the samples, each pass mixing the song again block by block.
+bool FinishSong(const Recipe& r, SongMix& mix, const std::string& label, Pcm& out, std::string& error) {
+    const size_t BLOCK = SongMix::BLOCK;
+    std::vector<float> scratch(2 * BLOCK);
+    float* l = scratch.data();
+    float* rr = scratch.data() + BLOCK;
+    const size_t length = mix.Length();
+
+    float peak = 0.0f;
+    for (size_t a = 0; a < length; a += BLOCK) {
+        const size_t n = std::min(BLOCK, length - a);
+        mix.Frames(a, n, l, rr);
+        for (size_t i = 0; i < n; ++i) peak = std::max(peak, std::max(std::fabs(l[i]), std::fabs(rr[i])));
+    }
+    // The loudest frame is above the silence floor, so trimming a one-shot's tail keeps that peak.
+    size_t end = length;
+    const float pre = peak > 0.0f ? 1.0f / peak : 0.0f;
+    const float norm = r.saturate > 0.0f ? 1.0f / SoftClip(r.saturate) : 1.0f;
+    auto saturated = [&](float x) { return SoftClip(x * pre * r.saturate) * norm; };
+    float shaped = peak;
+    if (!r.loop || r.saturate > 0.0f) {
+        const float floor = peak * DbToGain(SILENCE_DB);
+        float running = 0.0f, atEnd = 0.0f;
+        size_t lastLoud = 0;
+        for (size_t a = 0; a < length; a += BLOCK) {
+            const size_t n = std::min(BLOCK, length - a);
+            mix.Frames(a, n, l, rr);
+            for (size_t i = 0; i < n; ++i) {
+                if (r.saturate > 0.0f) running = std::max(running, std::max(std::fabs(saturated(l[i])), std::fabs(saturated(rr[i]))));
+                if (!r.loop && (std::fabs(l[i]) > floor || std::fabs(rr[i]) > floor)) {
+                    lastLoud = a + i + 1;
+                    atEnd = running;
                 }
             }
         }
-        stepAt += entryLength;
+        if (!r.loop) {
+            end = lastLoud;
+            if (end == 0) peak = 0.0f;
+        }
+        shaped = r.loop ? running : atEnd;
     }
-    return Finish(r, bus, ToSamples(stepAt * stepSeconds), label, out, error);
+    if (peak <= 1e-9f) {
+        error = label + ": renders silence";
+        return false;
+    }
+    if (r.saturate > 0.0f) peak = shaped;
+    const float scale = DbToGain(r.peakDb) / peak * 32767.0f;
+    out = Pcm();
+    out.sampleRate = SAMPLE_RATE;
+    out.channels = 2;
+    out.loop = r.loop;
+    out.samples.resize(end * 2);
+    for (size_t a = 0; a < end; a += BLOCK) {
+        const size_t n = std::min(BLOCK, end - a);
+        mix.Frames(a, n, l, rr);
+        for (size_t i = 0; i < n; ++i) {
+            float x = l[i], y = rr[i];
+            if (r.saturate > 0.0f) {
+                x = saturated(x);
+                y = saturated(y);
+            }
+            const long sl = std::lrint(x * scale);
+            const long sr = std::lrint(y * scale);
+            out.samples[2 * (a + i)] = static_cast<int16_t>(std::clamp(sl, -32767L, 32767L));
+            out.samples[2 * (a + i) + 1] = static_cast<int16_t>(std::clamp(sr, -32767L, 32767L));
+        }
+    }
+    return true;
+}
+
+bool RenderMusic(const Recipe& r, const std::string& label, Pcm& out, std::string& error) {
+    const double stepSeconds = 60.0 / (r.tempo * r.stepsPerBeat);
+    // A song repeats itself a lot: identical notes are rendered once and mixed many times.
+    std::map<uint64_t, std::vector<float>> cache;
+    std::vector<Hit> hits;
+    size_t unfolded = 0;
+    {
+        std::vector<float> voice;
+        int stepAt = 0;
+        for (const SongEntry& e : r.song) {
+            int entryLength = 0;
+            for (const SongPart& part : e.parts) {
+                const PatternDef& p = r.patterns[part.pattern];
+                entryLength = std::max(entryLength, p.length);
+                for (const NoteEvent& ev : p.events) {
+                    const InstrumentDef& inst = r.instruments[ev.instrument];
+                    const int midi = std::clamp(ev.midi + part.transpose, 0, 127);
+                    const int step = stepAt + ev.step;
+                    double t = step * stepSeconds;
+                    if (step % 2 == 1) t += r.swing * stepSeconds;
+                    for (size_t li = 0; li < inst.layers.size(); ++li) {
+                        const LayerDef& l = inst.layers[li];
+                        const uint64_t key = (static_cast<uint64_t>(ev.instrument) << 40) |
+                                             (static_cast<uint64_t>(li) << 32) | (static_cast<uint64_t>(midi) << 16) |
+                                             static_cast<uint64_t>(ev.lengthSteps);
+                        auto it = cache.find(key);
+                        if (it == cache.end()) {
+                            VoiceParams vp;
+                            vp.noteFreq = MidiToFreq(midi);
+                            vp.pitchRatio = 1.0f;
+                            vp.gate = static_cast<float>(ev.lengthSteps * stepSeconds);
+                            vp.seed = MixSeed(r.seed, static_cast<uint32_t>(key ^ (key >> 29)));
+                            RenderVoice(l, vp, voice);
+                            it = cache.emplace(key, voice).first;  // copied at its exact size
+                        }
+                        const float gain = DbToGain(l.gainDb) * ev.velocity;
+                        if (it->second.empty() || gain == 0.0f) continue;
+                        // Constant-power pan, worked out exactly as Bus::Mix does.
+                        const float angle = (l.pan + 1.0f) * 0.785398163f;
+                        const size_t at = ToSamples(t);
+                        hits.push_back({&it->second, at, gain * std::cos(angle) * 1.41421356f,
+                                        gain * std::sin(angle) * 1.41421356f});
+                        unfolded = std::max(unfolded, at + it->second.size());
+                    }
+                }
+            }
+            stepAt += entryLength;
+        }
+        if (r.loop) {
+            SongMix mix(hits, unfolded, ToSamples(stepAt * stepSeconds), true);
+            return FinishSong(r, mix, label, out, error);
+        }
+    }
+    SongMix mix(hits, unfolded, unfolded, false);
+    return FinishSong(r, mix, label, out, error);
 }
 
 bool ValidName(const std::string& name) {
