@@ -34,24 +34,29 @@ colour() {
   import -window "$win" "$work/shot.png"
   convert "$work/shot.png" -crop "$1" +repage -resize '1x1!' -format '%[fx:int(255*r)] %[fx:int(255*g)] %[fx:int(255*b)]' info:
 }
-expect() {  # name box test-expression-on-r-g-b
+expect() {  # name box test-expression-on-r-g-b: waits up to 15 s (a loaded or slow machine)
   local rgb r g b
-  rgb=$(colour "$2")
-  read -r r g b <<<"$rgb"
-  if ! eval "$3"; then
-    echo "FAIL $1: colour $rgb of $2 does not satisfy $3"
-    cp "$work/shot.png" "/tmp/smoke-$1.png"
-    exit 1
-  fi
-  echo "ok $1 ($rgb)"
+  for _ in $(seq 30); do
+    rgb=$(colour "$2")
+    read -r r g b <<<"$rgb"
+    if eval "$3"; then
+      echo "ok $1 ($rgb)"
+      return 0
+    fi
+    sleep 0.5
+  done
+  echo "FAIL $1: colour $rgb of $2 does not satisfy $3"
+  cp "$work/shot.png" "/tmp/smoke-$1.png"
+  exit 1
 }
-click() { xdotool mousemove --window "$win" "$1" "$2" click 1; sleep 1.2; }
+click() { xdotool mousemove --window "$win" "$1" "$2" click 1; sleep 0.8; }
 
-sleep 1.5
 expect home "400x80+440+120" '[ "$r" -gt 120 ] && [ "$r" -gt "$b" ]'          # the orange logo
 click 640 487                                                                  # TAP TO START
 expect tutorial "500x60+390+380" '[ "$g" -gt "$b" ] && [ "$r" -lt 150 ]'      # the olive panel
-click 640 360; click 640 360; click 640 360                                    # three pages
+for page in 1 2 3; do                                                         # three pages
+  click 640 360
+done
 click 840 667                                                                  # SKIP on the last page
 expect map "300x100+20+300" '[ "$b" -gt "$r" ]'                                # the sea of the map
 kill -0 "$gpid" || { echo "the game died"; cat "$work/game.log"; exit 1; }
