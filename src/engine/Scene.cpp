@@ -315,6 +315,11 @@ void Scene::ResumeRoutines() {
       routinesDirty_ = true;
     }
   }
+  CompactRoutines();
+}
+
+// Frees the frames of stopped and finished routines; never one that is running right now.
+void Scene::CompactRoutines() {
   if (!routinesDirty_) return;
   routinesDirty_ = false;
   size_t keep = 0;
@@ -363,22 +368,7 @@ void Scene::FlushDestroys() {
     behaviours_.erase(std::remove(behaviours_.begin(), behaviours_.end(), nullptr), behaviours_.end());
   }
   // Routines killed by an object leaving the scene after the resume pass.
-  if (routinesDirty_) {
-    routinesDirty_ = false;
-    size_t keep = 0;
-    for (size_t i = 0; i < routines_.size(); ++i) {
-      RoutineSlot* s = routines_[i];
-      if (s->dead && !s->running) {
-        s->handle.destroy();
-        s->handle = nullptr;
-        --s->owner->routineCount_;
-        freeSlots_.push_back(s);
-      } else {
-        routines_[keep++] = s;
-      }
-    }
-    routines_.resize(keep);
-  }
+  CompactRoutines();
 }
 
 void Scene::DestroyNow(GameObject* o) {
@@ -410,22 +400,7 @@ void Scene::DestroyNow(GameObject* o) {
       routinesDirty_ = true;
     }
   }
-  if (routinesDirty_) {
-    routinesDirty_ = false;
-    size_t keep = 0;
-    for (size_t i = 0; i < routines_.size(); ++i) {
-      RoutineSlot* s = routines_[i];
-      if (s->dead && !s->running) {
-        s->handle.destroy();
-        s->handle = nullptr;
-        --s->owner->routineCount_;
-        freeSlots_.push_back(s);
-      } else {
-        routines_[keep++] = s;
-      }
-    }
-    routines_.resize(keep);
-  }
+  CompactRoutines();
   if (o->parent_) {
     auto& sib = o->parent_->children_;
     sib.erase(std::remove(sib.begin(), sib.end(), o), sib.end());

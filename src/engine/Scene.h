@@ -183,6 +183,7 @@ class Scene {
   void RunStarts();
   void RunUpdates();
   void ResumeRoutines();
+  void CompactRoutines();
   void RunAnimations();
   void FlushDestroys();
   void SavePrefs();
