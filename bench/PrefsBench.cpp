@@ -1,13 +1,13 @@
 // Cost of the saved-progress store: the text format alone, and a full durable save (temp file,
 // fsync, rename, folder fsync) on the real disk, which is what a tick that changed something pays.
-#include "engine/Preferences.h"
-
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "engine/Preferences.h"
 
 namespace {
 
@@ -60,6 +60,6 @@ void BM_DurableSave(benchmark::State& state) {
 }
 BENCHMARK(BM_DurableSave)->Arg(16)->Arg(256)->Unit(benchmark::kMicrosecond);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

@@ -83,13 +83,15 @@ struct BusyMission {
     const Sprite* eb = Art("ebullet", 30, 14);
     for (int i = 0; i < 150; ++i) {
       const bool enemy = i % 3 == 0;
-      SpriteRenderer* r = Put(enemy ? eb : pb, -10 + static_cast<float>(i % 30) * 0.7f,
-                              -4 + static_cast<float>(i / 30) * 2.0f, 4, enemy ? static_cast<float>(i * 7 % 40) - 20 : 0);
+      SpriteRenderer* r =
+          Put(enemy ? eb : pb, -10 + static_cast<float>(i % 30) * 0.7f, -4 + static_cast<float>(i / 30) * 2.0f, 4,
+              enemy ? static_cast<float>(i * 7 % 40) - 20 : 0);
       bullets.push_back(r->gameObject);
     }
     const Sprite* coin = Art("coin", 56, 56);
     for (int i = 0; i < 60; ++i)
-      coins.push_back(Put(coin, -8 + static_cast<float>(i % 20) * 0.8f, 2 + static_cast<float>(i / 20) * 0.8f, 4)->gameObject);
+      coins.push_back(
+          Put(coin, -8 + static_cast<float>(i % 20) * 0.8f, 2 + static_cast<float>(i / 20) * 0.8f, 4)->gameObject);
     const Sprite* fx[] = {Art("particle_fire", 64, 64), Art("particle_smoke", 64, 64), Art("particle_spark", 24, 24)};
     for (int i = 0; i < 4; ++i) {
       GameObject* o = scene.CreateObject("fx");
@@ -106,11 +108,12 @@ struct BusyMission {
 
     GameObject* canvas = scene.CreateObject("hud");
     canvas->AddComponent<Canvas>();
-    const char* icons[] = {"hud_hp_frame", "hud_hp_fill", "icon_coin", "icon_pause", "btn_round",
+    const char* icons[] = {"hud_hp_frame", "hud_hp_fill", "icon_coin", "icon_pause",   "btn_round",
                            "icon_star",    "icon_star",   "icon_star", "icon_diamond", "touch_hint"};
     const Vector2 anchors[] = {{0, 1}, {0, 1}, {1, 1}, {1, 1}, {1, 0}, {0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {1, 1}, {0, 0}};
     for (int i = 0; i < 10; ++i) {
-      GameObject* o = Ui(canvas, anchors[i], {static_cast<float>(i % 3) * 60, 0}, {i < 2 ? 520.0f : 90.0f, i < 2 ? 56.0f : 90.0f});
+      GameObject* o =
+          Ui(canvas, anchors[i], {static_cast<float>(i % 3) * 60, 0}, {i < 2 ? 520.0f : 90.0f, i < 2 ? 56.0f : 90.0f});
       o->AddComponent<Image>()->sprite = Art(icons[i], 90, 90);
     }
     const char* labels[] = {"12 480", "351", "MISSION 3", "87%", "01:42", "x4 COMBO"};

@@ -84,21 +84,77 @@ int main(int argc, char** argv) {
 
   std::vector<Shot> shots = {
       {"01-home", [](Game& g) { Run(g, 1.0); }},
-      {"02-tutorial-1", [](Game& g) { Run(g, 0.5); Tap(g, "Home/TapToStart"); }},
-      {"03-tutorial-4", [](Game& g) {
+      {"02-tutorial-1",
+       [](Game& g) {
+         Run(g, 0.5);
+         Tap(g, "Home/TapToStart");
+       }},
+      {"03-tutorial-4",
+       [](Game& g) {
          Run(g, 0.5);
          Tap(g, "Home/TapToStart");
          for (int p = 0; p < 3; ++p) Tap(g, "Tutorials/Page" + std::to_string(p));
        }},
-      {"04-options", [](Game& g) { Run(g, 0.5); Tap(g, "Home/Options"); }},
-      {"05-map", [](Game& g) { Returning(g); Run(g, 0.5); Tap(g, "Home/TapToStart"); Run(g, 0.5); }},
-      {"06-map-locked", [](Game& g) { Returning(g); Run(g, 0.5); Tap(g, "Home/TapToStart"); Tap(g, "Map/Chart/Marker5"); }},
-      {"07-hangar", [](Game& g) { Returning(g); Run(g, 0.5); Tap(g, "Home/TapToStart"); Tap(g, "Map/Play"); }},
-      {"08-shop", [](Game& g) { Returning(g); Run(g, 0.5); Tap(g, "Home/TapToStart"); Tap(g, "Map/Shop"); }},
-      {"09-exit-panel", [](Game& g) { Run(g, 0.5); Tap(g, "Home/Quit"); }},
-      {"10-privacy", [](Game& g) { Run(g, 0.5); Tap(g, "Home/Privacy"); }},
-      {"11-pause", [](Game& g) { Returning(g); Run(g, 0.5); g.StartMission(1); Run(g, 1); g.PressTouch(); Run(g, 6, true); g.HandleKey({Key::Escape, true}); Run(g, 0.3); }},
-      {"12-before-touch", [](Game& g) { Run(g, 0.5); g.StartMission(1); Run(g, 1.0); }},
+      {"04-options",
+       [](Game& g) {
+         Run(g, 0.5);
+         Tap(g, "Home/Options");
+       }},
+      {"05-map",
+       [](Game& g) {
+         Returning(g);
+         Run(g, 0.5);
+         Tap(g, "Home/TapToStart");
+         Run(g, 0.5);
+       }},
+      {"06-map-locked",
+       [](Game& g) {
+         Returning(g);
+         Run(g, 0.5);
+         Tap(g, "Home/TapToStart");
+         Tap(g, "Map/Chart/Marker5");
+       }},
+      {"07-hangar",
+       [](Game& g) {
+         Returning(g);
+         Run(g, 0.5);
+         Tap(g, "Home/TapToStart");
+         Tap(g, "Map/Play");
+       }},
+      {"08-shop",
+       [](Game& g) {
+         Returning(g);
+         Run(g, 0.5);
+         Tap(g, "Home/TapToStart");
+         Tap(g, "Map/Shop");
+       }},
+      {"09-exit-panel",
+       [](Game& g) {
+         Run(g, 0.5);
+         Tap(g, "Home/Quit");
+       }},
+      {"10-privacy",
+       [](Game& g) {
+         Run(g, 0.5);
+         Tap(g, "Home/Privacy");
+       }},
+      {"11-pause",
+       [](Game& g) {
+         Returning(g);
+         Run(g, 0.5);
+         g.StartMission(1);
+         Run(g, 1);
+         g.PressTouch();
+         Run(g, 6, true);
+         g.HandleKey({Key::Escape, true});
+         Run(g, 0.3);
+       }},
+      {"12-before-touch",
+       [](Game& g) {
+         Run(g, 0.5);
+         g.StartMission(1);
+         Run(g, 1.0);
+       }},
   };
   for (int m = 0; m <= 6; ++m) {
     shots.push_back({"20-mission-" + std::to_string(m), [m](Game& g) {

@@ -1,10 +1,10 @@
 // Rotorstrike: the command line, the main loop and the run modes (window, headless, screenshot).
-#include <CLI/CLI.hpp>
 #include <SDL.h>
 
+#include <CLI/CLI.hpp>
 #include <atomic>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -122,8 +122,7 @@ int DumpSounds(const Args& a) {
   for (const std::string& name : synth::ClipNames()) {
     synth::Pcm pcm;
     std::string err;
-    if (!synth::Render(name, a.assetsDir, pcm, err) ||
-        !synth::WriteWav(pcm, a.dumpSounds + "/" + name + ".wav", err)) {
+    if (!synth::Render(name, a.assetsDir, pcm, err) || !synth::WriteWav(pcm, a.dumpSounds + "/" + name + ".wav", err)) {
       std::fprintf(stderr, "error: %s\n", err.c_str());
       return 1;
     }
@@ -193,8 +192,8 @@ int RunHeadlessMode(const Args& a) {
   const RunResult r = RunHeadless(*game, ro);
   if (soak) {
     const std::vector<std::string> problems = soak->Finish();
-    std::fprintf(stderr, "soak: %d missions, %.0f game seconds, resident %.0f MB (%.0f MB after the warm-up)\n",
-                 ended, game->scene.time.unscaledTime, soak->rssMB, soak->rssSettledMB);
+    std::fprintf(stderr, "soak: %d missions, %.0f game seconds, resident %.0f MB (%.0f MB after the warm-up)\n", ended,
+                 game->scene.time.unscaledTime, soak->rssMB, soak->rssSettledMB);
     for (const auto& [name, size] : soak->sizes) std::fprintf(stderr, "soak:   %-32s %zu\n", name.c_str(), size);
     for (const std::string& p : problems) std::fprintf(stderr, "soak: PROBLEM %s\n", p.c_str());
     if (!problems.empty()) return 3;
@@ -216,9 +215,12 @@ bool IsPlayerPress(const SDL_Event& e) {
   switch (e.type) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_FINGERDOWN:
-    case SDL_CONTROLLERBUTTONDOWN: return true;
-    case SDL_KEYDOWN: return !e.key.repeat;
-    default: return false;
+    case SDL_CONTROLLERBUTTONDOWN:
+      return true;
+    case SDL_KEYDOWN:
+      return !e.key.repeat;
+    default:
+      return false;
   }
 }
 
@@ -283,26 +285,42 @@ struct RecordingInput {
         }
         eng::Key key;
         switch (k) {
-          case SDLK_SPACE: key = eng::Key::Space; break;
-          case SDLK_UP: key = eng::Key::Up; break;
-          case SDLK_w: key = eng::Key::W; break;
+          case SDLK_SPACE:
+            key = eng::Key::Space;
+            break;
+          case SDLK_UP:
+            key = eng::Key::Up;
+            break;
+          case SDLK_w:
+            key = eng::Key::W;
+            break;
           case SDLK_ESCAPE:
-          case SDLK_AC_BACK: key = eng::Key::Escape; break;
-          case SDLK_p: key = eng::Key::P; break;
+          case SDLK_AC_BACK:
+            key = eng::Key::Escape;
+            break;
+          case SDLK_p:
+            key = eng::Key::P;
+            break;
           case SDLK_RETURN:
-          case SDLK_KP_ENTER: key = eng::Key::Return; break;
+          case SDLK_KP_ENTER:
+            key = eng::Key::Return;
+            break;
           case SDLK_F11:
             if (down) platform.ToggleFullscreen();
             key = eng::Key::F11;
             break;
-          case SDLK_BACKSPACE: key = eng::Key::Backspace; break;
-          default: return true;
+          case SDLK_BACKSPACE:
+            key = eng::Key::Backspace;
+            break;
+          default:
+            return true;
         }
         rec.Key({key, down});
         scene.PushKey({key, down});
         return true;
       }
-      default: return false;  // the platform's own business
+      default:
+        return false;  // the platform's own business
     }
   }
 };
@@ -336,8 +354,8 @@ int RunWindow(const Args& a) {
     options.seed = replay.seed;
     options.dataDir.clear();
     if (options.screen.width != replay.screenWidth || options.screen.height != replay.screenHeight)
-      std::fprintf(stderr, "warning: recorded at %dx%d, shown at %dx%d: taps may land elsewhere\n",
-                   replay.screenWidth, replay.screenHeight, options.screen.width, options.screen.height);
+      std::fprintf(stderr, "warning: recorded at %dx%d, shown at %dx%d: taps may land elsewhere\n", replay.screenWidth,
+                   replay.screenHeight, options.screen.width, options.screen.height);
     options.screen = {replay.screenWidth, replay.screenHeight};
   }
   auto game = std::make_unique<Game>(options);
@@ -469,7 +487,8 @@ int main(int argc, char** argv) {
   app.add_option("--seed", a.seed, "Seed of the game's random numbers");
   app.add_option("--max-seconds", a.maxSeconds, "End the run after this many seconds")->check(CLI::PositiveNumber);
   app.add_option("--screenshot", a.screenshot, "Render offscreen, write a PNG and exit");
-  app.add_option("--at", a.at, "Game seconds to simulate before the screenshot (default 1)")->check(CLI::NonNegativeNumber);
+  app.add_option("--at", a.at, "Game seconds to simulate before the screenshot (default 1)")
+      ->check(CLI::NonNegativeNumber);
   app.add_option("--size", a.size, "Window or screenshot size, e.g. 1280x720");
   app.add_flag("--fullscreen", a.fullscreen, "Start in full screen (F11 or Alt+Enter toggles)");
   app.add_flag("--autoplay", a.autoplay,

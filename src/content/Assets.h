@@ -26,6 +26,7 @@ class SpriteBank {
 class ClipBank {
  public:
   const eng::AudioClip* Get(const std::string& name, float length);
+
  private:
   std::deque<eng::AudioClip> clips_;
 };

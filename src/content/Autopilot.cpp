@@ -18,10 +18,10 @@ using CC = ConstController;
 
 namespace {
 
-constexpr int REPLAN_TICKS = 3;     // a pilot who looks again twenty times a second
-constexpr int CANDIDATES = 17;      // heights considered, floor to ceiling
-constexpr int SAMPLE_EVERY = 2;     // ticks between the samples of a plan
-constexpr int SAMPLES = 36;         // 1.2 s ahead
+constexpr int REPLAN_TICKS = 3;       // a pilot who looks again twenty times a second
+constexpr int CANDIDATES = 17;        // heights considered, floor to ceiling
+constexpr int SAMPLE_EVERY = 2;       // ticks between the samples of a plan
+constexpr int SAMPLES = 36;           // 1.2 s ahead
 constexpr int MENU_PAUSE_TICKS = 12;  // between two taps in the menus
 constexpr float HIT_COST = 10;
 constexpr float COIN_REWARD = 1.0f;
@@ -32,7 +32,9 @@ constexpr float LOW_HP = 0.35f;
 
 constexpr size_t SEEN_SLOTS = 2048;
 
-bool On(const GameObject* o) { return o && o->activeInHierarchy(); }
+bool On(const GameObject* o) {
+  return o && o->activeInHierarchy();
+}
 
 }  // namespace
 
@@ -337,8 +339,8 @@ void Autopilot::Plan() {
     }
   if (On(gc->parachutist)) {
     const float T = tuning::PARACHUTIST_DRIFT_SECONDS;
-    Observe(gc->parachutist, RESCUE_REWARD,
-            {-(s.VisibleWidth() + 2) / T, -(2 * s.camera.orthographicSize - 1.5f) / T}, pickups_);
+    Observe(gc->parachutist, RESCUE_REWARD, {-(s.VisibleWidth() + 2) / T, -(2 * s.camera.orthographicSize - 1.5f) / T},
+            pickups_);
   }
 
   // ---- the candidate flights: go to a height and hover there

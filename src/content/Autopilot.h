@@ -71,7 +71,7 @@ class Autopilot {
   int flownMission_ = -1;
   int missionsFlown_ = 0;
   bool campaignDone_ = false;
-  int roundNext_ = 0;       // 0: still winning missions; 1..6: the next one of the second round
+  int roundNext_ = 0;          // 0: still winning missions; 1..6: the next one of the second round
   float worstHpFraction_ = 1;  // of the last mission
   bool lastFailed_ = false;
   bool shopDone_ = false;

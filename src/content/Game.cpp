@@ -28,8 +28,8 @@ Template* Game::NewTemplate(std::string name, std::function<GameObject*(Scene&)>
 
 std::string Game::Start() {
   std::string message = options.dataDir.empty() ? std::string() : prefs.Load();
-  scene.sortingLayers = {"Default", "Sky", "Far", "Near", "Ground", "Road", "Units", "Projectiles",
-                         "Effects", "Foreground", "UI"};
+  scene.sortingLayers = {"Default", "Sky",         "Far",     "Near",       "Ground", "Road",
+                         "Units",   "Projectiles", "Effects", "Foreground", "UI"};
   // Only these kinds of object ever touch: everything else skips the contact tests.
   for (int a = 1; a <= LAYER_PICKUP; ++a)
     for (int b = 1; b <= LAYER_PICKUP; ++b) scene.SetLayersCollide(a, b, false);
@@ -52,7 +52,9 @@ bool Game::InMission() const {
   return ui && ui->inGame && ui->inGame->activeInHierarchy() && gc && !gc->GameOver;
 }
 
-bool Game::Paused() const { return pauseMenu && pauseMenu->activeInHierarchy(); }
+bool Game::Paused() const {
+  return pauseMenu && pauseMenu->activeInHierarchy();
+}
 
 void Game::PressTouch() {
   if (touchArea && touchArea->gameObject->activeInHierarchy() && !Paused()) {

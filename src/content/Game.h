@@ -17,7 +17,7 @@ class Game {
  public:
   struct Options {
     std::string assetsDir;
-    std::string dataDir;     // empty: progress lives in memory only
+    std::string dataDir;  // empty: progress lives in memory only
     uint64_t seed = 1;
     eng::Screen screen{1920, 1080};
   };
@@ -64,7 +64,7 @@ class Game {
   SoundManager* sound = nullptr;
   eng::PointerArea* touchArea = nullptr;
   eng::GameObject* pauseMenu = nullptr;
-  eng::GameObject* lastTutorialStart = nullptr;   // the training button on the last tutorial page
+  eng::GameObject* lastTutorialStart = nullptr;  // the training button on the last tutorial page
   eng::GameObject* lastTutorialContinue = nullptr;
   eng::GameObject* resultsContinue = nullptr;
   eng::GameObject* resultsTrainingOk = nullptr;
@@ -82,5 +82,11 @@ class Game {
 };
 
 // Collision layers: which kinds of object ever meet.
-enum ContactLayer { LAYER_DEFAULT = 0, LAYER_PLAYER = 1, LAYER_PLAYER_SHOTS = 2, LAYER_ENEMY = 3,
-                    LAYER_ENEMY_SHOTS = 4, LAYER_PICKUP = 5 };
+enum ContactLayer {
+  LAYER_DEFAULT = 0,
+  LAYER_PLAYER = 1,
+  LAYER_PLAYER_SHOTS = 2,
+  LAYER_ENEMY = 3,
+  LAYER_ENEMY_SHOTS = 4,
+  LAYER_PICKUP = 5
+};

@@ -50,10 +50,18 @@ std::string Recording::Serialize() const {
   for (const InputEvent& e : events) {
     o << e.tick << ' ';
     switch (e.kind) {
-      case InputEvent::Kind::TouchDown: o << "touch 1"; break;
-      case InputEvent::Kind::TouchUp: o << "touch 0"; break;
-      case InputEvent::Kind::Click: o << "click " << e.path; break;
-      case InputEvent::Kind::Key: o << "key " << e.key << ' ' << (e.down ? 1 : 0); break;
+      case InputEvent::Kind::TouchDown:
+        o << "touch 1";
+        break;
+      case InputEvent::Kind::TouchUp:
+        o << "touch 0";
+        break;
+      case InputEvent::Kind::Click:
+        o << "click " << e.path;
+        break;
+      case InputEvent::Kind::Key:
+        o << "key " << e.key << ' ' << (e.down ? 1 : 0);
+        break;
       case InputEvent::Kind::Pointer: {
         char xy[32];
         std::snprintf(xy, sizeof xy, "%08x %08x", Bits(e.x), Bits(e.y));
@@ -176,7 +184,9 @@ bool Recording::Load(const std::string& path, Recording& out, std::string& error
 
 Recorder::Recorder(Game& game, Recording& out) : game_(game), out_(out) {}
 
-uint64_t Recorder::NextTick() const { return game_.scene.time.tick + 1; }
+uint64_t Recorder::NextTick() const {
+  return game_.scene.time.tick + 1;
+}
 
 void Recorder::Begin(int mission) {
   out_ = Recording{};
@@ -231,7 +241,9 @@ void Recorder::Listen(Autopilot& pilot) {
   };
 }
 
-void Recorder::End() { out_.ticks = game_.scene.time.tick; }
+void Recorder::End() {
+  out_.ticks = game_.scene.time.tick;
+}
 
 // ---------------------------------------------------------------- playing back
 
@@ -251,8 +263,12 @@ void Player::BeforeTick() {
   while (next_ < rec_.events.size() && rec_.events[next_].tick <= tick) {
     const InputEvent& e = rec_.events[next_++];
     switch (e.kind) {
-      case InputEvent::Kind::TouchDown: game_.PressTouch(); break;
-      case InputEvent::Kind::TouchUp: game_.ReleaseTouch(); break;
+      case InputEvent::Kind::TouchDown:
+        game_.PressTouch();
+        break;
+      case InputEvent::Kind::TouchUp:
+        game_.ReleaseTouch();
+        break;
       case InputEvent::Kind::Click: {
         GameObject* o = game_.FindUI(e.path);
         Button* b = o ? o->GetComponent<Button>() : nullptr;
@@ -262,7 +278,9 @@ void Player::BeforeTick() {
           error = "tick " + std::to_string(e.tick) + ": no button " + e.path;
         break;
       }
-      case InputEvent::Kind::Key: game_.scene.PushKey({static_cast<Key>(e.key), e.down}); break;
+      case InputEvent::Kind::Key:
+        game_.scene.PushKey({static_cast<Key>(e.key), e.down});
+        break;
       case InputEvent::Kind::Pointer:
         game_.scene.PushPointer({static_cast<PointerPhase>(e.key), e.pointerId, {e.x, e.y}});
         break;

@@ -16,10 +16,10 @@ struct InputEvent {
   enum class Kind { TouchDown, TouchUp, Click, Key, Pointer };
   uint64_t tick = 0;  // the tick the input comes before
   Kind kind = Kind::TouchDown;
-  std::string path;   // Click: the button's path of names from the canvas
-  int key = 0;        // Key: eng::Key; Pointer: eng::PointerPhase
-  bool down = false;  // Key
-  int pointerId = 0;  // Pointer
+  std::string path;    // Click: the button's path of names from the canvas
+  int key = 0;         // Key: eng::Key; Pointer: eng::PointerPhase
+  bool down = false;   // Key
+  int pointerId = 0;   // Pointer
   float x = 0, y = 0;  // Pointer: screen pixels
   bool operator==(const InputEvent&) const = default;
 };
@@ -28,7 +28,7 @@ struct Recording {
   uint64_t seed = 1;
   int mission = -1;  // started straight away (--mission), or -1 from the home screen
   int screenWidth = 1920, screenHeight = 1080;
-  uint64_t ticks = 0;  // ticks the run lasted
+  uint64_t ticks = 0;                          // ticks the run lasted
   std::vector<eng::Preferences::Entry> prefs;  // the saved progress it started from
   std::vector<InputEvent> events;
 
@@ -72,4 +72,3 @@ class Player {
   const Recording& rec_;
   size_t next_ = 0;
 };
-

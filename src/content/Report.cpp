@@ -1,10 +1,9 @@
 #include "content/Report.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <nlohmann/json.hpp>
 
 #include "content/Autopilot.h"
 #include "content/Game.h"
@@ -20,7 +19,9 @@ double WallNow() {
   return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-bool On(const eng::GameObject* o) { return o && o->activeInHierarchy(); }
+bool On(const eng::GameObject* o) {
+  return o && o->activeInHierarchy();
+}
 
 }  // namespace
 
@@ -29,7 +30,9 @@ MissionReporter::MissionReporter(Game& game, std::function<void(const std::strin
   micros_.reserve(1 << 18);  // a long mission's worth, so that measuring doesn't allocate
 }
 
-void MissionReporter::BeforeTick() { tickStart_ = WallNow(); }
+void MissionReporter::BeforeTick() {
+  tickStart_ = WallNow();
+}
 
 void MissionReporter::AfterTick() {
   const double took = WallNow() - tickStart_;
@@ -133,7 +136,8 @@ RunResult RunHeadless(Game& game, const RunOptions& o) {
     game.StartMission(mission);
   }
   double limit = o.maxSeconds;
-  if (limit <= 0) limit = mission >= 0 ? MISSION_LIMIT_SECONDS : o.autoplay ? CAMPAIGN_LIMIT_SECONDS : IDLE_LIMIT_SECONDS;
+  if (limit <= 0)
+    limit = mission >= 0 ? MISSION_LIMIT_SECONDS : o.autoplay ? CAMPAIGN_LIMIT_SECONDS : IDLE_LIMIT_SECONDS;
   for (;;) {
     if (player) {
       if (player->Finished()) break;
@@ -166,9 +170,9 @@ RunResult RunHeadless(Game& game, const RunOptions& o) {
 #include <cstdio>
 
 #include "enemies/EnemyHandler.h"
-#include "game/ConstController.h"
 #include "enemies/NormalBoss.h"
 #include "engine/Preferences.h"
+#include "game/ConstController.h"
 #include "player/DronesManager.h"
 
 using eng::GameObject;
@@ -257,8 +261,8 @@ void SoakMonitor::CheckProgress() {
         if (key == e.key) {
           known = true;
           if (e.intValue < value)
-            problems.push_back(std::string(where) + ": " + e.key + " went back from " + std::to_string(value) +
-                               " to " + std::to_string(e.intValue));
+            problems.push_back(std::string(where) + ": " + e.key + " went back from " + std::to_string(value) + " to " +
+                               std::to_string(e.intValue));
           else
             value = e.intValue;
         }
@@ -292,8 +296,8 @@ std::vector<std::string> SoakMonitor::Finish() {
       // A rare busy moment may add a member or two; a pool that keeps growing won't stay inside this.
       const size_t allowed = then + then / 4 + 8;
       if (now > allowed)
-        out.push_back(name + " keeps growing: " + std::to_string(then) + " after the warm-up, " +
-                      std::to_string(now) + " at the end");
+        out.push_back(name + " keeps growing: " + std::to_string(then) + " after the warm-up, " + std::to_string(now) +
+                      " at the end");
     }
   }
   if (rssSettledMB > 0 && rssMB > rssSettledMB + rssSlackMB)

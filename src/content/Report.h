@@ -36,12 +36,12 @@ class MissionReporter {
 };
 
 struct RunOptions {
-  int mission = -1;               // started straight away; -1: from the home screen
+  int mission = -1;  // started straight away; -1: from the home screen
   bool autoplay = false;
   bool stopAfterMission = false;  // stop once the first mission is reported
   double maxSeconds = 0;          // of game time; 0: the run's natural end
   Recording* record = nullptr;
-  const Recording* replay = nullptr;  // its seed must be the game's
+  const Recording* replay = nullptr;               // its seed must be the game's
   std::function<void(const std::string&)> report;  // one JSON line per mission
   // Called after every tick (soak checks); returning false stops the run.
   std::function<bool(Game&, Autopilot*)> afterTick;
@@ -81,7 +81,7 @@ class SoakMonitor {
   // then flown once more.
   int warmupMissions = 0;
   bool checkEnemyLists = true;
-  double rssSlackMB = 24;   // growth allowed after the warm-up
+  double rssSlackMB = 24;             // growth allowed after the warm-up
   std::vector<std::string> problems;  // found along the way (progress going back)
   std::vector<std::pair<std::string, size_t>> sizes, settled;
   double rssSettledMB = 0, rssMB = 0;
@@ -112,7 +112,8 @@ class SilentAudio : public eng::AudioBackend {
     return static_cast<int>(voices_.size()) - 1;
   }
   void Play(int voice, const eng::AudioClip& clip, bool loop, float) override {
-    if (voice >= 0 && voice < static_cast<int>(voices_.size())) voices_[static_cast<size_t>(voice)] = {&clip, loop, true, clock_()};
+    if (voice >= 0 && voice < static_cast<int>(voices_.size()))
+      voices_[static_cast<size_t>(voice)] = {&clip, loop, true, clock_()};
   }
   void Stop(int voice) override {
     if (voice >= 0 && voice < static_cast<int>(voices_.size())) voices_[static_cast<size_t>(voice)].playing = false;

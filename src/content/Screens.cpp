@@ -179,14 +179,16 @@ void Game::BuildScreens() {
   k.Img(home, "home_bg", WHITE, true);
   k.Picture(home, "Logo", "logo", {0.5f, 1}, {0, -240}, {1100, 300});
   {
-    GameObject* tap = k.Btn(home, "TapToStart", "", {0.5f, 0.5f}, {0, -190}, {1000, 220}, "", 0, [ui_] { ui_->TapToStart(); });
+    GameObject* tap =
+        k.Btn(home, "TapToStart", "", {0.5f, 0.5f}, {0, -190}, {1000, 220}, "", 0, [ui_] { ui_->TapToStart(); });
     tap->GetComponent<Image>()->color = {0, 0, 0, 0};
     Text* t = k.Label(tap, "Label", "TAP TO START", 92, {0.5f, 0.5f}, {0, 0}, {1000, 140}, 1, WHITE);
     auto blink = Clip("blink", 1.6f, true);
     blink->alpha = {{0, 1}, {0.8f, 0.45f}, {1.6f, 1}};
     t->gameObject->AddComponent<Animation>()->clips.push_back(blink);
   }
-  k.Btn(home, "Options", "btn_small", {0.5f, 0}, {-540, 110}, {300, 110}, "OPTIONS", 40, [ui_] { ui_->OptionBtn_Onclick(); });
+  k.Btn(home, "Options", "btn_small", {0.5f, 0}, {-540, 110}, {300, 110}, "OPTIONS", 40,
+        [ui_] { ui_->OptionBtn_Onclick(); });
   k.Btn(home, "Tutorial", "btn_small", {0.5f, 0}, {-180, 110}, {300, 110}, "TUTORIAL", 40,
         [ui_] { ui_->TutorialBtn_Onclick(); });
   k.Btn(home, "RateUs", "btn_small", {0.5f, 0}, {180, 110}, {300, 110}, "RATE US", 40, [ui_] { ui_->RateUs(); });
@@ -269,14 +271,16 @@ void Game::BuildScreens() {
   u->uncheckSpr = sprites.Get("checkbox_off");
   auto checkRow = [&](const std::string& name, const std::string& icon, float y, std::function<void()> onClick) {
     k.Picture(options, name + "Icon", icon, {0.5f, 0.5f}, {-280, y}, {90, 90});
-    k.Label(options, name + "Label", name == "Music" ? "MUSIC" : "SOUND", 60, {0.5f, 0.5f}, {-60, y}, {300, 90}, 1, WHITE,
-            TextAlign::Left);
-    GameObject* box = k.Btn(options, name + "Box", "checkbox_on", {0.5f, 0.5f}, {260, y}, {120, 120}, "", 0, std::move(onClick));
+    k.Label(options, name + "Label", name == "Music" ? "MUSIC" : "SOUND", 60, {0.5f, 0.5f}, {-60, y}, {300, 90}, 1,
+            WHITE, TextAlign::Left);
+    GameObject* box =
+        k.Btn(options, name + "Box", "checkbox_on", {0.5f, 0.5f}, {260, y}, {120, 120}, "", 0, std::move(onClick));
     return box->GetComponent<Image>();
   };
   u->musicCheckBox = checkRow("Music", "icon_music", 80, [ui_] { ui_->MusicBtn_Onclick(); });
   u->soundCheckBox = checkRow("Sound", "icon_sound", -80, [ui_] { ui_->SoundBtn_Onclick(); });
-  k.Btn(options, "Back", "btn_secondary", {0.5f, 0.5f}, {0, -230}, {440, 130}, "BACK", 52, [ui_] { ui_->BackBtn2_Onclick(); });
+  k.Btn(options, "Back", "btn_secondary", {0.5f, 0.5f}, {0, -230}, {440, 130}, "BACK", 52,
+        [ui_] { ui_->BackBtn2_Onclick(); });
 
   // ------------------------------------------------------------ map
   GameObject* map = k.Fill(root, "Map", false);
@@ -297,7 +301,8 @@ void Game::BuildScreens() {
     a->clips.push_back(pulse);
     a->playAutomatically = false;
     u->levelAnim.push_back(a);
-    k.Label(chart, "Number" + std::to_string(n), std::to_string(n), 56, {0.5f, 0.5f}, {p.x, p.y - 120}, {120, 70}, 1, WHITE);
+    k.Label(chart, "Number" + std::to_string(n), std::to_string(n), 56, {0.5f, 0.5f}, {p.x, p.y - 120}, {120, 70}, 1,
+            WHITE);
   }
   k.Picture(map, "TopBar", "ribbon", {0.5f, 1}, {120, -80}, {820, 140});
   u->missionName = k.Label(map, "MissionName", "MISSION 1", 50, {0.5f, 1}, {120, -72}, {760, 80}, 1, WHITE);
@@ -376,7 +381,8 @@ void Game::BuildScreens() {
   k.Picture(hangar, "CoinIcon", "icon_coin", {1, 1}, {-620, -70}, {70, 70});
   u->totalCoinInHangar = k.Label(hangar, "Coins", "0", 46, {1, 1}, {-490, -70}, {200, 70}, 1, WHITE, TextAlign::Left);
   k.Picture(hangar, "DiamondIcon", "icon_diamond", {1, 1}, {-350, -70}, {70, 70});
-  u->totalDiamondInHangar = k.Label(hangar, "Diamonds", "0", 46, {1, 1}, {-230, -70}, {140, 70}, 1, WHITE, TextAlign::Left);
+  u->totalDiamondInHangar =
+      k.Label(hangar, "Diamonds", "0", 46, {1, 1}, {-230, -70}, {140, 70}, 1, WHITE, TextAlign::Left);
   {
     Text* stats = k.Label(hangar, "Stats", "", 40, {0.5f, 1}, {-330, -190}, {900, 60}, 1, WHITE);
     auto* hook = hangar->AddComponent<ActivationHook>();
@@ -400,8 +406,10 @@ void Game::BuildScreens() {
     k.Label(panel, "Title", "SUPPLY CRATE", 70, {0.5f, 0.5f}, {0, 90}, {900, 90}, 1, GOLD);
     k.Label(panel, "Line1", "Free diamonds for your drones.", 40, {0.5f, 0.5f}, {0, 20}, {900, 55});
     k.Label(panel, "Line2", "This is a demo: no real payment exists.", 34, {0.5f, 0.5f}, {0, -30}, {900, 50});
-    k.Btn(panel, "Five", "btn_primary", {0.5f, 0.5f}, {-230, -160}, {400, 130}, "+5", 60, [ui_] { ui_->Purchase("D5"); });
-    k.Btn(panel, "Twenty", "btn_primary", {0.5f, 0.5f}, {230, -160}, {400, 130}, "+20", 60, [ui_] { ui_->Purchase("D20"); });
+    k.Btn(panel, "Five", "btn_primary", {0.5f, 0.5f}, {-230, -160}, {400, 130}, "+5", 60,
+          [ui_] { ui_->Purchase("D5"); });
+    k.Btn(panel, "Twenty", "btn_primary", {0.5f, 0.5f}, {230, -160}, {400, 130}, "+20", 60,
+          [ui_] { ui_->Purchase("D20"); });
     k.IconBtn(panel, "Close", "icon_close", {1, 1}, {-40, -40}, [ui_, shop] { ui_->ExitPopup_Onclick(shop); });
   }
   GameObject* coinCrate = k.Dim(root, "CoinCrate", false);
@@ -412,12 +420,15 @@ void Game::BuildScreens() {
     k.Label(panel, "Title", "COIN CRATE", 70, {0.5f, 0.5f}, {0, 90}, {900, 90}, 1, GOLD);
     k.Label(panel, "Line1", "A free crate of coins for the hangar.", 40, {0.5f, 0.5f}, {0, 20}, {900, 55});
     k.Label(panel, "Line2", "This is a demo: no real payment exists.", 34, {0.5f, 0.5f}, {0, -30}, {900, 50});
-    k.Btn(panel, "Take", "btn_primary", {0.5f, 0.5f}, {0, -160}, {440, 130}, "+250", 60, [ui_] { ui_->Purchase("C250"); });
-    k.IconBtn(panel, "Close", "icon_close", {1, 1}, {-40, -40}, [ui_, coinCrate] { ui_->ExitPopup_Onclick(coinCrate); });
+    k.Btn(panel, "Take", "btn_primary", {0.5f, 0.5f}, {0, -160}, {440, 130}, "+250", 60,
+          [ui_] { ui_->Purchase("C250"); });
+    k.IconBtn(panel, "Close", "icon_close", {1, 1}, {-40, -40},
+              [ui_, coinCrate] { ui_->ExitPopup_Onclick(coinCrate); });
   }
   k.IconBtn(map, "Shop", "icon_shop", {1, 1}, {-100, -100}, [ui_, shop] { ui_->OpenPopup_Onclick(shop); });
   k.IconBtn(hangar, "Shop", "icon_shop", {1, 1}, {-100, -100}, [ui_, shop] { ui_->OpenPopup_Onclick(shop); });
-  k.IconBtn(hangar, "CoinShop", "icon_coin", {1, 1}, {-760, -100}, [ui_, coinCrate] { ui_->OpenPopup_Onclick(coinCrate); });
+  k.IconBtn(hangar, "CoinShop", "icon_coin", {1, 1}, {-760, -100},
+            [ui_, coinCrate] { ui_->OpenPopup_Onclick(coinCrate); });
 
   // ------------------------------------------------------------ results
   GameObject* over = k.Fill(root, "Results", false);
@@ -432,7 +443,8 @@ void Game::BuildScreens() {
     auto line = [&](const std::string& caption, float y, Text*& value, float size) {
       k.Label(normal, caption + "Caption", caption, size * 0.8f, {0.5f, 0.5f}, {-170, y}, {500, 70}, 1, GOLD,
               TextAlign::Left);
-      value = k.Label(normal, caption + "Value", "0", size, {0.5f, 0.5f}, {190, y}, {260, 70}, 1, WHITE, TextAlign::Right);
+      value =
+          k.Label(normal, caption + "Value", "0", size, {0.5f, 0.5f}, {190, y}, {260, 70}, 1, WHITE, TextAlign::Right);
     };
     line("ENEMIES", 270, u->enemyKillBonus, 50);
     line("BOSS", 200, u->bossBonus, 50);
@@ -488,9 +500,11 @@ void Game::BuildScreens() {
   {
     GameObject* panel = k.Picture(privacy, "Panel", "panel_small", {0.5f, 0.5f}, {0, 0}, {1100, 620});
     k.Label(panel, "Title", "PRIVACY", 70, {0.5f, 0.5f}, {0, 200}, {1000, 90}, 1, GOLD);
-    k.Label(panel, "Line1", "Rotorstrike keeps your progress on this device only.", 38, {0.5f, 0.5f}, {0, 80}, {1050, 55});
+    k.Label(panel, "Line1", "Rotorstrike keeps your progress on this device only.", 38, {0.5f, 0.5f}, {0, 80},
+            {1050, 55});
     k.Label(panel, "Line2", "It collects nothing and sends nothing anywhere.", 38, {0.5f, 0.5f}, {0, 20}, {1050, 55});
-    k.Btn(panel, "Ok", "btn_primary", {0.5f, 0.5f}, {0, -180}, {400, 130}, "OK", 56, [ui_] { ui_->OKBtn_OnclickPrivacy(); });
+    k.Btn(panel, "Ok", "btn_primary", {0.5f, 0.5f}, {0, -180}, {400, 130}, "OK", 56,
+          [ui_] { ui_->OKBtn_OnclickPrivacy(); });
   }
   k.Btn(home, "Privacy", "btn_small", {1, 1}, {-170, -70}, {260, 90}, "PRIVACY", 32,
         [ui_, privacy] { ui_->OpenPopup_Onclick(privacy); });

@@ -4,15 +4,15 @@
 namespace tuning {
 
 // ---- world and camera
-inline constexpr float CAMERA_HALF_HEIGHT = 6;   // 12 world units tall
-inline constexpr float GROUND_TOP = -3.6f;       // where wheels and tower legs stand
-inline constexpr float GROUND_SPEED = 4;         // world units/s the road moves after the first touch
-inline constexpr float GROUND_SLOW_SPEED = 1;    // ... before it (menus, waiting for the touch)
+inline constexpr float CAMERA_HALF_HEIGHT = 6;  // 12 world units tall
+inline constexpr float GROUND_TOP = -3.6f;      // where wheels and tower legs stand
+inline constexpr float GROUND_SPEED = 4;        // world units/s the road moves after the first touch
+inline constexpr float GROUND_SLOW_SPEED = 1;   // ... before it (menus, waiting for the touch)
 
 // ---- the helicopter
-inline constexpr float HELI_EXTRA_DISTANCE = 3;  // from the left edge
-inline constexpr float HELI_FLY_FORCE = 4.2f;    // climbing speed while held
-inline constexpr float HELI_GRAVITY_SCALE = 0.6f;  // how fast it sinks when released
+inline constexpr float HELI_EXTRA_DISTANCE = 3;     // from the left edge
+inline constexpr float HELI_FLY_FORCE = 4.2f;       // climbing speed while held
+inline constexpr float HELI_GRAVITY_SCALE = 0.6f;   // how fast it sinks when released
 inline constexpr float HELI_CEILING_MARGIN = 0.8f;  // kept below the top edge
 inline constexpr float HELI_FLOOR = GROUND_TOP + 0.6f;
 inline constexpr int MAX_ARMOR = 10, MAX_GUN = 8, MAX_DRONES = 10;
@@ -35,8 +35,8 @@ struct EnemyTuning {
   int hp, bonus, coins, bulletLimit;
   float fireRate, speed, waitBeforeMove, smoothTime;
 };
-inline constexpr EnemyTuning SOLDIER_HELI{30, 10, 2, 1, 0.1f, 7, 1.0f, 0.5f};   // T1 pool
-inline constexpr EnemyTuning SOLDIER_JET{20, 6, 1, 3, 0.15f, 9, 0.6f, 0.35f};   // T2 pool
+inline constexpr EnemyTuning SOLDIER_HELI{30, 10, 2, 1, 0.1f, 7, 1.0f, 0.5f};  // T1 pool
+inline constexpr EnemyTuning SOLDIER_JET{20, 6, 1, 3, 0.15f, 9, 0.6f, 0.35f};  // T2 pool
 inline constexpr EnemyTuning VEHICLE{60, 15, 3, 2, 0.25f, 5.5f, 0, 0.4f};      // T3 pool, on the road
 inline constexpr EnemyTuning TOWER{80, 20, 4, 3, 0.2f, GROUND_SPEED, 0, 0.4f};
 inline constexpr EnemyTuning ROCKET_BOSS_1{700, 200, 20, 3, 0.18f, 0, 0, 1.0f};

@@ -40,7 +40,9 @@ SpriteRenderer* Draw(GameObject* o, const Sprite* sp, const char* layer, int ord
   return r;
 }
 
-Vector2 SizeOf(const Sprite* s) { return {s->width / s->pixelsPerUnit, s->height / s->pixelsPerUnit}; }
+Vector2 SizeOf(const Sprite* s) {
+  return {s->width / s->pixelsPerUnit, s->height / s->pixelsPerUnit};
+}
 
 BoxCollider2D* Box(GameObject* o, Vector2 size, int layer, Vector2 offset = {}) {
   auto* c = o->AddComponent<BoxCollider2D>();
@@ -109,8 +111,8 @@ void Game::BuildWorld() {
   }
 
   // ---------------------------------------------------------------- projectiles
-  auto projectile = [this](std::string name, std::string art, const char* tag, float speed, int damage,
-                           int layer, float ppu) {
+  auto projectile = [this](std::string name, std::string art, const char* tag, float speed, int damage, int layer,
+                           float ppu) {
     const Sprite* sp = sprites.Get(art, ppu);  // looked up once: pools clone these in play
     return NewTemplate(name, [name, tag, speed, damage, layer, sp](Scene& sc) {
       GameObject* o = sc.CreateObject(name);
@@ -124,19 +126,19 @@ void Game::BuildWorld() {
       return o;
     });
   };
-  const Template* enemyBullet = projectile("EnemyBullet", "ebullet", CC::ENEMY_BULLET_TAG, tuning::ENEMY_BULLET_SPEED,
-                                           10, LAYER_ENEMY_SHOTS, 90);
-  const Template* rocket = projectile("Rocket", "rocket", CC::ENEMY_ROCKET_TAG, tuning::ROCKET_SPEED, 10,
-                                      LAYER_ENEMY_SHOTS, 100);
+  const Template* enemyBullet =
+      projectile("EnemyBullet", "ebullet", CC::ENEMY_BULLET_TAG, tuning::ENEMY_BULLET_SPEED, 10, LAYER_ENEMY_SHOTS, 90);
+  const Template* rocket =
+      projectile("Rocket", "rocket", CC::ENEMY_ROCKET_TAG, tuning::ROCKET_SPEED, 10, LAYER_ENEMY_SHOTS, 100);
   std::vector<const Template*> gunBullets, droneBulletTypes;
   for (int i = 0; i < tuning::MAX_GUN; ++i)
     gunBullets.push_back(projectile("PlayerBullet" + std::to_string(i + 1), "pbullet_" + std::to_string(i + 1),
                                     CC::PLAYER_BULLET_TAG, tuning::PLAYER_BULLET_SPEED, tuning::GUN_DAMAGE[i],
                                     LAYER_PLAYER_SHOTS, 100));
   for (int i = 0; i < 9; ++i)
-    droneBulletTypes.push_back(projectile("DroneBullet" + std::to_string(i + 1),
-                                          "dbullet_" + std::to_string(1 + i / 3), CC::PLAYER_MINI_BULLET_TAG,
-                                          tuning::DRONE_BULLET_SPEED, tuning::DRONE_DAMAGE[i], LAYER_PLAYER_SHOTS, 100));
+    droneBulletTypes.push_back(projectile("DroneBullet" + std::to_string(i + 1), "dbullet_" + std::to_string(1 + i / 3),
+                                          CC::PLAYER_MINI_BULLET_TAG, tuning::DRONE_BULLET_SPEED,
+                                          tuning::DRONE_DAMAGE[i], LAYER_PLAYER_SHOTS, 100));
 
   // ---------------------------------------------------------------- effects and coins
   const Sprite* fireArt = sb.Get("particle_fire");
@@ -277,7 +279,8 @@ void Game::BuildWorld() {
     auto* e = bigBoss->AddComponent<EnemyHandler>();
     const Vector2 size = bossCommon(bigBoss, sp, tuning::BIG_BOSS, e);
     bigBoss->AddComponent<ReturnOnDisable>()->x = R + 6;
-    gunRig->mounts.push_back({bigBoss, {{-size.x * 0.45f, 0.9f, 0}, {-size.x * 0.5f, -0.2f, 0}, {-size.x * 0.4f, -1.3f, 0}}});
+    gunRig->mounts.push_back(
+        {bigBoss, {{-size.x * 0.45f, 0.9f, 0}, {-size.x * 0.5f, -0.2f, 0}, {-size.x * 0.4f, -1.3f, 0}}});
   }
   auto rocketBoss = [&](const std::string& carrierName, float y, const tuning::EnemyTuning& t) {
     GameObject* carrier = Obj(s, carrierName, nullptr, {0, y, 0}, false);
@@ -292,7 +295,8 @@ void Game::BuildWorld() {
     auto hover = Clip("hover", 2.4f, true);
     hover->posY = {{0, 0}, {0.6f, 0.3f}, {1.8f, -0.3f}, {2.4f, 0}};
     Animate(boss, hover, false);
-    gunRig->mounts.push_back({boss, {{-size.x * 0.45f, 0.3f, 0}, {-size.x * 0.5f, -0.35f, 0}, {-size.x * 0.3f, -0.9f, 0}}});
+    gunRig->mounts.push_back(
+        {boss, {{-size.x * 0.45f, 0.3f, 0}, {-size.x * 0.5f, -0.35f, 0}, {-size.x * 0.3f, -0.9f, 0}}});
     return carrier;
   };
   GameObject* normalBoss = rocketBoss("RocketBoss1", 2.0f, tuning::ROCKET_BOSS_1);
@@ -480,8 +484,8 @@ void Game::BuildWorld() {
   };
   auto obstacle = [&](GameObject* level, int k, float x) {
     const Sprite* sp = sb.Get(k % 2 ? "obstacle_2" : "obstacle_1");
-    GameObject* o = Obj(s, "Obstacle" + std::to_string(k), level,
-                        {x, tuning::GROUND_TOP + SizeOf(sp).y * 0.5f - 0.1f, 0}, false);
+    GameObject* o =
+        Obj(s, "Obstacle" + std::to_string(k), level, {x, tuning::GROUND_TOP + SizeOf(sp).y * 0.5f - 0.1f, 0}, false);
     o->tag = CC::OBSTACLE_TAG;
     Draw(o, sp, "Road", 1);
     o->AddComponent<StuffOnTheRoad>()->speed = tuning::ROAD_SPEED;
@@ -490,7 +494,8 @@ void Game::BuildWorld() {
   auto tower = [&](GameObject* level, int k, float x) {
     const Sprite* sp = sb.Get("tower");
     const Vector2 size = SizeOf(sp);
-    GameObject* o = Obj(s, "Tower" + std::to_string(k), level, {x, tuning::GROUND_TOP + size.y * 0.5f - 0.15f, 0}, false);
+    GameObject* o =
+        Obj(s, "Tower" + std::to_string(k), level, {x, tuning::GROUND_TOP + size.y * 0.5f - 0.15f, 0}, false);
     o->tag = CC::BELVEDERE_TAG;
     auto* r = Draw(o, sp, "Road", 3);
     Box(o, {size.x * 0.8f, size.y * 0.9f}, LAYER_ENEMY);

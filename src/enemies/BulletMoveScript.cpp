@@ -17,9 +17,13 @@ bool BulletMoveScript::IsEnemyProjectile() const {
          gameObject->CompareTag(ConstController::ENEMY_ROCKET_TAG);
 }
 
-void BulletMoveScript::SetStartPosition(GameObject* value) { startPoint = value; }
+void BulletMoveScript::SetStartPosition(GameObject* value) {
+  startPoint = value;
+}
 
-void BulletMoveScript::Start() { SetEndPosition(); }
+void BulletMoveScript::Start() {
+  SetEndPosition();
+}
 
 void BulletMoveScript::SetEndPosition() {
   const Scene& s = scene();

@@ -31,7 +31,9 @@ void EnemyHandler::Start() {
   originalHP = HP;
 }
 
-void EnemyHandler::SetHP(int value) { HP = originalHP = value; }
+void EnemyHandler::SetHP(int value) {
+  HP = originalHP = value;
+}
 
 void EnemyHandler::OnEnable() {
   firstStage = true;

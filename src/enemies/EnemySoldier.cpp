@@ -6,8 +6,12 @@
 
 using namespace eng;
 
-bool EnemySoldier::IsTower() const { return gameObject->CompareTag(ConstController::BELVEDERE_TAG); }
-bool EnemySoldier::IsVehicle() const { return gameObject->CompareTag(ConstController::ENEMY_CAR_TAG); }
+bool EnemySoldier::IsTower() const {
+  return gameObject->CompareTag(ConstController::BELVEDERE_TAG);
+}
+bool EnemySoldier::IsVehicle() const {
+  return gameObject->CompareTag(ConstController::ENEMY_CAR_TAG);
+}
 
 void EnemySoldier::Awake() {
   // Units fire from their own single fire point, so the boss fire points are not looked up.
@@ -23,7 +27,9 @@ void EnemySoldier::SetStartPosAndEndPos() {
   endPos = left - clearance;
 }
 
-void EnemySoldier::OnEnable() { RestoreHP(); }
+void EnemySoldier::OnEnable() {
+  RestoreHP();
+}
 
 void EnemySoldier::OnDisable() {
   Transform& t = gameObject->transform;
@@ -93,7 +99,9 @@ Routine EnemySoldier::Shoot() {
   }
 }
 
-void EnemySoldier::CreateNewBullet() { EnemyHandler::CreateNewBullet(firePoint); }
+void EnemySoldier::CreateNewBullet() {
+  EnemyHandler::CreateNewBullet(firePoint);
+}
 
 std::optional<Routine> EnemySoldier::MakeRoutine(std::string_view name) {
   if (name == "Shoot") return Shoot();

@@ -21,7 +21,9 @@ float Sample(const std::vector<Keyframe>& track, float t) {
   return track.back().value;
 }
 
-void Animation::OnAttached() { scene().animations.push_back(this); }
+void Animation::OnAttached() {
+  scene().animations.push_back(this);
+}
 void Animation::OnDetached() {
   auto& v = scene().animations;
   v.erase(std::remove(v.begin(), v.end(), this), v.end());

@@ -30,8 +30,8 @@ struct AnimationClip {
 class Animation : public Component {
  public:
   std::vector<std::shared_ptr<const AnimationClip>> clips;  // clips[0] is the default
-  bool playAutomatically = true;  // play the default clip whenever the object is activated
-  bool unscaledTime = false;      // keep running while the game is paused
+  bool playAutomatically = true;                            // play the default clip whenever the object is activated
+  bool unscaledTime = false;                                // keep running while the game is paused
 
   void Play();
   bool Play(const std::string& clipName);

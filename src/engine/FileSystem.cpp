@@ -1,13 +1,13 @@
 #include "engine/FileSystem.h"
 
-#include <cerrno>
-#include <ctime>
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
 
 #ifndef O_CLOEXEC
 #define O_CLOEXEC 0
@@ -40,7 +40,7 @@ std::string ParentOf(const std::string& path) {
 }
 
 class PosixFileSystem final : public FileSystem {
-public:
+ public:
   int MakeDirs(const std::string& folder) override {
     if (folder.empty()) return 0;
     std::size_t pos = 0;
@@ -187,14 +187,16 @@ public:
     return ::lstat(path.c_str(), &st) == 0;
   }
 
-  std::int64_t EpochSeconds() override { return static_cast<std::int64_t>(std::time(nullptr)); }
+  std::int64_t EpochSeconds() override {
+    return static_cast<std::int64_t>(std::time(nullptr));
+  }
 };
 
-} // namespace
+}  // namespace
 
 FileSystem& RealFileSystem() {
   static PosixFileSystem fs;
   return fs;
 }
 
-} // namespace eng
+}  // namespace eng

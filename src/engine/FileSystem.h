@@ -11,7 +11,7 @@ namespace eng {
 // make any single call fail (full disk, I/O error, read-only medium) or simulate a power cut.
 // Every operation returns 0 on success or an errno value; nothing throws.
 class FileSystem {
-public:
+ public:
   enum class OpenMode { CREATE_TRUNCATE, EXISTING };
 
   virtual ~FileSystem() = default;
@@ -45,4 +45,4 @@ public:
 // POSIX implementation (Linux, and the emscripten file system).
 FileSystem& RealFileSystem();
 
-} // namespace eng
+}  // namespace eng

@@ -3,9 +3,9 @@
 // browser toolchain's C++ library has no floating-point to_chars; there the same promise is
 // kept with printf: the fewest significant digits that read back to the same bits.
 #include <charconv>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
-#include <cstddef>
 #include <system_error>
 
 namespace eng {

@@ -52,8 +52,12 @@ Vector3 Transform::lossyScale() const {
   return {ps.x * localScale.x, ps.y * localScale.y, ps.z * localScale.z};
 }
 
-Scene& Component::scene() const { return gameObject->scene(); }
-Transform& Component::transform() const { return gameObject->transform; }
+Scene& Component::scene() const {
+  return gameObject->scene();
+}
+Transform& Component::transform() const {
+  return gameObject->transform;
+}
 
 void Behaviour::StartRoutine(Routine routine, std::string_view name) {
   if (!routine) return;

@@ -60,7 +60,10 @@ class Behaviour : public Component {
 
   // Public operations bound by name (animation events, scene bindings). Derived classes test
   // their own names and fall back to their base class.
-  virtual bool Invoke(std::string_view operation) { (void)operation; return false; }
+  virtual bool Invoke(std::string_view operation) {
+    (void)operation;
+    return false;
+  }
 
   // Timed routines.
   void StartRoutine(Routine routine, std::string_view name = {});
@@ -74,7 +77,10 @@ class Behaviour : public Component {
 
  protected:
   // Named routines: a class returns its own routine for a name it knows, else asks its base.
-  virtual std::optional<Routine> MakeRoutine(std::string_view name) { (void)name; return std::nullopt; }
+  virtual std::optional<Routine> MakeRoutine(std::string_view name) {
+    (void)name;
+    return std::nullopt;
+  }
 
  private:
   friend class Scene;

@@ -7,13 +7,17 @@
 
 namespace eng {
 
-void Rigidbody2D::OnAttached() { scene().bodies.push_back(this); }
+void Rigidbody2D::OnAttached() {
+  scene().bodies.push_back(this);
+}
 void Rigidbody2D::OnDetached() {
   auto& v = scene().bodies;
   v.erase(std::remove(v.begin(), v.end(), this), v.end());
 }
 
-void Collider2D::OnAttached() { scene().colliders.push_back(this); }
+void Collider2D::OnAttached() {
+  scene().colliders.push_back(this);
+}
 void Collider2D::OnDetached() {
   auto& v = scene().colliders;
   v.erase(std::remove(v.begin(), v.end(), this), v.end());
@@ -22,7 +26,9 @@ void Collider2D::OnActivated() {
   serial_ = scene().NextColliderSerial();
   body_ = gameObject->GetComponentInParent<Rigidbody2D>();
 }
-void Collider2D::OnDeactivated() { serial_ = 0; }
+void Collider2D::OnDeactivated() {
+  serial_ = 0;
+}
 
 Bounds BoxCollider2D::WorldBounds() const {
   const Vector3 s = gameObject->transform.lossyScale();

@@ -1,8 +1,5 @@
 #include "engine/Preferences.h"
 
-#include "engine/FileSystem.h"
-#include "engine/FloatChars.h"
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -10,6 +7,9 @@
 #include <cstdio>
 #include <cstring>
 #include <utility>
+
+#include "engine/FileSystem.h"
+#include "engine/FloatChars.h"
 
 namespace eng {
 namespace {
@@ -46,9 +46,12 @@ bool ParseHex32(std::string_view s, std::uint32_t& v) {
   v = 0;
   for (char ch : s) {
     int d;
-    if (ch >= '0' && ch <= '9') d = ch - '0';
-    else if (ch >= 'a' && ch <= 'f') d = ch - 'a' + 10;
-    else return false;
+    if (ch >= '0' && ch <= '9')
+      d = ch - '0';
+    else if (ch >= 'a' && ch <= 'f')
+      d = ch - 'a' + 10;
+    else
+      return false;
     v = (v << 4) | static_cast<std::uint32_t>(d);
   }
   return true;
@@ -60,7 +63,9 @@ int UpperHexDigit(char ch) {
   return -1;
 }
 
-bool NeedsEscape(unsigned char c) { return c <= 0x20 || c == 0x7F || c == '%'; }
+bool NeedsEscape(unsigned char c) {
+  return c <= 0x20 || c == 0x7F || c == '%';
+}
 
 void AppendEscapedKey(std::string& out, const std::string& key) {
   for (char ch : key) {
@@ -123,7 +128,9 @@ std::string Join(const std::string& folder, const char* name) {
   return folder + "/" + name;
 }
 
-std::string ErrorText(int err) { return std::strerror(err); }
+std::string ErrorText(int err) {
+  return std::strerror(err);
+}
 
 std::uint32_t FloatBits(float f) {
   std::uint32_t bits;
@@ -137,7 +144,7 @@ float BitsToFloat(std::uint32_t bits) {
   return f;
 }
 
-} // namespace
+}  // namespace
 
 Preferences::Preferences() = default;
 
@@ -147,7 +154,9 @@ Preferences::Preferences(std::string folder, FileSystem* fs)
   tempPath_ = Join(folder_, TEMP_NAME);
 }
 
-void Preferences::SetLogger(std::function<void(const std::string&)> log) { log_ = std::move(log); }
+void Preferences::SetLogger(std::function<void(const std::string&)> log) {
+  log_ = std::move(log);
+}
 
 void Preferences::Log(const std::string& message) const {
   try {
@@ -173,7 +182,9 @@ float Preferences::GetFloat(const std::string& key, float defaultValue) const {
   return BitsToFloat(it->second.floatBits);
 }
 
-void Preferences::SetInt(const std::string& key, int value) { Set(key, Value{false, value, 0}); }
+void Preferences::SetInt(const std::string& key, int value) {
+  Set(key, Value{false, value, 0});
+}
 
 void Preferences::SetFloat(const std::string& key, float value) {
   Set(key, Value{true, 0, FloatBits(value)});
@@ -193,8 +204,7 @@ std::vector<Preferences::Entry> Preferences::Entries() const {
   std::vector<Entry> out;
   out.reserve(values_.size());
   for (const auto& [key, v] : values_) {
-    out.push_back(Entry{key, v.isFloat, v.isFloat ? 0 : v.intValue,
-                        v.isFloat ? BitsToFloat(v.floatBits) : 0.0f});
+    out.push_back(Entry{key, v.isFloat, v.isFloat ? 0 : v.intValue, v.isFloat ? BitsToFloat(v.floatBits) : 0.0f});
   }
   return out;
 }
@@ -235,22 +245,20 @@ bool Preferences::Parse(std::string_view text, std::vector<Entry>& out) {
     std::size_t pos = HEADER.size();
     for (;;) {
       std::size_t nl = text.find('\n', pos);
-      if (nl == std::string_view::npos) break; // torn: no end line
+      if (nl == std::string_view::npos) break;  // torn: no end line
       std::string_view line = text.substr(pos, nl - pos);
       std::string_view f[4];
       if (line.substr(0, END_TAG.size()) == END_TAG) {
         std::size_t count;
         std::uint32_t crc;
-        if (!SplitFields(line.substr(END_TAG.size()), f, 2) || !ParseDecimal(f[0], count) ||
-            !ParseHex32(f[1], crc) || count != out.size() || crc != Crc32(text.substr(0, pos)) ||
-            nl + 1 != text.size()) {
+        if (!SplitFields(line.substr(END_TAG.size()), f, 2) || !ParseDecimal(f[0], count) || !ParseHex32(f[1], crc) ||
+            count != out.size() || crc != Crc32(text.substr(0, pos)) || nl + 1 != text.size()) {
           break;
         }
         std::vector<const std::string*> keys;
         keys.reserve(out.size());
         for (const Entry& e : out) keys.push_back(&e.key);
-        std::sort(keys.begin(), keys.end(),
-                  [](const std::string* a, const std::string* b) { return *a < *b; });
+        std::sort(keys.begin(), keys.end(), [](const std::string* a, const std::string* b) { return *a < *b; });
         for (std::size_t i = 1; i < keys.size(); ++i) {
           if (*keys[i - 1] == *keys[i]) {
             out.clear();
@@ -266,8 +274,7 @@ bool Preferences::Parse(std::string_view text, std::vector<Entry>& out) {
         }
       } else if (line.substr(0, 2) == "f ") {
         std::uint32_t bits;
-        if (!SplitFields(line, f, 4) || !UnescapeKey(f[1], e.key) || !ParseHex32(f[2], bits) ||
-            f[3].empty()) {
+        if (!SplitFields(line, f, 4) || !UnescapeKey(f[1], e.key) || !ParseHex32(f[2], bits) || f[3].empty()) {
           break;
         }
         e.isFloat = true;
@@ -284,7 +291,9 @@ bool Preferences::Parse(std::string_view text, std::vector<Entry>& out) {
   return false;
 }
 
-std::string Preferences::FolderForSync() const { return folder_.empty() ? "." : folder_; }
+std::string Preferences::FolderForSync() const {
+  return folder_.empty() ? "." : folder_;
+}
 
 std::string Preferences::Load() {
   if (fs_ == nullptr) {
@@ -324,8 +333,7 @@ std::string Preferences::LoadFromDisk() {
   bool tempPresent = tempErr != ENOENT && tempErr != ENOTDIR;
   bool mainValid = mainErr == 0 && Parse(mainText, mainEntries);
   bool tempValid = tempErr == 0 && Parse(tempText, tempEntries);
-  std::string why =
-      mainErr != 0 ? ErrorText(mainErr) : mainText.empty() ? "empty file" : "damaged file";
+  std::string why = mainErr != 0 ? ErrorText(mainErr) : mainText.empty() ? "empty file" : "damaged file";
   mainText = std::string();
   tempText = std::string();
 
@@ -335,17 +343,14 @@ std::string Preferences::LoadFromDisk() {
     std::string movedTo;
     int moveErr = 0;
     if (MoveAside(movedTo, moveErr)) {
-      message = "Saved progress could not be read (" + why + "); the file was moved to " + movedTo +
-                ".";
+      message = "Saved progress could not be read (" + why + "); the file was moved to " + movedTo + ".";
     } else {
       // Replacing a file we could not read could destroy progress that is still in it.
       mainNeedsMovingAside_ = true;
-      message = "Saved progress in " + mainPath_ + " could not be read (" + why +
-                ") nor moved aside (" + ErrorText(moveErr) +
-                "); nothing will be saved over it until it can be moved.";
+      message = "Saved progress in " + mainPath_ + " could not be read (" + why + ") nor moved aside (" +
+                ErrorText(moveErr) + "); nothing will be saved over it until it can be moved.";
     }
-    message += tempValid ? " The last interrupted save was restored."
-                         : " The game starts from default settings.";
+    message += tempValid ? " The last interrupted save was restored." : " The game starts from default settings.";
   }
 
   // A complete temp file is only left behind when a run died (or its rename failed) after
@@ -356,7 +361,7 @@ std::string Preferences::LoadFromDisk() {
   if (tempValid) {
     source = &tempEntries;
     Log("Preferences: restoring an interrupted save from " + tempPath_ + ".");
-    int err = -1; // not promoted while an unreadable main file is still in the way
+    int err = -1;  // not promoted while an unreadable main file is still in the way
     if (!mainNeedsMovingAside_) {
       int handle = -1;
       // The crashed process may have died before its fsync: make the data durable before the
@@ -492,11 +497,11 @@ bool Preferences::SaveToDisk() {
   if (!failing_) {
     failing_ = true;
     Log("Preferences: could not save to " + mainPath_ + " (" + ErrorText(err) + ", while " + step +
-        "); progress is kept in memory and saving is retried every " +
-        std::to_string(static_cast<int>(RETRY_SECONDS)) + " s.");
+        "); progress is kept in memory and saving is retried every " + std::to_string(static_cast<int>(RETRY_SECONDS)) +
+        " s.");
   }
   failedAt_ = lastNow_;
   return false;
 }
 
-} // namespace eng
+}  // namespace eng

@@ -24,7 +24,7 @@ class FileSystem;
 // Keys are written with bytes <= 0x20, 0x7f and '%' as %XX, so a key never holds a space or a
 // line break; any other byte (UTF-8 included) is written as is.
 class Preferences {
-public:
+ public:
   struct Entry {
     std::string key;
     bool isFloat;
@@ -71,7 +71,7 @@ public:
   // Entries must have distinct keys; they are written in the order given.
   static std::string Serialize(const std::vector<Entry>& entries);
 
-private:
+ private:
   struct Value {
     bool isFloat;
     std::int32_t intValue;
@@ -91,7 +91,7 @@ private:
   std::string folder_;
   std::string mainPath_;
   std::string tempPath_;
-  FileSystem* fs_ = nullptr; // null: memory only
+  FileSystem* fs_ = nullptr;  // null: memory only
   std::function<void(const std::string&)> log_;
   bool dirty_ = false;
   bool loaded_ = false;
@@ -102,4 +102,4 @@ private:
   double lastNow_ = 0.0;
 };
 
-} // namespace eng
+}  // namespace eng

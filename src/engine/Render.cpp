@@ -7,12 +7,16 @@
 
 namespace eng {
 
-void Renderer::OnAttached() { scene().renderers.push_back(this); }
+void Renderer::OnAttached() {
+  scene().renderers.push_back(this);
+}
 void Renderer::OnDetached() {
   auto& v = scene().renderers;
   v.erase(std::remove(v.begin(), v.end(), this), v.end());
 }
-void Renderer::SetSortingLayerName(const std::string& layerName) { sortingLayer = scene().SortingLayerIndex(layerName); }
+void Renderer::SetSortingLayerName(const std::string& layerName) {
+  sortingLayer = scene().SortingLayerIndex(layerName);
+}
 std::string Renderer::sortingLayerName() const {
   const auto& l = scene().sortingLayers;
   return sortingLayer >= 0 && sortingLayer < static_cast<int>(l.size()) ? l[sortingLayer] : std::string();
@@ -51,7 +55,9 @@ Bounds MeshRenderer::bounds() const {
 }
 
 // ---------------------------------------------------------------- particles
-void ParticleSystem::OnAttached() { scene().particleSystems.push_back(this); }
+void ParticleSystem::OnAttached() {
+  scene().particleSystems.push_back(this);
+}
 void ParticleSystem::OnDetached() {
   auto& v = scene().particleSystems;
   v.erase(std::remove(v.begin(), v.end(), this), v.end());
@@ -59,7 +65,9 @@ void ParticleSystem::OnDetached() {
 void ParticleSystem::OnActivated() {
   if (playOnEnable) Play();
 }
-void ParticleSystem::OnDeactivated() { Clear(); }
+void ParticleSystem::OnDeactivated() {
+  Clear();
+}
 
 void ParticleSystem::Play() {
   if (static_cast<int>(particles_.size()) < maxParticles) particles_.resize(maxParticles);
@@ -71,7 +79,9 @@ void ParticleSystem::Play() {
   if (duration <= 0) emitting_ = false;
 }
 
-void ParticleSystem::Stop() { emitting_ = false; }
+void ParticleSystem::Stop() {
+  emitting_ = false;
+}
 void ParticleSystem::Clear() {
   alive_ = 0;
   emitting_ = false;

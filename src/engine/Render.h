@@ -33,7 +33,7 @@ class SpriteRenderer : public Renderer {
   const Sprite* sprite = nullptr;
   Color color;
   bool flipX = false, flipY = false;
-  Vector2 size;  // world size override; zero = the sprite's own size
+  Vector2 size;               // world size override; zero = the sprite's own size
   Vector2 WorldSize() const;  // before the object's scale
   Bounds bounds() const override;
 };

@@ -21,7 +21,9 @@ namespace eng {
 using RoutineNext = void;
 // Kept out of line: a resume the optimiser can see at the end of a coroutine becomes a tail
 // call again.
-[[gnu::noinline]] inline void ResumeNested(coro::coroutine_handle<> h) { h.resume(); }
+[[gnu::noinline]] inline void ResumeNested(coro::coroutine_handle<> h) {
+  h.resume();
+}
 #else
 using RoutineNext = coro::coroutine_handle<>;
 #endif

@@ -52,7 +52,9 @@ void* Routine::promise_type::operator new(std::size_t size) {
   if (!p) std::abort();
   return p;
 }
-void Routine::promise_type::operator delete(void* p, std::size_t size) noexcept { Frames().Put(p, size); }
+void Routine::promise_type::operator delete(void* p, std::size_t size) noexcept {
+  Frames().Put(p, size);
+}
 
 void Wait::await_suspend(Routine::Handle h) const noexcept {
   RoutineSlot* s = h.promise().slot;
@@ -121,7 +123,9 @@ GameObject* Scene::CreateObject(std::string name, GameObject* parent) {
   return o;
 }
 
-void Scene::BeginBuild() { ++buildDepth_; }
+void Scene::BeginBuild() {
+  ++buildDepth_;
+}
 
 void Scene::EndBuild() {
   if (buildDepth_ == 0 || --buildDepth_ > 0) return;
@@ -166,7 +170,9 @@ GameObject* Scene::Find(std::string_view name) const {
   return nullptr;
 }
 
-void Scene::RegisterBehaviour(Behaviour* b) { behaviours_.push_back(b); }
+void Scene::RegisterBehaviour(Behaviour* b) {
+  behaviours_.push_back(b);
+}
 
 void Scene::Activate(GameObject* obj) {
   const size_t n = obj->components_.size();
@@ -406,9 +412,9 @@ void Scene::DestroyNow(GameObject* o) {
     sib.erase(std::remove(sib.begin(), sib.end(), o), sib.end());
     o->parent_ = nullptr;
   }
-  captures_.erase(std::remove_if(captures_.begin(), captures_.end(),
-                                 [o](const PointerCapture& c) { return c.target == o; }),
-                  captures_.end());
+  captures_.erase(
+      std::remove_if(captures_.begin(), captures_.end(), [o](const PointerCapture& c) { return c.target == o; }),
+      captures_.end());
   std::replace(objects_.begin(), objects_.end(), o, static_cast<GameObject*>(nullptr));
   delete o;
 }
@@ -421,8 +427,12 @@ void Scene::SavePrefs() {
 float Scene::VisibleWidth() const {
   return 2.0f * camera.orthographicSize / static_cast<float>(screen.height) * static_cast<float>(screen.width);
 }
-float Scene::LeftEdge() const { return camera.position.x - VisibleWidth() * 0.5f; }
-float Scene::BottomEdge() const { return camera.position.y - camera.orthographicSize; }
+float Scene::LeftEdge() const {
+  return camera.position.x - VisibleWidth() * 0.5f;
+}
+float Scene::BottomEdge() const {
+  return camera.position.y - camera.orthographicSize;
+}
 
 Vector3 Scene::ScreenToWorldPoint(Vector3 p) const {
   const float h = 2.0f * camera.orthographicSize;
@@ -476,8 +486,7 @@ void Scene::Quit() {
 void Scene::Log(const std::string& line) {
   if (logLines.size() >= 256) logLines.erase(logLines.begin());
   logLines.push_back(line);
-  if (logSink)
-    logSink(line);
+  if (logSink) logSink(line);
 }
 
 }  // namespace eng

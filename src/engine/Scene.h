@@ -80,7 +80,7 @@ struct UIDrawItem {
 
 // A world drawable in draw order.
 struct WorldDrawItem {
-  Renderer* renderer = nullptr;       // sprite or strip
+  Renderer* renderer = nullptr;  // sprite or strip
   ParticleSystem* particles = nullptr;
   int layer = 0, order = 0;
   uint64_t seq = 0;
@@ -120,7 +120,7 @@ class Scene {
   Camera camera;
   Screen screen;
   float VisibleWidth() const;
-  float LeftEdge() const;    // world x of screen point (0, 0)
+  float LeftEdge() const;  // world x of screen point (0, 0)
   float RightEdge() const { return LeftEdge() + VisibleWidth(); }
   float BottomEdge() const;  // world y of screen point (0, 0)
   float TopEdge() const { return BottomEdge() + 2 * camera.orthographicSize; }
@@ -152,7 +152,7 @@ class Scene {
   AudioBackend* audio = nullptr;
   Services* services = nullptr;
   Preferences* prefs = nullptr;
-  std::function<double()> realClock;  // seconds, monotonic; for the save retry back-off
+  std::function<double()> realClock;     // seconds, monotonic; for the save retry back-off
   bool OpenURL(const std::string& url);  // https only
   void Quit();
   bool quitRequested = false;
@@ -227,6 +227,5 @@ class Scene {
   uint64_t layerMask_[32];
   bool destroyingAll_ = false;
 };
-
 
 }  // namespace eng

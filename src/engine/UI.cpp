@@ -7,12 +7,16 @@
 
 namespace eng {
 
-void Canvas::OnAttached() { scene().canvases.push_back(this); }
+void Canvas::OnAttached() {
+  scene().canvases.push_back(this);
+}
 void Canvas::OnDetached() {
   auto& v = scene().canvases;
   v.erase(std::remove(v.begin(), v.end(), this), v.end());
 }
-float Canvas::Scale() const { return static_cast<float>(scene().screen.height) / referenceHeight; }
+float Canvas::Scale() const {
+  return static_cast<float>(scene().screen.height) / referenceHeight;
+}
 float Canvas::Width() const {
   return referenceHeight * static_cast<float>(scene().screen.width) / static_cast<float>(scene().screen.height);
 }

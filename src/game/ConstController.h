@@ -37,11 +37,13 @@ struct ConstController {
   static constexpr const char* RESCUE_MEDAL = "rescueLvl";
   static constexpr const char* KILL_ALL_ENEMY_MEDAL = "killAllLvl";
   static constexpr const char* BEST_SCORE = "bestScore";
-  static constexpr const char* COIN = "coin";          // float
-  static constexpr const char* DIAMOND = "diamond";    // float
+  static constexpr const char* COIN = "coin";        // float
+  static constexpr const char* DIAMOND = "diamond";  // float
   static constexpr const char* MUSIC = "music";
   static constexpr const char* SOUND = "sound";
 };
 
 // A composite key: prefix followed by the mission number ("killBossLvl" + 3 -> "killBossLvl3").
-inline std::string LevelKey(const char* prefix, int mission) { return std::string(prefix) + std::to_string(mission); }
+inline std::string LevelKey(const char* prefix, int mission) {
+  return std::string(prefix) + std::to_string(mission);
+}

@@ -82,8 +82,10 @@ void GameController::CreateNewStuff(const Template* prefab, std::vector<GameObje
 void GameController::CreateEffect(const std::string& typeEffect, const Template* prefab, GameObject* holder,
                                   Vector3 position) {
   std::vector<GameObject*>* pool = nullptr;
-  if (typeEffect == ConstController::EXPLOSION_EFFECT) pool = &explosionList;
-  else if (typeEffect == ConstController::COIN_EFFECT) pool = &effectCoinList;
+  if (typeEffect == ConstController::EXPLOSION_EFFECT)
+    pool = &explosionList;
+  else if (typeEffect == ConstController::COIN_EFFECT)
+    pool = &effectCoinList;
   if (!pool) return;
 
   for (size_t i = pool->size(); i-- > 0;) {

@@ -97,9 +97,11 @@ class GameController : public eng::Behaviour {
 
   // ---- pools, effects, reset
   void SetUp();
-  void CreateNewEnemy(const eng::Template* prefab, eng::GameObject* enemyHolder, std::vector<eng::GameObject*>& enemyList);
+  void CreateNewEnemy(const eng::Template* prefab, eng::GameObject* enemyHolder,
+                      std::vector<eng::GameObject*>& enemyList);
   void CreateNewStuff(const eng::Template* prefab, std::vector<eng::GameObject*>& list, eng::GameObject* holder);
-  void CreateEffect(const std::string& typeEffect, const eng::Template* prefab, eng::GameObject* holder, eng::Vector3 position);
+  void CreateEffect(const std::string& typeEffect, const eng::Template* prefab, eng::GameObject* holder,
+                    eng::Vector3 position);
   void SpawnBounty(int amount, eng::Vector3 position);
   void Reset();
   void ResetMap();

@@ -23,17 +23,26 @@ struct Wave {
 
   std::vector<GameObject*>& List(Pool p) {
     switch (p) {
-      case Pool::T1: return gc.enemyListT1;
-      case Pool::T2: return gc.enemyListT2;
-      default: return gc.enemyListT3;
+      case Pool::T1:
+        return gc.enemyListT1;
+      case Pool::T2:
+        return gc.enemyListT2;
+      default:
+        return gc.enemyListT3;
     }
   }
 
   void Grow(Pool p) {
     switch (p) {
-      case Pool::T1: gc.CreateNewEnemy(gc.enemyPrefabT1, gc.enemyHolderT1, gc.enemyListT1); break;
-      case Pool::T2: gc.CreateNewEnemy(gc.enemyPrefabT2, gc.enemyHolderT2, gc.enemyListT2); break;
-      case Pool::T3: gc.CreateNewEnemy(gc.enemyPrefabT3, gc.enemyHolderT3, gc.enemyListT3); break;
+      case Pool::T1:
+        gc.CreateNewEnemy(gc.enemyPrefabT1, gc.enemyHolderT1, gc.enemyListT1);
+        break;
+      case Pool::T2:
+        gc.CreateNewEnemy(gc.enemyPrefabT2, gc.enemyHolderT2, gc.enemyListT2);
+        break;
+      case Pool::T3:
+        gc.CreateNewEnemy(gc.enemyPrefabT3, gc.enemyHolderT3, gc.enemyListT3);
+        break;
     }
   }
 
@@ -179,8 +188,13 @@ Routine GameController::SetUpLevel_1() {
     if (w.phase == 1) {
       w.Spawn(Pool::T2, w.enemyCount);
       switch (w.enemyCount) {
-        case 3: w.Parachutist(); break;
-        case 8: w.Parachutist(); Wave::AllFrom(coins, 1); break;
+        case 3:
+          w.Parachutist();
+          break;
+        case 8:
+          w.Parachutist();
+          Wave::AllFrom(coins, 1);
+          break;
         case 13:
           w.Parachutist();
           co_await Wait(enemyRespawnT1_level1);
@@ -188,10 +202,20 @@ Routine GameController::SetUpLevel_1() {
           co_await Wait(1);
           Wave::Bonus(coins, 0);
           break;
-        case 15: w.Parachutist(); Wave::All(obstacles_level1); break;
-        case 16: co_await Wait(enemyRespawnT1_level1); w.First(Pool::T1); break;
-        case 19: w.Parachutist(); Wave::Bonus(coins, 0); break;
-        default: break;
+        case 15:
+          w.Parachutist();
+          Wave::All(obstacles_level1);
+          break;
+        case 16:
+          co_await Wait(enemyRespawnT1_level1);
+          w.First(Pool::T1);
+          break;
+        case 19:
+          w.Parachutist();
+          Wave::Bonus(coins, 0);
+          break;
+        default:
+          break;
       }
       w.PhaseCheck();
       co_await Wait(enemyRespawnT2_level1);
@@ -216,13 +240,36 @@ Routine GameController::SetUpLevel_2() {
     if (w.phase == 1) {
       w.Spawn(Pool::T2, w.enemyCount);
       switch (w.enemyCount) {
-        case 4: w.Parachutist(); Wave::Bonus(coins, 0); break;
-        case 5: case 14: case 18: co_await w.Burst(Pool::T1, 3, enemyRespawnT1_level2); break;
-        case 9: w.Parachutist(); Wave::Bonus(coins, 0); Wave::Bonus(coins, 1); break;
-        case 11: w.Parachutist(); Wave::Bonus(coins, 2); Wave::Bonus(coins, 3); break;
-        case 16: w.Parachutist(); Wave::Bonus(coins, 0); w.Towers(belvedere_level2); break;
-        case 19: w.Parachutist(); Wave::All(obstacles_level2); break;
-        default: break;
+        case 4:
+          w.Parachutist();
+          Wave::Bonus(coins, 0);
+          break;
+        case 5:
+        case 14:
+        case 18:
+          co_await w.Burst(Pool::T1, 3, enemyRespawnT1_level2);
+          break;
+        case 9:
+          w.Parachutist();
+          Wave::Bonus(coins, 0);
+          Wave::Bonus(coins, 1);
+          break;
+        case 11:
+          w.Parachutist();
+          Wave::Bonus(coins, 2);
+          Wave::Bonus(coins, 3);
+          break;
+        case 16:
+          w.Parachutist();
+          Wave::Bonus(coins, 0);
+          w.Towers(belvedere_level2);
+          break;
+        case 19:
+          w.Parachutist();
+          Wave::All(obstacles_level2);
+          break;
+        default:
+          break;
       }
       w.PhaseCheck();
       co_await Wait(enemyRespawnT2_level2);
@@ -247,19 +294,40 @@ Routine GameController::SetUpLevel_3() {
     if (w.phase == 1) {
       w.Spawn(Pool::T1, w.enemyCount);
       switch (w.enemyCount) {
-        case 4: case 8: w.Parachutist(); Wave::Bonus(coins, 0); break;
-        case 5: case 14: co_await w.Burst(Pool::T2, 3, enemyRespawnT2_level3); break;
-        case 11: w.Parachutist(); Wave::Bonus(coins, 1); Wave::Bonus(coins, 2); break;
-        case 16: w.Parachutist(); Wave::Bonus(coins, 0); w.Towers(belvedere_level3); break;
+        case 4:
+        case 8:
+          w.Parachutist();
+          Wave::Bonus(coins, 0);
+          break;
+        case 5:
+        case 14:
+          co_await w.Burst(Pool::T2, 3, enemyRespawnT2_level3);
+          break;
+        case 11:
+          w.Parachutist();
+          Wave::Bonus(coins, 1);
+          Wave::Bonus(coins, 2);
+          break;
+        case 16:
+          w.Parachutist();
+          Wave::Bonus(coins, 0);
+          w.Towers(belvedere_level3);
+          break;
         case 18:
           w.Parachutist();
           w.First(Pool::T3);
           co_await Wait(enemyRespawnT2_level3);
           w.First(Pool::T2);
           break;
-        case 19: Wave::All(obstacles_level3); co_await Wait(2); break;
-        case 24: w.First(Pool::T3); break;
-        default: break;
+        case 19:
+          Wave::All(obstacles_level3);
+          co_await Wait(2);
+          break;
+        case 24:
+          w.First(Pool::T3);
+          break;
+        default:
+          break;
       }
       w.PhaseCheck();
       co_await Wait(enemyRespawnT1_level3);
@@ -284,20 +352,44 @@ Routine GameController::SetUpLevel_4() {
     if (w.phase == 1) {
       w.Spawn(Pool::T1, w.enemyCount);
       switch (w.enemyCount) {
-        case 4: w.Parachutist(); Wave::Bonus(coins, 0); Wave::Bonus(coins, 1); break;
-        case 5: case 14: co_await w.Burst(Pool::T3, 2, enemyRespawnT3_level4); break;
-        case 8: w.Parachutist(); Wave::Bonus(coins, 0); break;
-        case 11: w.Parachutist(); Wave::Bonus(coins, 0); w.Towers(belvedere_level4); break;
-        case 16: w.Parachutist(); Wave::All(obstacles_level4); co_await Wait(2); break;
+        case 4:
+          w.Parachutist();
+          Wave::Bonus(coins, 0);
+          Wave::Bonus(coins, 1);
+          break;
+        case 5:
+        case 14:
+          co_await w.Burst(Pool::T3, 2, enemyRespawnT3_level4);
+          break;
+        case 8:
+          w.Parachutist();
+          Wave::Bonus(coins, 0);
+          break;
+        case 11:
+          w.Parachutist();
+          Wave::Bonus(coins, 0);
+          w.Towers(belvedere_level4);
+          break;
+        case 16:
+          w.Parachutist();
+          Wave::All(obstacles_level4);
+          co_await Wait(2);
+          break;
         case 18:
           w.Parachutist();
           w.First(Pool::T2);
           co_await Wait(enemyRespawnT3_level4);
           w.First(Pool::T3);
           break;
-        case 19: w.First(Pool::T3); break;
-        case 24: Wave::All(obstacles_level4); co_await Wait(2); break;
-        default: break;
+        case 19:
+          w.First(Pool::T3);
+          break;
+        case 24:
+          Wave::All(obstacles_level4);
+          co_await Wait(2);
+          break;
+        default:
+          break;
       }
       w.PhaseCheck();
       co_await Wait(enemyRespawnT1_level4);
@@ -322,19 +414,40 @@ Routine GameController::SetUpLevel_5() {
     if (w.phase == 1) {
       w.Spawn(Pool::T1, w.enemyCount);
       switch (w.enemyCount) {
-        case 3: case 7: w.Parachutist(true); Wave::Bonus(coins, 0); break;
-        case 5: case 14: co_await w.Burst(Pool::T3, 3, enemyRespawnT3_level5); break;
-        case 11: w.Parachutist(true); Wave::Bonus(coins, 0); w.Towers(belvedere_level5); break;
-        case 16: w.Parachutist(true); Wave::All(obstacles_level5); co_await Wait(2); break;
+        case 3:
+        case 7:
+          w.Parachutist(true);
+          Wave::Bonus(coins, 0);
+          break;
+        case 5:
+        case 14:
+          co_await w.Burst(Pool::T3, 3, enemyRespawnT3_level5);
+          break;
+        case 11:
+          w.Parachutist(true);
+          Wave::Bonus(coins, 0);
+          w.Towers(belvedere_level5);
+          break;
+        case 16:
+          w.Parachutist(true);
+          Wave::All(obstacles_level5);
+          co_await Wait(2);
+          break;
         case 18:
           w.Parachutist(true);
           w.First(Pool::T2);
           co_await Wait(enemyRespawnT3_level5);
           w.First(Pool::T3);
           break;
-        case 19: w.First(Pool::T3); break;
-        case 24: Wave::All(obstacles_level5); co_await Wait(2); break;
-        default: break;
+        case 19:
+          w.First(Pool::T3);
+          break;
+        case 24:
+          Wave::All(obstacles_level5);
+          co_await Wait(2);
+          break;
+        default:
+          break;
       }
       w.PhaseCheck();
       co_await Wait(enemyRespawnT1_level5);
@@ -369,10 +482,25 @@ Routine GameController::SetUpLevel_6() {
     if (w.phase == 1) {
       w.Spawn(Pool::T1, w.enemyCount);
       switch (w.enemyCount) {
-        case 4: case 8: w.Parachutist(true); Wave::Bonus(coins, 0); break;
-        case 5: case 14: co_await w.Burst(Pool::T3, 4, enemyRespawnT3_level6); break;
-        case 11: w.Parachutist(true); Wave::Bonus(coins, 0); w.Towers(belvedere_level6); break;
-        case 16: w.Parachutist(true); Wave::All(obstacles_level6); co_await Wait(2); break;
+        case 4:
+        case 8:
+          w.Parachutist(true);
+          Wave::Bonus(coins, 0);
+          break;
+        case 5:
+        case 14:
+          co_await w.Burst(Pool::T3, 4, enemyRespawnT3_level6);
+          break;
+        case 11:
+          w.Parachutist(true);
+          Wave::Bonus(coins, 0);
+          w.Towers(belvedere_level6);
+          break;
+        case 16:
+          w.Parachutist(true);
+          Wave::All(obstacles_level6);
+          co_await Wait(2);
+          break;
         case 18:
           w.Parachutist(true);
           Wave::Bonus(coins, 0);
@@ -381,9 +509,16 @@ Routine GameController::SetUpLevel_6() {
           co_await Wait(enemyRespawnT3_level6);
           w.First(Pool::T3);
           break;
-        case 19: w.Boss(BossDead_1 ? normalBoss2 : normalBoss); co_await Wait(3); break;
-        case 24: Wave::All(obstacles_level6); co_await Wait(2); break;
-        default: break;
+        case 19:
+          w.Boss(BossDead_1 ? normalBoss2 : normalBoss);
+          co_await Wait(3);
+          break;
+        case 24:
+          Wave::All(obstacles_level6);
+          co_await Wait(2);
+          break;
+        default:
+          break;
       }
       w.PhaseCheck();
       co_await Wait(enemyRespawnT1_level6);

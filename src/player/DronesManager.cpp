@@ -2,7 +2,9 @@
 
 using namespace eng;
 
-void DronesManager::Reset() { activateGun = false; }
+void DronesManager::Reset() {
+  activateGun = false;
+}
 
 void DronesManager::Update() {
   StartCheck();

@@ -13,9 +13,13 @@ namespace {
 constexpr double SILENT_INTERVAL = 1.0;
 }  // namespace
 
-void GunHandler::Start() { bulletList.clear(); }
+void GunHandler::Start() {
+  bulletList.clear();
+}
 
-void GunHandler::Update() { StartCheck(); }
+void GunHandler::Update() {
+  StartCheck();
+}
 
 void GunHandler::StartCheck() {
   auto* gc = GameController::Instance;

@@ -16,7 +16,9 @@ namespace {
 void Show(GameObject* o, bool value) {
   if (o) o->SetActive(value);
 }
-SoundManager* Sounds() { return SoundManager::Instance; }
+SoundManager* Sounds() {
+  return SoundManager::Instance;
+}
 }  // namespace
 
 void PlayerController::Awake() {
@@ -37,7 +39,9 @@ void PlayerController::Start() {
   SetUp();
 }
 
-void PlayerController::SetstartPosition() { startPoint = scene().LeftEdge() + extraDistance; }
+void PlayerController::SetstartPosition() {
+  startPoint = scene().LeftEdge() + extraDistance;
+}
 
 void PlayerController::SetUp() {
   SetUpHelicopter();
@@ -96,7 +100,9 @@ void PlayerController::PointerDown() {
   if (rigid2D) rigid2D->constraints = RigidbodyConstraints2D::None;
 }
 
-void PlayerController::PointerUp() { isTouching = false; }
+void PlayerController::PointerUp() {
+  isTouching = false;
+}
 
 void PlayerController::ActiveOrInActiveDrones(bool value) {
   if (drones1) drones1->gameObject->SetActive(value);
@@ -110,7 +116,9 @@ void PlayerController::OnTriggerEnter2D(Collider2D& other) {
 
   if (o->CompareTag(ConstController::COIN_TAG)) {
     if (s) s->getCoin.Play();
-    if (gc) gc->CreateEffect(ConstController::COIN_EFFECT, gc->effectCoinPrefab, gc->effectCoinHolder, o->transform.position());
+    if (gc)
+      gc->CreateEffect(ConstController::COIN_EFFECT, gc->effectCoinPrefab, gc->effectCoinHolder,
+                       o->transform.position());
     o->SetActive(false);
     if (gc) gc->UpdateCoin();
   } else if (o->CompareTag(ConstController::ENEMY_TAG) || o->CompareTag(ConstController::ENEMY_CAR_TAG) ||
@@ -120,7 +128,8 @@ void PlayerController::OnTriggerEnter2D(Collider2D& other) {
     if (gc) {
       gc->KilledEnemy += 1;
       if (auto* unit = o->GetComponent<EnemySoldier>()) gc->EnemyBonus += unit->bonus;
-      gc->CreateEffect(ConstController::EXPLOSION_EFFECT, gc->explosionPrefab, gc->explosionHolder, o->transform.position());
+      gc->CreateEffect(ConstController::EXPLOSION_EFFECT, gc->explosionPrefab, gc->explosionHolder,
+                       o->transform.position());
     }
     o->SetActive(false);
     TakeHit();

@@ -4,9 +4,13 @@
 
 using namespace eng;
 
-void BackgroundParalexEffect::Awake() { spriteRender = gameObject->GetComponent<SpriteRenderer>(); }
+void BackgroundParalexEffect::Awake() {
+  spriteRender = gameObject->GetComponent<SpriteRenderer>();
+}
 
-void BackgroundParalexEffect::Start() { SetStartPosAndEndPos(); }
+void BackgroundParalexEffect::Start() {
+  SetStartPosAndEndPos();
+}
 
 void BackgroundParalexEffect::SetStartPosAndEndPos() {
   const float w = spriteRender ? spriteRender->bounds().size.x : 0.0f;

@@ -23,4 +23,6 @@ void CoinManager::Update() {
   if (transform().position().y <= endPos) gameObject->SetActive(false);
 }
 
-void CoinManager::OnDisable() { transform().SetPosition({0, 0, 0}); }
+void CoinManager::OnDisable() {
+  transform().SetPosition({0, 0, 0});
+}

@@ -2,4 +2,6 @@
 
 void EbOverScript::Start() {}
 
-void EbOverScript::OnEnable() { scene().Log("Over Enabled!! "); }
+void EbOverScript::OnEnable() {
+  scene().Log("Over Enabled!! ");
+}

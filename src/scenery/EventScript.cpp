@@ -13,7 +13,9 @@ void EventScript::Update() {
   if (gameObject->CompareTag(ConstController::EXPLOSION_TAG) && ps && ps->isStopped()) gameObject->SetActive(false);
 }
 
-void EventScript::Disapper() { gameObject->SetActive(false); }
+void EventScript::Disapper() {
+  gameObject->SetActive(false);
+}
 
 bool EventScript::Invoke(std::string_view operation) {
   if (operation == "Disapper") {

@@ -19,7 +19,9 @@ SpriteRenderer* FirstShownSprite(const GameObject* o) {
 }
 }  // namespace
 
-void StuffOnTheRoad::Awake() { spriteRender = FirstShownSprite(gameObject); }
+void StuffOnTheRoad::Awake() {
+  spriteRender = FirstShownSprite(gameObject);
+}
 
 void StuffOnTheRoad::Start() {
   SetStartPosAndEndPos();

@@ -10,11 +10,11 @@
 namespace synth {
 
 struct Pcm {
-    int sampleRate = 44100;
-    int channels = 2;
-    std::vector<int16_t> samples; // interleaved
-    bool loop = false;
-    float Seconds() const;
+  int sampleRate = 44100;
+  int channels = 2;
+  std::vector<int16_t> samples;  // interleaved
+  bool loop = false;
+  float Seconds() const;
 };
 
 // Names of every clip the game needs, in the bank's order.
@@ -36,4 +36,4 @@ uint64_t RecipeHash(const std::string& name, const std::string& assetsDir);
 
 bool WriteWav(const Pcm& pcm, const std::string& path, std::string& error);
 
-} // namespace synth
+}  // namespace synth

@@ -9,301 +9,307 @@ namespace {
 
 const int SINE_SIZE = 4096;
 const float MAX_VOICE_SECONDS = 30.0f;
-const int FILTER_UPDATE = 16; // samples between coefficient updates of a sweeping filter
+const int FILTER_UPDATE = 16;  // samples between coefficient updates of a sweeping filter
 const double LN_1000 = 6.907755278982137;
 
 // Table sine: std::sin per sample would dominate the render time of the whole bank.
 const std::array<float, SINE_SIZE + 1>& SineTable() {
-    static const std::array<float, SINE_SIZE + 1> TABLE = [] {
-        std::array<float, SINE_SIZE + 1> t{};
-        for (int i = 0; i <= SINE_SIZE; ++i) t[i] = static_cast<float>(std::sin(6.283185307179586 * i / SINE_SIZE));
-        return t;
-    }();
-    return TABLE;
+  static const std::array<float, SINE_SIZE + 1> TABLE = [] {
+    std::array<float, SINE_SIZE + 1> t{};
+    for (int i = 0; i <= SINE_SIZE; ++i) t[i] = static_cast<float>(std::sin(6.283185307179586 * i / SINE_SIZE));
+    return t;
+  }();
+  return TABLE;
 }
 
 inline float TableSin(const float* table, double phase) {
-    const double p = phase * SINE_SIZE;
-    const int i = static_cast<int>(p);
-    const float f = static_cast<float>(p - i);
-    const int j = i & (SINE_SIZE - 1);
-    return table[j] + (table[j + 1] - table[j]) * f;
+  const double p = phase * SINE_SIZE;
+  const int i = static_cast<int>(p);
+  const float f = static_cast<float>(p - i);
+  const int j = i & (SINE_SIZE - 1);
+  return table[j] + (table[j + 1] - table[j]) * f;
 }
 
 // Smooths the jump of a saw or square edge so high notes don't alias into a hiss.
 inline float PolyBlep(double t, double dt) {
-    if (t < dt) {
-        t /= dt;
-        return static_cast<float>(t + t - t * t - 1.0);
-    }
-    if (t > 1.0 - dt) {
-        t = (t - 1.0) / dt;
-        return static_cast<float>(t * t + t + t + 1.0);
-    }
-    return 0.0f;
+  if (t < dt) {
+    t /= dt;
+    return static_cast<float>(t + t - t * t - 1.0);
+  }
+  if (t > 1.0 - dt) {
+    t = (t - 1.0) / dt;
+    return static_cast<float>(t * t + t + t + 1.0);
+  }
+  return 0.0f;
 }
 
 struct Glide {
-    double value = 0.0;
-    double target = 0.0;
-    double step = 0.0;
-    int remaining = 0;
-    bool exponential = true;
+  double value = 0.0;
+  double target = 0.0;
+  double step = 0.0;
+  int remaining = 0;
+  bool exponential = true;
 
-    void Init(double from, double to, double seconds, bool exp) {
-        value = from;
-        target = to;
-        exponential = exp && from > 0.0 && to > 0.0;
-        remaining = static_cast<int>(seconds * SAMPLE_RATE);
-        if (remaining <= 0 || from == to) {
-            value = to;
-            remaining = 0;
-            return;
-        }
-        step = exponential ? std::pow(to / from, 1.0 / remaining) : (to - from) / remaining;
+  void Init(double from, double to, double seconds, bool exp) {
+    value = from;
+    target = to;
+    exponential = exp && from > 0.0 && to > 0.0;
+    remaining = static_cast<int>(seconds * SAMPLE_RATE);
+    if (remaining <= 0 || from == to) {
+      value = to;
+      remaining = 0;
+      return;
     }
-    // Advances by n samples and returns the value before the advance.
-    double Next(int n = 1) {
-        const double v = value;
-        if (remaining > 0) {
-            const int k = std::min(n, remaining);
-            value = exponential ? value * std::pow(step, k) : value + step * k;
-            remaining -= k;
-            if (remaining == 0) value = target;
-        }
-        return v;
+    step = exponential ? std::pow(to / from, 1.0 / remaining) : (to - from) / remaining;
+  }
+  // Advances by n samples and returns the value before the advance.
+  double Next(int n = 1) {
+    const double v = value;
+    if (remaining > 0) {
+      const int k = std::min(n, remaining);
+      value = exponential ? value * std::pow(step, k) : value + step * k;
+      remaining -= k;
+      if (remaining == 0) value = target;
     }
-    bool Moving() const { return remaining > 0; }
+    return v;
+  }
+  bool Moving() const { return remaining > 0; }
 };
 
 struct Filter {
-    FilterType type = FilterType::LOWPASS;
-    float q = 0.707f;
-    Glide cutoff;
-    float b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
-    float z1 = 0, z2 = 0;
-    float onePole = 0;
+  FilterType type = FilterType::LOWPASS;
+  float q = 0.707f;
+  Glide cutoff;
+  float b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
+  float z1 = 0, z2 = 0;
+  float onePole = 0;
 
-    void Set(double fc) {
-        fc = std::clamp(fc, 10.0, 0.45 * SAMPLE_RATE);
-        if (type == FilterType::LOWPASS1 || type == FilterType::HIGHPASS1) {
-            onePole = static_cast<float>(1.0 - std::exp(-6.283185307179586 * fc / SAMPLE_RATE));
-            return;
-        }
-        // Biquads from the well-known audio EQ cookbook formulas.
-        const double w0 = 6.283185307179586 * fc / SAMPLE_RATE;
-        const double cw = std::cos(w0);
-        const double alpha = std::sin(w0) / (2.0 * q);
-        const double a0 = 1.0 + alpha;
-        double nb0 = 0, nb1 = 0, nb2 = 0;
-        if (type == FilterType::LOWPASS) {
-            nb0 = (1.0 - cw) / 2.0;
-            nb1 = 1.0 - cw;
-            nb2 = nb0;
-        } else if (type == FilterType::HIGHPASS) {
-            nb0 = (1.0 + cw) / 2.0;
-            nb1 = -(1.0 + cw);
-            nb2 = nb0;
-        } else {
-            nb0 = alpha;
-            nb1 = 0.0;
-            nb2 = -alpha;
-        }
-        b0 = static_cast<float>(nb0 / a0);
-        b1 = static_cast<float>(nb1 / a0);
-        b2 = static_cast<float>(nb2 / a0);
-        a1 = static_cast<float>(-2.0 * cw / a0);
-        a2 = static_cast<float>((1.0 - alpha) / a0);
+  void Set(double fc) {
+    fc = std::clamp(fc, 10.0, 0.45 * SAMPLE_RATE);
+    if (type == FilterType::LOWPASS1 || type == FilterType::HIGHPASS1) {
+      onePole = static_cast<float>(1.0 - std::exp(-6.283185307179586 * fc / SAMPLE_RATE));
+      return;
     }
+    // Biquads from the well-known audio EQ cookbook formulas.
+    const double w0 = 6.283185307179586 * fc / SAMPLE_RATE;
+    const double cw = std::cos(w0);
+    const double alpha = std::sin(w0) / (2.0 * q);
+    const double a0 = 1.0 + alpha;
+    double nb0 = 0, nb1 = 0, nb2 = 0;
+    if (type == FilterType::LOWPASS) {
+      nb0 = (1.0 - cw) / 2.0;
+      nb1 = 1.0 - cw;
+      nb2 = nb0;
+    } else if (type == FilterType::HIGHPASS) {
+      nb0 = (1.0 + cw) / 2.0;
+      nb1 = -(1.0 + cw);
+      nb2 = nb0;
+    } else {
+      nb0 = alpha;
+      nb1 = 0.0;
+      nb2 = -alpha;
+    }
+    b0 = static_cast<float>(nb0 / a0);
+    b1 = static_cast<float>(nb1 / a0);
+    b2 = static_cast<float>(nb2 / a0);
+    a1 = static_cast<float>(-2.0 * cw / a0);
+    a2 = static_cast<float>((1.0 - alpha) / a0);
+  }
 
-    inline float Process(float x) {
-        if (type == FilterType::LOWPASS1) {
-            z1 += onePole * (x - z1);
-            return z1;
-        }
-        if (type == FilterType::HIGHPASS1) {
-            z1 += onePole * (x - z1);
-            return x - z1;
-        }
-        const float y = b0 * x + z1;
-        z1 = b1 * x - a1 * y + z2;
-        z2 = b2 * x - a2 * y;
-        return y;
+  inline float Process(float x) {
+    if (type == FilterType::LOWPASS1) {
+      z1 += onePole * (x - z1);
+      return z1;
     }
+    if (type == FilterType::HIGHPASS1) {
+      z1 += onePole * (x - z1);
+      return x - z1;
+    }
+    const float y = b0 * x + z1;
+    z1 = b1 * x - a1 * y + z2;
+    z2 = b2 * x - a2 * y;
+    return y;
+  }
 };
 
 inline uint32_t XorShift(uint32_t& s) {
-    s ^= s << 13;
-    s ^= s >> 17;
-    s ^= s << 5;
-    return s;
+  s ^= s << 13;
+  s ^= s >> 17;
+  s ^= s << 5;
+  return s;
 }
 
 inline float NoiseSample(uint32_t& s) {
-    return static_cast<float>(static_cast<int32_t>(XorShift(s))) * (1.0f / 2147483648.0f);
+  return static_cast<float>(static_cast<int32_t>(XorShift(s))) * (1.0f / 2147483648.0f);
 }
 
-} // namespace
+}  // namespace
 
-float MidiToFreq(int midi) { return 440.0f * std::pow(2.0f, (midi - 69) / 12.0f); }
+float MidiToFreq(int midi) {
+  return 440.0f * std::pow(2.0f, (midi - 69) / 12.0f);
+}
 
 void RenderVoice(const LayerDef& l, const VoiceParams& vp, std::vector<float>& out) {
-    const float* sine = SineTable().data();
-    const double sr = SAMPLE_RATE;
-    const EnvDef& env = l.env;
-    const double gate = std::max(0.0f, vp.gate);
-    const double envSeconds = env.perc ? env.attack + env.decay : gate + env.release;
-    const size_t n = static_cast<size_t>(std::min<double>(envSeconds, MAX_VOICE_SECONDS) * sr) + 1;
-    size_t echoSamples = 0;
-    size_t echoTail = 0;
-    if (l.echoTime > 0.0f && l.echoFeedback > 0.0f) {
-        echoSamples = static_cast<size_t>(l.echoTime * sr);
-        // Repeats until they are 50 dB down.
-        const int repeats = static_cast<int>(std::ceil(std::log(0.003) / std::log(l.echoFeedback)));
-        echoTail = echoSamples * static_cast<size_t>(std::max(1, repeats));
+  const float* sine = SineTable().data();
+  const double sr = SAMPLE_RATE;
+  const EnvDef& env = l.env;
+  const double gate = std::max(0.0f, vp.gate);
+  const double envSeconds = env.perc ? env.attack + env.decay : gate + env.release;
+  const size_t n = static_cast<size_t>(std::min<double>(envSeconds, MAX_VOICE_SECONDS) * sr) + 1;
+  size_t echoSamples = 0;
+  size_t echoTail = 0;
+  if (l.echoTime > 0.0f && l.echoFeedback > 0.0f) {
+    echoSamples = static_cast<size_t>(l.echoTime * sr);
+    // Repeats until they are 50 dB down.
+    const int repeats = static_cast<int>(std::ceil(std::log(0.003) / std::log(l.echoFeedback)));
+    echoTail = echoSamples * static_cast<size_t>(std::max(1, repeats));
+  }
+  out.assign(n + echoTail, 0.0f);
+
+  Glide pitch;
+  if (l.hasFreq)
+    pitch.Init(l.freq.from * vp.pitchRatio, l.freq.to * vp.pitchRatio, l.freq.time, l.freq.exponential);
+  else
+    pitch.Init(vp.noteFreq * vp.pitchRatio, vp.noteFreq * vp.pitchRatio, 0.0, true);
+  Glide bend;
+  bend.Init(std::pow(2.0, l.bendSemis / 12.0), 1.0, l.bendTime, true);
+
+  Filter filters[4];
+  const size_t filterCount = std::min<size_t>(l.filters.size(), 4);
+  bool anySweep = false;
+  for (size_t f = 0; f < filterCount; ++f) {
+    filters[f].type = l.filters[f].type;
+    filters[f].q = l.filters[f].q;
+    filters[f].cutoff.Init(l.filters[f].cutoff.from, l.filters[f].cutoff.to, l.filters[f].cutoff.time,
+                           l.filters[f].cutoff.exponential);
+    filters[f].Set(filters[f].cutoff.value);
+    anySweep = anySweep || filters[f].cutoff.Moving();
+  }
+
+  const double vibInc = l.vibratoRate / sr;
+  const double vibDepth = std::pow(2.0, l.vibratoSemis / 12.0) - 1.0;
+  const double tremInc = l.tremoloRate / sr;
+  const double detune = l.detuneCents > 0.0f ? std::pow(2.0, l.detuneCents / 1200.0) : 1.0;
+  const bool twoOsc = l.detuneCents > 0.0f && l.wave != Wave::NOISE;
+  const float driveGain = l.drive;
+  const float driveNorm = l.drive > 0.0f ? 1.0f / SoftClip(l.drive) : 1.0f;
+  const float crushSteps = static_cast<float>(l.crush);
+
+  // Envelope, advanced per sample.
+  const double attackS = env.attack * sr;
+  const double decayS = env.decay * sr;
+  const double gateS = gate * sr;
+  const double releaseS = env.release * sr;
+  const double percMul = env.perc ? std::exp(-LN_1000 / std::max(1.0, decayS)) : 1.0;
+  double percLevel = 1.0;
+
+  uint32_t rng = vp.seed | 1u;
+  float held = NoiseSample(rng);
+  double phase = 0.0, phase2 = 0.37, vibPhase = 0.0, tremPhase = 0.0;
+  const double nyquistGuard = 0.45 * sr;
+  const double invSr = 1.0 / sr;
+  const double invAttack = attackS > 0.0 ? 1.0 / attackS : 0.0;
+  const double invDecay = decayS > 0.0 ? 1.0 / decayS : 0.0;
+  const double invRelease = releaseS > 0.0 ? 1.0 / releaseS : 0.0;
+  auto adsrBeforeGate = [&](double t) {
+    if (t < attackS) return t * invAttack;
+    if (t < attackS + decayS) return 1.0 - (1.0 - env.sustain) * (t - attackS) * invDecay;
+    return static_cast<double>(env.sustain);
+  };
+  const double gateLevel = adsrBeforeGate(gateS);
+
+  for (size_t i = 0; i < n; ++i) {
+    if (anySweep && i % FILTER_UPDATE == 0) {
+      for (size_t f = 0; f < filterCount; ++f) {
+        if (filters[f].cutoff.Moving()) {
+          filters[f].cutoff.Next(FILTER_UPDATE);
+          filters[f].Set(filters[f].cutoff.value);
+        }
+      }
     }
-    out.assign(n + echoTail, 0.0f);
+    double freq = pitch.Next() * bend.Next();
+    if (vibDepth > 0.0) {
+      freq *= 1.0 + vibDepth * TableSin(sine, vibPhase);
+      vibPhase += vibInc;
+      if (vibPhase >= 1.0) vibPhase -= 1.0;
+    }
+    freq = std::min(freq, nyquistGuard);
+    const double dt = freq * invSr;
 
-    Glide pitch;
-    if (l.hasFreq) pitch.Init(l.freq.from * vp.pitchRatio, l.freq.to * vp.pitchRatio, l.freq.time, l.freq.exponential);
-    else pitch.Init(vp.noteFreq * vp.pitchRatio, vp.noteFreq * vp.pitchRatio, 0.0, true);
-    Glide bend;
-    bend.Init(std::pow(2.0, l.bendSemis / 12.0), 1.0, l.bendTime, true);
-
-    Filter filters[4];
-    const size_t filterCount = std::min<size_t>(l.filters.size(), 4);
-    bool anySweep = false;
-    for (size_t f = 0; f < filterCount; ++f) {
-        filters[f].type = l.filters[f].type;
-        filters[f].q = l.filters[f].q;
-        filters[f].cutoff.Init(l.filters[f].cutoff.from, l.filters[f].cutoff.to, l.filters[f].cutoff.time,
-                               l.filters[f].cutoff.exponential);
-        filters[f].Set(filters[f].cutoff.value);
-        anySweep = anySweep || filters[f].cutoff.Moving();
+    float s = 0.0f;
+    switch (l.wave) {
+      case Wave::SINE:
+        s = TableSin(sine, phase);
+        if (twoOsc) s = 0.5f * (s + TableSin(sine, phase2));
+        break;
+      case Wave::TRIANGLE:
+        s = static_cast<float>(4.0 * std::fabs(phase - 0.5) - 1.0);
+        if (twoOsc) s = 0.5f * (s + static_cast<float>(4.0 * std::fabs(phase2 - 0.5) - 1.0));
+        break;
+      case Wave::SAW:
+        s = static_cast<float>(2.0 * phase - 1.0) - PolyBlep(phase, dt);
+        if (twoOsc) s = 0.5f * (s + static_cast<float>(2.0 * phase2 - 1.0) - PolyBlep(phase2, dt * detune));
+        break;
+      case Wave::SQUARE: {
+        const float dcOffset = 2.0f * l.duty - 1.0f;
+        auto sq = [&](double p, double d) {
+          double q = p + 1.0 - l.duty;
+          if (q >= 1.0) q -= 1.0;
+          // Minus the pulse's mean, so narrow pulses don't push the mix off centre.
+          return (p < l.duty ? 1.0f : -1.0f) + PolyBlep(p, d) - PolyBlep(q, d) - dcOffset;
+        };
+        s = sq(phase, dt);
+        if (twoOsc) s = 0.5f * (s + sq(phase2, dt * detune));
+        break;
+      }
+      case Wave::NOISE:
+        // With a 'freq' the noise is held between steps: grittier, and its pitch can sweep.
+        if (l.hasFreq)
+          s = held;
+        else
+          s = NoiseSample(rng);
+        break;
+    }
+    if (twoOsc) {
+      phase2 += dt * detune;
+      if (phase2 >= 1.0) phase2 -= 1.0;
+    }
+    phase += dt;
+    if (phase >= 1.0) {
+      phase -= 1.0;
+      if (l.wave == Wave::NOISE) held = NoiseSample(rng);
     }
 
-    const double vibInc = l.vibratoRate / sr;
-    const double vibDepth = std::pow(2.0, l.vibratoSemis / 12.0) - 1.0;
-    const double tremInc = l.tremoloRate / sr;
-    const double detune = l.detuneCents > 0.0f ? std::pow(2.0, l.detuneCents / 1200.0) : 1.0;
-    const bool twoOsc = l.detuneCents > 0.0f && l.wave != Wave::NOISE;
-    const float driveGain = l.drive;
-    const float driveNorm = l.drive > 0.0f ? 1.0f / SoftClip(l.drive) : 1.0f;
-    const float crushSteps = static_cast<float>(l.crush);
+    for (size_t f = 0; f < filterCount; ++f) s = filters[f].Process(s);
 
-    // Envelope, advanced per sample.
-    const double attackS = env.attack * sr;
-    const double decayS = env.decay * sr;
-    const double gateS = gate * sr;
-    const double releaseS = env.release * sr;
-    const double percMul = env.perc ? std::exp(-LN_1000 / std::max(1.0, decayS)) : 1.0;
-    double percLevel = 1.0;
-
-    uint32_t rng = vp.seed | 1u;
-    float held = NoiseSample(rng);
-    double phase = 0.0, phase2 = 0.37, vibPhase = 0.0, tremPhase = 0.0;
-    const double nyquistGuard = 0.45 * sr;
-    const double invSr = 1.0 / sr;
-    const double invAttack = attackS > 0.0 ? 1.0 / attackS : 0.0;
-    const double invDecay = decayS > 0.0 ? 1.0 / decayS : 0.0;
-    const double invRelease = releaseS > 0.0 ? 1.0 / releaseS : 0.0;
-    auto adsrBeforeGate = [&](double t) {
-        if (t < attackS) return t * invAttack;
-        if (t < attackS + decayS) return 1.0 - (1.0 - env.sustain) * (t - attackS) * invDecay;
-        return static_cast<double>(env.sustain);
-    };
-    const double gateLevel = adsrBeforeGate(gateS);
-
-    for (size_t i = 0; i < n; ++i) {
-        if (anySweep && i % FILTER_UPDATE == 0) {
-            for (size_t f = 0; f < filterCount; ++f) {
-                if (filters[f].cutoff.Moving()) {
-                    filters[f].cutoff.Next(FILTER_UPDATE);
-                    filters[f].Set(filters[f].cutoff.value);
-                }
-            }
-        }
-        double freq = pitch.Next() * bend.Next();
-        if (vibDepth > 0.0) {
-            freq *= 1.0 + vibDepth * TableSin(sine, vibPhase);
-            vibPhase += vibInc;
-            if (vibPhase >= 1.0) vibPhase -= 1.0;
-        }
-        freq = std::min(freq, nyquistGuard);
-        const double dt = freq * invSr;
-
-        float s = 0.0f;
-        switch (l.wave) {
-        case Wave::SINE:
-            s = TableSin(sine, phase);
-            if (twoOsc) s = 0.5f * (s + TableSin(sine, phase2));
-            break;
-        case Wave::TRIANGLE:
-            s = static_cast<float>(4.0 * std::fabs(phase - 0.5) - 1.0);
-            if (twoOsc) s = 0.5f * (s + static_cast<float>(4.0 * std::fabs(phase2 - 0.5) - 1.0));
-            break;
-        case Wave::SAW:
-            s = static_cast<float>(2.0 * phase - 1.0) - PolyBlep(phase, dt);
-            if (twoOsc) s = 0.5f * (s + static_cast<float>(2.0 * phase2 - 1.0) - PolyBlep(phase2, dt * detune));
-            break;
-        case Wave::SQUARE: {
-            const float dcOffset = 2.0f * l.duty - 1.0f;
-            auto sq = [&](double p, double d) {
-                double q = p + 1.0 - l.duty;
-                if (q >= 1.0) q -= 1.0;
-                // Minus the pulse's mean, so narrow pulses don't push the mix off centre.
-                return (p < l.duty ? 1.0f : -1.0f) + PolyBlep(p, d) - PolyBlep(q, d) - dcOffset;
-            };
-            s = sq(phase, dt);
-            if (twoOsc) s = 0.5f * (s + sq(phase2, dt * detune));
-            break;
-        }
-        case Wave::NOISE:
-            // With a 'freq' the noise is held between steps: grittier, and its pitch can sweep.
-            if (l.hasFreq) s = held;
-            else s = NoiseSample(rng);
-            break;
-        }
-        if (twoOsc) {
-            phase2 += dt * detune;
-            if (phase2 >= 1.0) phase2 -= 1.0;
-        }
-        phase += dt;
-        if (phase >= 1.0) {
-            phase -= 1.0;
-            if (l.wave == Wave::NOISE) held = NoiseSample(rng);
-        }
-
-        for (size_t f = 0; f < filterCount; ++f) s = filters[f].Process(s);
-
-        double level;
-        const double t = static_cast<double>(i);
-        if (env.perc) {
-            if (t < attackS) {
-                level = t * invAttack;
-            } else {
-                level = percLevel;
-                percLevel *= percMul;
-            }
-        } else if (t < gateS) {
-            level = adsrBeforeGate(t);
-        } else {
-            level = releaseS > 0.0 ? gateLevel * (1.0 - (t - gateS) * invRelease) : 0.0;
-            if (level < 0.0) level = 0.0;
-        }
-        if (tremInc > 0.0) {
-            level *= 1.0 - l.tremoloDepth * (0.5 + 0.5 * TableSin(sine, tremPhase));
-            tremPhase += tremInc;
-            if (tremPhase >= 1.0) tremPhase -= 1.0;
-        }
-        s *= static_cast<float>(level);
-        if (driveGain > 0.0f) s = SoftClip(s * driveGain) * driveNorm;
-        if (crushSteps > 0.0f) s = std::round(s * crushSteps) / crushSteps;
-        out[i] = s;
+    double level;
+    const double t = static_cast<double>(i);
+    if (env.perc) {
+      if (t < attackS) {
+        level = t * invAttack;
+      } else {
+        level = percLevel;
+        percLevel *= percMul;
+      }
+    } else if (t < gateS) {
+      level = adsrBeforeGate(t);
+    } else {
+      level = releaseS > 0.0 ? gateLevel * (1.0 - (t - gateS) * invRelease) : 0.0;
+      if (level < 0.0) level = 0.0;
     }
-    if (echoSamples > 0) {
-        for (size_t i = echoSamples; i < out.size(); ++i) out[i] += l.echoFeedback * out[i - echoSamples];
+    if (tremInc > 0.0) {
+      level *= 1.0 - l.tremoloDepth * (0.5 + 0.5 * TableSin(sine, tremPhase));
+      tremPhase += tremInc;
+      if (tremPhase >= 1.0) tremPhase -= 1.0;
     }
+    s *= static_cast<float>(level);
+    if (driveGain > 0.0f) s = SoftClip(s * driveGain) * driveNorm;
+    if (crushSteps > 0.0f) s = std::round(s * crushSteps) / crushSteps;
+    out[i] = s;
+  }
+  if (echoSamples > 0) {
+    for (size_t i = echoSamples; i < out.size(); ++i) out[i] += l.echoFeedback * out[i - echoSamples];
+  }
 }
 
-} // namespace synth
+}  // namespace synth

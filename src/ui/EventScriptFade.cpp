@@ -38,8 +38,8 @@ void EventScript::FadeScreen() {
     if (ui->ToMap) {
       // The map is never paused: leaving a paused mission lands here too.
       scene().time.timeScale = 1;
-      const bool fromMenuTheme = (ui->homeScreen && ui->homeScreen->activeSelf()) ||
-                                 (ui->overScreen && ui->overScreen->activeSelf());
+      const bool fromMenuTheme =
+          (ui->homeScreen && ui->homeScreen->activeSelf()) || (ui->overScreen && ui->overScreen->activeSelf());
       if (fromMenuTheme && sm) sm->menuTheme.Stop();
       ui->ToMap = false;
       ui->SwitchToMap();

@@ -25,7 +25,9 @@ void SoundSource::Stop() {
   if (GateOpen()) StopUngated();
 }
 
-bool SoundSource::isPlaying() const { return ptr() && ptr()->gameObject && ptr()->isPlaying(); }
+bool SoundSource::isPlaying() const {
+  return ptr() && ptr()->gameObject && ptr()->isPlaying();
+}
 
 void SoundSource::PlayUngated() {
   if (AudioSource* s = ptr(); s && s->gameObject) s->Play();
@@ -36,11 +38,26 @@ void SoundSource::StopUngated() {
 }
 
 SoundManager::SoundManager() {
-  SoundSource* all[] = {&menuTheme,        &mapTheme,         &click,           &gameplayTheme,
-                        &playerExplode,    &chopGoingLoop,    &enemyShootSinger, &enemyShootSpread,
-                        &enemyShootRocket, &rescue,           &getCoin,         &explodeTower,
-                        &enemySmallExplode, &enemyMediumExplode, &shootHitEnemy, &victory,
-                        &levelMapSelect,   &needToUnlock,     &nextStep,        &hangarUpdate,
+  SoundSource* all[] = {&menuTheme,
+                        &mapTheme,
+                        &click,
+                        &gameplayTheme,
+                        &playerExplode,
+                        &chopGoingLoop,
+                        &enemyShootSinger,
+                        &enemyShootSpread,
+                        &enemyShootRocket,
+                        &rescue,
+                        &getCoin,
+                        &explodeTower,
+                        &enemySmallExplode,
+                        &enemyMediumExplode,
+                        &shootHitEnemy,
+                        &victory,
+                        &levelMapSelect,
+                        &needToUnlock,
+                        &nextStep,
+                        &hangarUpdate,
                         &takeDamage};
   for (SoundSource* s : all) s->owner_ = this;
   // The three themes answer to the music setting; everything else is an effect.

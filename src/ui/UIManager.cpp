@@ -29,8 +29,7 @@ void UIManager::SetPlayerHP(int HP, int originalHP) {
   if (!hpBar) return;
   // Overfilled armour shows as a longer bar, so the fill is deliberately not capped at 1.
   // A zero full value would give an infinite bar; it shows empty instead.
-  const float fill =
-      (HP > 0 && originalHP != 0) ? static_cast<float>(HP) / static_cast<float>(originalHP) : 0.0f;
+  const float fill = (HP > 0 && originalHP != 0) ? static_cast<float>(HP) / static_cast<float>(originalHP) : 0.0f;
   hpBar->transform.localScale = Vector3{fill, 1, 1};
 }
 
@@ -51,7 +50,9 @@ void UIManager::RequestSwitch(bool& flag) {
   flag = true;
 }
 
-std::string IntText(int value) { return std::to_string(value); }
+std::string IntText(int value) {
+  return std::to_string(value);
+}
 
 std::string FloatText(float value) {
   char buf[64];

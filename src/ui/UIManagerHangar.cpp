@@ -37,8 +37,12 @@ void DrawTrail(const std::vector<Image*>& trail, long long bought, const Sprite*
 }
 
 // Prices are worked out as 32-bit floats, the type of the balances they are paid from.
-float CoinPrice(int level) { return static_cast<float>(level) * 1000.0f; }
-float DiamondPrice(int level) { return level == 0 ? 1.0f : static_cast<float>(level) * 10.0f; }
+float CoinPrice(int level) {
+  return static_cast<float>(level) * 1000.0f;
+}
+float DiamondPrice(int level) {
+  return level == 0 ? 1.0f : static_cast<float>(level) * 10.0f;
+}
 
 // Price labels after a purchase are whole numbers; 64-bit maths keeps an odd saved level from
 // overflowing before the label wraps it.

@@ -59,8 +59,7 @@ void UIManager::CheckMedal() {
   const Preferences& prefs = PrefsOf(*this);
   const int m = gc->mapLevel;
   // Medals stay earned: a failed run in a mission won before still shows its old medals.
-  ShowMedal(killBossMedal, prefs.GetInt(LevelKey(ConstController::KILL_BOSS_MEDAL, m), 0) == 1, killBossSpr,
-            starSpr);
+  ShowMedal(killBossMedal, prefs.GetInt(LevelKey(ConstController::KILL_BOSS_MEDAL, m), 0) == 1, killBossSpr, starSpr);
   ShowMedal(rescueMedal, prefs.GetInt(LevelKey(ConstController::RESCUE_MEDAL, m), 0) == 1, rescueSpr, starSpr);
   ShowMedal(killAllMedal, prefs.GetInt(LevelKey(ConstController::KILL_ALL_ENEMY_MEDAL, m), 0) == 1, killAllSpr,
             starSpr);

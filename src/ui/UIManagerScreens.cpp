@@ -137,7 +137,9 @@ void UIManager::OKBtn_Onclick() {
   if (auto* gc = GameController::Instance) gc->mapLevel = 1;
 }
 
-void UIManager::OKBtn_OnclickPrivacy() { Show(PrivacyPolicyGameobject, false); }
+void UIManager::OKBtn_OnclickPrivacy() {
+  Show(PrivacyPolicyGameobject, false);
+}
 
 void UIManager::HomeBtn_Onclick() {
   RequestSwitch(ToHome);
@@ -221,9 +223,13 @@ void UIManager::QuitGame() {
 }
 
 // The store page is a fixed setting: nothing the player or a save holds goes into the address.
-void UIManager::RateUs() { scene().OpenURL(rateUsUrl); }
+void UIManager::RateUs() {
+  scene().OpenURL(rateUsUrl);
+}
 
-void UIManager::ExitYes() { scene().Quit(); }
+void UIManager::ExitYes() {
+  scene().Quit();
+}
 
 void UIManager::ExitNo() {
   Show(homeScreen, true);

@@ -23,33 +23,34 @@ int WebFileSystem::Remove(const std::string& path) {
 
 // One copy to IndexedDB at a time; a save made during a copy is carried by one more copy.
 EM_JS(void, rs_persist_data_folder, (), {
-  const s = Module.rsStore = Module.rsStore || {busy: false, again: false, done: 0, failed: 0};
+  const s = Module.rsStore = Module.rsStore || {busy : false, again : false, done : 0, failed : 0};
   if (s.busy) {
     s.again = true;
     return;
   }
-  const run = () => {
+  const run = () = > {
     s.busy = true;
-    FS.syncfs(false, (err) => {
-      s.busy = false;
-      if (err) {
-        s.failed++;
-        console.warn("rotorstrike: could not keep the progress in this browser's storage", err);
-      } else {
-        s.done++;
-      }
-      if (s.again) {
-        s.again = false;
-        run();
-      }
-    });
+    FS.syncfs(
+        false, (err) = > {
+          s.busy = false;
+          if (err) {
+            s.failed++;
+            console.warn("rotorstrike: could not keep the progress in this browser's storage", err);
+          } else {
+            s.done++;
+          }
+          if (s.again) {
+            s.again = false;
+            run();
+          }
+        });
   };
   run();
 });
 
 EM_JS(void, rs_restore_data_folder, (const char* folder, int onReady), {
   const dir = UTF8ToString(folder);
-  const go = () => dynCall("v", onReady, []);
+  const go = () = > dynCall("v", onReady, []);
   try {
     FS.mkdir(dir);
   } catch (e) {
@@ -62,16 +63,21 @@ EM_JS(void, rs_restore_data_folder, (const char* folder, int onReady), {
     go();
     return;
   }
-  FS.syncfs(true, (err) => {
-    if (err) console.warn("rotorstrike: could not read the saved progress", err);
-    go();
-  });
+  FS.syncfs(
+      true, (err) = > {
+        if (err) console.warn("rotorstrike: could not read the saved progress", err);
+        go();
+      });
 });
 
 namespace web {
 
-void PersistDataFolder() { rs_persist_data_folder(); }
+void PersistDataFolder() {
+  rs_persist_data_folder();
+}
 
-void RestoreDataFolder(const char* folder, void (*onReady)()) { rs_restore_data_folder(folder, reinterpret_cast<int>(onReady)); }
+void RestoreDataFolder(const char* folder, void (*onReady)()) {
+  rs_restore_data_folder(folder, reinterpret_cast<int>(onReady));
+}
 
 }  // namespace web

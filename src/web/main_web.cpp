@@ -27,7 +27,9 @@ namespace {
 constexpr const char* DATA_DIR = "/data";
 constexpr const char* ASSETS_DIR = "/assets";
 
-double Now() { return emscripten_get_now() / 1000.0; }
+double Now() {
+  return emscripten_get_now() / 1000.0;
+}
 
 struct WebApp {
   eng::SdlPlatform platform;
@@ -120,7 +122,7 @@ void Frame() {
     if (g.ui) g.ui->ExitNo();
     SaveNow();
     EM_ASM({
-      if (document.fullscreenElement && document.exitFullscreen) document.exitFullscreen().catch(() => {});
+      if (document.fullscreenElement && document.exitFullscreen) document.exitFullscreen().catch(() = > {});
     });
   }
   const double now = Now();
@@ -150,7 +152,11 @@ void Boot() {
   std::string error;
   if (!app->platform.Init(po, error)) {
     std::fprintf(stderr, "error: %s\n", error.c_str());
-    EM_ASM({ if (Module.rsFailed) Module.rsFailed(UTF8ToString($0)); }, error.c_str());
+    EM_ASM(
+        {
+          if (Module.rsFailed) Module.rsFailed(UTF8ToString($0));
+        },
+        error.c_str());
     return;
   }
   Game::Options options;
@@ -174,7 +180,7 @@ void Boot() {
   emscripten_set_beforeunload_callback(nullptr, OnUnload);
   EM_ASM({
     // pagehide is the last word a phone gives a tab it is about to drop.
-    window.addEventListener("pagehide", () => Module._rs_web_save());
+    window.addEventListener("pagehide", () = > Module._rs_web_save());
     if (Module.rsReady) Module.rsReady();
   });
   app->last = Now();
@@ -190,7 +196,9 @@ std::string JsonString(const std::string& s) {
   return o + "\"";
 }
 
-bool Active(const eng::GameObject* o) { return o && o->activeInHierarchy(); }
+bool Active(const eng::GameObject* o) {
+  return o && o->activeInHierarchy();
+}
 
 std::string probe;  // the last answer handed to the page
 
@@ -210,11 +218,16 @@ EMSCRIPTEN_KEEPALIVE const char* rs_web_state() {
   UIManager* ui = g.ui;
   const char* screen = "other";
   if (ui) {
-    if (g.InMission()) screen = "mission";
-    else if (Active(ui->homeScreen)) screen = "home";
-    else if (Active(ui->mapScreen)) screen = "map";
-    else if (Active(ui->tutorialsScreen)) screen = "tutorials";
-    else if (Active(ui->hangar)) screen = "hangar";
+    if (g.InMission())
+      screen = "mission";
+    else if (Active(ui->homeScreen))
+      screen = "home";
+    else if (Active(ui->mapScreen))
+      screen = "map";
+    else if (Active(ui->tutorialsScreen))
+      screen = "tutorials";
+    else if (Active(ui->hangar))
+      screen = "hangar";
   }
   float y = 0;
   if (g.player && g.player->gameObject) y = g.player->gameObject->transform.position().y;
@@ -231,13 +244,13 @@ EMSCRIPTEN_KEEPALIVE const char* rs_web_state() {
                                                 std::to_string(work.back()) + "]";
   probe = "{\"frames\":" + std::to_string(app->frames) + ",\"screen\":\"" + screen + "\"" +
           ",\"paused\":" + (g.Paused() ? "true" : "false") +
-          ",\"held\":" + (g.touchArea && g.touchArea->held ? "true" : "false") +
-          ",\"playerY\":" + std::to_string(y) + ",\"saves\":" + std::to_string(app->files.renames()) +
+          ",\"held\":" + (g.touchArea && g.touchArea->held ? "true" : "false") + ",\"playerY\":" + std::to_string(y) +
+          ",\"saves\":" + std::to_string(app->files.renames()) +
           ",\"clipsLeft\":" + std::to_string(app->clipNames.size() - app->nextClip) +
           ",\"sound\":" + (app->platform.Mixer().available() ? "true" : "false") +
-          ",\"soundPaused\":" + (app->platform.Mixer().paused() ? "true" : "false") +
-          ",\"output\":[" + std::to_string(ow) + "," + std::to_string(oh) + "]" +
-          ",\"logical\":[" + std::to_string(g.scene.screen.width) + "," + std::to_string(g.scene.screen.height) + "]" +
+          ",\"soundPaused\":" + (app->platform.Mixer().paused() ? "true" : "false") + ",\"output\":[" +
+          std::to_string(ow) + "," + std::to_string(oh) + "]" + ",\"logical\":[" +
+          std::to_string(g.scene.screen.width) + "," + std::to_string(g.scene.screen.height) + "]" +
           ",\"workMs\":" + workMs + ",\"renderer\":" + JsonString(app->platform.rendererName()) + ",\"prefs\":{";
   bool first = true;
   for (const eng::Preferences::Entry& en : g.prefs.Entries()) {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "PilotFixture.h"
 #include "content/Autopilot.h"
 #include "game/ConstController.h"
-#include "PilotFixture.h"
 
 namespace {
 
@@ -51,7 +51,9 @@ TEST(AutopilotTest, PlaysFromTheHomeScreenThroughTrainingAndTheHangar) {
   o.autoplay = true;
   o.maxSeconds = 600;
   std::vector<nlohmann::json> lines;
-  o.afterTick = [](Game& g, Autopilot*) { return g.prefs.GetInt(LevelKey(ConstController::KILL_BOSS_MEDAL, 1), 0) == 0; };
+  o.afterTick = [](Game& g, Autopilot*) {
+    return g.prefs.GetInt(LevelKey(ConstController::KILL_BOSS_MEDAL, 1), 0) == 0;
+  };
   lines = Fly(h, o);
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(lines[0]["mission"], 0);
@@ -60,8 +62,12 @@ TEST(AutopilotTest, PlaysFromTheHomeScreenThroughTrainingAndTheHangar) {
   const auto& first = lines[1];
   EXPECT_EQ(first["mission"], 1);
   // 2500 coins and the pilot fresh from training: one gun step (1000) and then armour (1000).
-  const int armour = first["prefs"][ConstController::ARMOR_LEVEL].is_null() ? 1 : first["prefs"][ConstController::ARMOR_LEVEL].get<int>();
-  const int gun = first["prefs"][ConstController::PLAYER_GUN_LEVEL].is_null() ? 1 : first["prefs"][ConstController::PLAYER_GUN_LEVEL].get<int>();
+  const int armour = first["prefs"][ConstController::ARMOR_LEVEL].is_null()
+                         ? 1
+                         : first["prefs"][ConstController::ARMOR_LEVEL].get<int>();
+  const int gun = first["prefs"][ConstController::PLAYER_GUN_LEVEL].is_null()
+                      ? 1
+                      : first["prefs"][ConstController::PLAYER_GUN_LEVEL].get<int>();
   EXPECT_EQ(armour + gun, 4) << first.dump();
   EXPECT_EQ(first["hpMax"], armour * 15 + 50);
 }

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "PilotFixture.h"
 #include "content/Replay.h"
 #include "engine/UI.h"
-#include "PilotFixture.h"
 #include "ui/UIManager.h"
 
 // A recorded autopilot mission played back gives the same report, prefs and all.

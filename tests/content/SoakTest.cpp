@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "PilotFixture.h"
 #include "content/Autopilot.h"
 #include "game/ConstController.h"
-#include "PilotFixture.h"
 
 // A short soak: mission 1 flown again and again from the map, with its progress on disk. After
 // the first flight nothing may keep growing, and the saved progress never goes back.

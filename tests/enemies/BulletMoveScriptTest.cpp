@@ -118,9 +118,9 @@ TEST_F(BulletMoveScriptTest, EnemyShotsThatNeverReachTheLeftEdgeRetireOnceOutOfS
   struct Case {
     std::string name;
     Vector3 from;
-    int axis;       // 0: x, 1: y
-    float limit;    // retired once past this
-    bool above;     // past means above the limit
+    int axis;     // 0: x, 1: y
+    float limit;  // retired once past this
+    bool above;   // past means above the limit
   };
   const float screen = 12;  // two half-heights
   const Case cases[] = {

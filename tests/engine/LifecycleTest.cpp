@@ -77,8 +77,8 @@ TEST_F(EngineTest, ActivationNotifiesTheSubtreeInPreOrderAndUnchangedValueDoesNo
   off->SetActive(true);  // parent still off: nothing happens yet
   EXPECT_TRUE(g_log.empty());
   root->SetActive(true);
-  EXPECT_EQ(g_log, (std::vector<std::string>{"root.OnEnable", "c1.OnEnable", "g.OnEnable", "c2.OnEnable",
-                                             "off.Awake", "off.OnEnable"}));
+  EXPECT_EQ(g_log, (std::vector<std::string>{"root.OnEnable", "c1.OnEnable", "g.OnEnable", "c2.OnEnable", "off.Awake",
+                                             "off.OnEnable"}));
 }
 
 TEST_F(EngineTest, StartRunsOnceOnlyWhileActive) {
@@ -94,7 +94,8 @@ TEST_F(EngineTest, StartRunsOnceOnlyWhileActive) {
 }
 
 TEST_F(EngineTest, TemplatesCloneAwakenedAtTheirPosition) {
-  Template t{"unit", [](Scene& s) {
+  Template t{"unit",
+             [](Scene& s) {
                GameObject* root = s.CreateObject("unit");
                s.CreateObject("child", root)->transform.localPosition = {1, 0, 0};
                root->AddComponent<Probe>()->id = "clone";

@@ -13,7 +13,9 @@ std::vector<std::string> g_hits;
 
 class Toucher : public Behaviour {
  public:
-  void OnTriggerEnter2D(Collider2D& other) override { g_hits.push_back(gameObject->name + "<" + other.gameObject->name); }
+  void OnTriggerEnter2D(Collider2D& other) override {
+    g_hits.push_back(gameObject->name + "<" + other.gameObject->name);
+  }
 };
 
 GameObject* Box(Scene& s, const std::string& name, Vector3 at, GameObject* parent = nullptr) {
@@ -69,13 +71,16 @@ TEST(Physics, ContactReachesTheBodysObjectAndBodiesNeverTouchThemselves) {
   Box(s, "coin", {0.2f, 0, 0});
   s.Tick();
   std::sort(g_hits.begin(), g_hits.end());
-  EXPECT_EQ(g_hits, (std::vector<std::string>{"body<coin", "coin<body", "coin<tail", "heli<coin", "heli<coin",
-                                              "tail<coin"}));
+  EXPECT_EQ(g_hits,
+            (std::vector<std::string>{"body<coin", "coin<body", "coin<tail", "heli<coin", "heli<coin", "tail<coin"}));
 }
 
 TEST(Physics, AHandlerThatSwitchesAnObjectOffEndsItsOtherContacts) {
   struct Eater : Behaviour {
-    void OnTriggerEnter2D(Collider2D& other) override { other.gameObject->SetActive(false); ++eaten; }
+    void OnTriggerEnter2D(Collider2D& other) override {
+      other.gameObject->SetActive(false);
+      ++eaten;
+    }
     int eaten = 0;
   };
   Scene s;

@@ -1,6 +1,3 @@
-#include "engine/FileSystem.h"
-#include "engine/Preferences.h"
-
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -18,6 +15,9 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "engine/FileSystem.h"
+#include "engine/Preferences.h"
 
 namespace {
 
@@ -40,14 +40,17 @@ float FromBits(std::uint32_t b) {
   return f;
 }
 
-Preferences::Entry IntEntry(std::string key, int v) { return {std::move(key), false, v, 0.0f}; }
-Preferences::Entry FloatEntry(std::string key, float v) { return {std::move(key), true, 0, v}; }
+Preferences::Entry IntEntry(std::string key, int v) {
+  return {std::move(key), false, v, 0.0f};
+}
+Preferences::Entry FloatEntry(std::string key, float v) {
+  return {std::move(key), true, 0, v};
+}
 
 ::testing::AssertionResult SameEntries(const std::vector<Preferences::Entry>& expected,
                                        const std::vector<Preferences::Entry>& actual) {
   if (expected.size() != actual.size()) {
-    return ::testing::AssertionFailure()
-           << "expected " << expected.size() << " entries, got " << actual.size();
+    return ::testing::AssertionFailure() << "expected " << expected.size() << " entries, got " << actual.size();
   }
   for (std::size_t i = 0; i < expected.size(); ++i) {
     const auto& e = expected[i];
@@ -56,10 +59,9 @@ Preferences::Entry FloatEntry(std::string key, float v) { return {std::move(key)
                 (e.isFloat ? Bits(e.floatValue) == Bits(a.floatValue) : e.intValue == a.intValue);
     if (!same) {
       return ::testing::AssertionFailure()
-             << "entry " << i << " differs: key size " << e.key.size() << " vs " << a.key.size()
-             << ", float " << e.isFloat << " vs " << a.isFloat << ", int " << e.intValue << " vs "
-             << a.intValue << ", bits " << std::hex << Bits(e.floatValue) << " vs "
-             << Bits(a.floatValue);
+             << "entry " << i << " differs: key size " << e.key.size() << " vs " << a.key.size() << ", float "
+             << e.isFloat << " vs " << a.isFloat << ", int " << e.intValue << " vs " << a.intValue << ", bits "
+             << std::hex << Bits(e.floatValue) << " vs " << Bits(a.floatValue);
     }
   }
   return ::testing::AssertionSuccess();
@@ -67,7 +69,7 @@ Preferences::Entry FloatEntry(std::string key, float v) { return {std::move(key)
 
 // A fresh folder on the real disk, removed afterwards.
 class TempDir {
-public:
+ public:
   TempDir() {
     std::string pattern = (stdfs::temp_directory_path() / "rs-prefs-XXXXXX").string();
     char* made = ::mkdtemp(pattern.data());
@@ -80,7 +82,7 @@ public:
   const std::string& Path() const { return path_; }
   std::string operator/(const std::string& name) const { return path_ + "/" + name; }
 
-private:
+ private:
   std::string path_;
 };
 
@@ -133,7 +135,7 @@ std::string WithEnd(const std::string& body, std::size_t count) {
 // removals) only through SyncDir.
 
 class FakeFileSystem final : public FileSystem {
-public:
+ public:
   enum class Op { MAKE_DIRS, OPEN, WRITE, FLUSH, SYNC, CLOSE, RENAME, SYNC_DIR, READ, REMOVE };
   struct Fault {
     Op op;
@@ -292,7 +294,7 @@ public:
 
   std::int64_t EpochSeconds() override { return epochSeconds; }
 
-private:
+ private:
   struct Inode {
     std::string data;
     std::string durable;
@@ -394,7 +396,7 @@ TEST(PreferencesValues, DirtyOnlyAfterRealChanges) {
   EXPECT_FALSE(p.Dirty());
   p.SetInt("a", 1);
   EXPECT_TRUE(p.Dirty());
-  EXPECT_TRUE(p.Save()); // memory only: nothing to write, always succeeds
+  EXPECT_TRUE(p.Save());  // memory only: nothing to write, always succeeds
   EXPECT_FALSE(p.Dirty());
   p.SetInt("a", 1);
   EXPECT_FALSE(p.Dirty()) << "same value again is not a change";
@@ -433,12 +435,13 @@ TEST(PreferencesValues, MemoryOnlyStoreLoadsNothing) {
 // File format
 
 TEST(PreferencesFormat, IsVersionedReadableText) {
-  std::string text = Preferences::Serialize(
-      {IntEntry("score", 42), FloatEntry("music volume", 0.5f), IntEntry("100%", -7)});
-  std::string body = "rotorstrike-prefs 1\n"
-                     "i score 42\n"
-                     "f music%20volume 3f000000 0.5\n"
-                     "i 100%25 -7\n";
+  std::string text =
+      Preferences::Serialize({IntEntry("score", 42), FloatEntry("music volume", 0.5f), IntEntry("100%", -7)});
+  std::string body =
+      "rotorstrike-prefs 1\n"
+      "i score 42\n"
+      "f music%20volume 3f000000 0.5\n"
+      "i 100%25 -7\n";
   EXPECT_EQ(text, WithEnd(body, 3));
 }
 
@@ -488,9 +491,9 @@ TEST(PreferencesFormat, RejectsMalformedText) {
 // Damage anywhere in a file (a torn write, a flipped byte) must never yield other values.
 TEST(PreferencesFormat, DamagedTextNeverParsesToOtherValues) {
   std::mt19937 rng(20240611);
-  const std::vector<Preferences::Entry> state = {
-      IntEntry("score", 123456), FloatEntry("volume", 0.75f), IntEntry("key with spaces", -5),
-      FloatEntry("nan", FromBits(0x7fc00001u)), IntEntry("", 0)};
+  const std::vector<Preferences::Entry> state = {IntEntry("score", 123456), FloatEntry("volume", 0.75f),
+                                                 IntEntry("key with spaces", -5),
+                                                 FloatEntry("nan", FromBits(0x7fc00001u)), IntEntry("", 0)};
   const std::string text = Preferences::Serialize(state);
   std::vector<Preferences::Entry> out;
   ASSERT_TRUE(Preferences::Parse(text, out));
@@ -498,10 +501,18 @@ TEST(PreferencesFormat, DamagedTextNeverParsesToOtherValues) {
     std::string damaged = text;
     std::size_t at = rng() % text.size();
     switch (rng() % 4) {
-      case 0: damaged[at] = static_cast<char>(rng() % 256); break;
-      case 1: damaged.insert(at, 1, static_cast<char>(rng() % 256)); break;
-      case 2: damaged.erase(at, 1 + rng() % 8); break;
-      default: damaged.resize(at); break;
+      case 0:
+        damaged[at] = static_cast<char>(rng() % 256);
+        break;
+      case 1:
+        damaged.insert(at, 1, static_cast<char>(rng() % 256));
+        break;
+      case 2:
+        damaged.erase(at, 1 + rng() % 8);
+        break;
+      default:
+        damaged.resize(at);
+        break;
     }
     if (Preferences::Parse(damaged, out)) {
       ASSERT_TRUE(SameEntries(state, out)) << "damage at " << at << " gave other values";
@@ -511,7 +522,7 @@ TEST(PreferencesFormat, DamagedTextNeverParsesToOtherValues) {
     std::string noise(rng() % 200, '\0');
     for (char& ch : noise) ch = static_cast<char>(rng() % 256);
     if (i % 2 == 0) noise = "rotorstrike-prefs 1\n" + noise;
-    Preferences::Parse(noise, out); // must simply not crash
+    Preferences::Parse(noise, out);  // must simply not crash
   }
 }
 
@@ -548,21 +559,21 @@ TEST(PreferencesDisk, ValuesSurviveAReload) {
 
 TEST(PreferencesDisk, FloatsRoundTripBitForBit) {
   const std::uint32_t patterns[] = {
-      0x00000000u, // +0
-      0x80000000u, // -0
-      0x7f800000u, // +inf
-      0xff800000u, // -inf
-      0x7fc00000u, // quiet NaN
-      0xffc00000u, // negative NaN
-      0x7fc12345u, // NaN with payload
-      0x7f800001u, // signalling NaN
-      0x00000001u, // smallest denormal
-      0x807fffffu, // largest negative denormal
-      0x00800000u, // FLT_MIN
-      0x7f7fffffu, // FLT_MAX
-      0xff7fffffu, // -FLT_MAX
-      0x3eaaaaabu, // 1/3
-      0x40490fdbu, // pi
+      0x00000000u,  // +0
+      0x80000000u,  // -0
+      0x7f800000u,  // +inf
+      0xff800000u,  // -inf
+      0x7fc00000u,  // quiet NaN
+      0xffc00000u,  // negative NaN
+      0x7fc12345u,  // NaN with payload
+      0x7f800001u,  // signalling NaN
+      0x00000001u,  // smallest denormal
+      0x807fffffu,  // largest negative denormal
+      0x00800000u,  // FLT_MIN
+      0x7f7fffffu,  // FLT_MAX
+      0xff7fffffu,  // -FLT_MAX
+      0x3eaaaaabu,  // 1/3
+      0x40490fdbu,  // pi
   };
   TempDir dir;
   {
@@ -582,10 +593,24 @@ TEST(PreferencesDisk, AnyKeyRoundTrips) {
   std::string longKey;
   std::mt19937 rng(7);
   for (int i = 0; i < 10000; ++i) longKey += static_cast<char>(rng() % 256);
-  const std::vector<std::string> keys = {
-      "",        " ",           "two words", "a=b",          "=",       "line\nbreak", "\r\n",
-      "%",       "%41",         "A",         "%%20",         "tab\there", "\x01\x1f\x7f",
-      "end 1 0", "ヘリコプター 🚁", "\xff\xfe", std::string("nul\0inside", 10), longKey};
+  const std::vector<std::string> keys = {"",
+                                         " ",
+                                         "two words",
+                                         "a=b",
+                                         "=",
+                                         "line\nbreak",
+                                         "\r\n",
+                                         "%",
+                                         "%41",
+                                         "A",
+                                         "%%20",
+                                         "tab\there",
+                                         "\x01\x1f\x7f",
+                                         "end 1 0",
+                                         "ヘリコプター 🚁",
+                                         "\xff\xfe",
+                                         std::string("nul\0inside", 10),
+                                         longKey};
   TempDir dir;
   {
     Preferences p(dir.Path());
@@ -651,7 +676,7 @@ TEST(PreferencesDisk, UnusableFolderKeepsProgressInMemory) {
   TempDir dir;
   WriteText(dir / "file", "not a folder");
   std::vector<std::string> logs;
-  Preferences p(dir / "file/prefs"); // every path inside gives ENOTDIR
+  Preferences p(dir / "file/prefs");  // every path inside gives ENOTDIR
   p.SetLogger([&](const std::string& m) { logs.push_back(m); });
   EXPECT_EQ(p.Load(), "");
   p.SetInt("x", 1);
@@ -679,12 +704,21 @@ TEST_P(PreferencesLeftovers, NewestValidStateWins) {
   const std::string newText = Preferences::Serialize(NEW_STATE);
   std::string mainBytes;
   switch (main) {
-    case MainFile::ABSENT: break;
-    case MainFile::VALID: mainBytes = oldText; break;
-    case MainFile::EMPTY: break;
-    case MainFile::GARBAGE: mainBytes = std::string("\x89PNG\r\n\0junk", 11); break;
-    case MainFile::TORN: mainBytes = oldText.substr(0, oldText.size() / 2); break;
-    case MainFile::FOLDER: break;
+    case MainFile::ABSENT:
+      break;
+    case MainFile::VALID:
+      mainBytes = oldText;
+      break;
+    case MainFile::EMPTY:
+      break;
+    case MainFile::GARBAGE:
+      mainBytes = std::string("\x89PNG\r\n\0junk", 11);
+      break;
+    case MainFile::TORN:
+      mainBytes = oldText.substr(0, oldText.size() / 2);
+      break;
+    case MainFile::FOLDER:
+      break;
   }
   if (main == MainFile::FOLDER) {
     stdfs::create_directory(dir / "prefs.txt");
@@ -696,9 +730,9 @@ TEST_P(PreferencesLeftovers, NewestValidStateWins) {
   if (temp == TempFile::TORN) WriteText(dir / "prefs.txt.tmp", newText.substr(0, newText.size() - 3));
 
   const bool mainBad = main != MainFile::ABSENT && main != MainFile::VALID;
-  const std::vector<Preferences::Entry> want =
-      temp == TempFile::VALID ? NEW_STATE : main == MainFile::VALID ? OLD_STATE
-                                                                    : std::vector<Preferences::Entry>{};
+  const std::vector<Preferences::Entry> want = temp == TempFile::VALID   ? NEW_STATE
+                                               : main == MainFile::VALID ? OLD_STATE
+                                                                         : std::vector<Preferences::Entry>{};
   Preferences p(dir.Path());
   p.SetLogger([](const std::string&) {});
   std::string message = p.Load();
@@ -747,16 +781,14 @@ void PrintTo(TempFile t, std::ostream* os) {
 }
 
 std::string LeftoverName(const ::testing::TestParamInfo<std::tuple<MainFile, TempFile>>& info) {
-  return ::testing::PrintToString(std::get<0>(info.param)) +
-         ::testing::PrintToString(std::get<1>(info.param));
+  return ::testing::PrintToString(std::get<0>(info.param)) + ::testing::PrintToString(std::get<1>(info.param));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    PrefsAllMixes, PreferencesLeftovers,
-    ::testing::Combine(::testing::Values(MainFile::ABSENT, MainFile::VALID, MainFile::EMPTY,
-                                         MainFile::GARBAGE, MainFile::TORN, MainFile::FOLDER),
-                       ::testing::Values(TempFile::ABSENT, TempFile::VALID, TempFile::TORN)),
-    LeftoverName);
+INSTANTIATE_TEST_SUITE_P(PrefsAllMixes, PreferencesLeftovers,
+                         ::testing::Combine(::testing::Values(MainFile::ABSENT, MainFile::VALID, MainFile::EMPTY,
+                                                              MainFile::GARBAGE, MainFile::TORN, MainFile::FOLDER),
+                                            ::testing::Values(TempFile::ABSENT, TempFile::VALID, TempFile::TORN)),
+                         LeftoverName);
 
 TEST(PreferencesCorrupt, EarlierCorruptFilesAreNeverOverwritten) {
   FakeFileSystem fs;
@@ -819,7 +851,7 @@ TEST(PreferencesFaults, CleanStoreMakesNoFileCalls) {
   Preferences p(DATA, &fs);
   p.Load();
   int calls = fs.calls;
-  p.SetInt("score", 1); // the value it already has
+  p.SetInt("score", 1);  // the value it already has
   for (int tick = 0; tick < 100; ++tick) p.SaveIfDirty(tick / 60.0);
   EXPECT_EQ(fs.calls, calls);
 }
@@ -828,11 +860,10 @@ TEST(PreferencesFaults, SaveBeforeLoadKeepsSavedProgress) {
   FakeFileSystem fs = DiskWithOldState();
   Preferences p(DATA, &fs);
   p.SetLogger([](const std::string&) {});
-  p.SetInt("score", 2); // newer than the file: wins
+  p.SetInt("score", 2);  // newer than the file: wins
   p.SetInt("medals", 3);
   ASSERT_TRUE(p.Save());
-  EXPECT_TRUE(SameEntries({IntEntry("medals", 3), IntEntry("score", 2), FloatEntry("volume", 0.5f)},
-                          LoadState(fs)));
+  EXPECT_TRUE(SameEntries({IntEntry("medals", 3), IntEntry("score", 2), FloatEntry("volume", 0.5f)}, LoadState(fs)));
 }
 
 TEST(PreferencesFaults, ThrowingLoggerDoesNotStopSaving) {
@@ -924,21 +955,23 @@ std::vector<FaultCase> AllFaults() {
 }
 
 std::string FaultLabel(const FaultCase& c) {
-  const char* ops[] = {"MakeDirs", "Open", "Write", "Flush", "Sync",
-                       "Close",    "Rename", "SyncDir", "Read", "Remove"};
+  const char* ops[] = {"MakeDirs", "Open", "Write", "Flush", "Sync", "Close", "Rename", "SyncDir", "Read", "Remove"};
   std::string err = c.err == ENOSPC ? "Enospc" : c.err == EIO ? "Eio" : "Erofs";
   return std::string(ops[static_cast<int>(c.op)]) + err + (c.once ? "Once" : "UntilCleared");
 }
 
-void PrintTo(const FaultCase& c, std::ostream* os) { *os << FaultLabel(c); }
+void PrintTo(const FaultCase& c, std::ostream* os) {
+  *os << FaultLabel(c);
+}
 
-std::string FaultName(const ::testing::TestParamInfo<FaultCase>& info) { return FaultLabel(info.param); }
+std::string FaultName(const ::testing::TestParamInfo<FaultCase>& info) {
+  return FaultLabel(info.param);
+}
 
-INSTANTIATE_TEST_SUITE_P(PrefsEachCall, PreferencesFaultInjection, ::testing::ValuesIn(AllFaults()),
-                         FaultName);
+INSTANTIATE_TEST_SUITE_P(PrefsEachCall, PreferencesFaultInjection, ::testing::ValuesIn(AllFaults()), FaultName);
 
 TEST(PreferencesFaults, FolderThatCannotBeCreatedIsRetried) {
-  FakeFileSystem fs; // no data folder yet
+  FakeFileSystem fs;  // no data folder yet
   fs.faults = {{FakeFileSystem::Op::MAKE_DIRS, EROFS, false}};
   std::vector<std::string> logs;
   Preferences p(DATA, &fs);
@@ -990,8 +1023,7 @@ TEST(PreferencesPowerCut, AtAnyCallOfASaveLeavesOldOrNew) {
 TEST(PreferencesPowerCut, DuringRecoveryOfAnInterruptedSave) {
   for (bool tempDurable : {true, false}) {
     for (int at = 0;; ++at) {
-      SCOPED_TRACE("temp durable " + std::to_string(tempDurable) + ", cut before call " +
-                   std::to_string(at));
+      SCOPED_TRACE("temp durable " + std::to_string(tempDurable) + ", cut before call " + std::to_string(at));
       FakeFileSystem fs = DiskWithOldState();
       fs.PutFile(TEMP, Preferences::Serialize(NEW_STATE), tempDurable);
       fs.crashAtCall = at;
@@ -1005,10 +1037,9 @@ TEST(PreferencesPowerCut, DuringRecoveryOfAnInterruptedSave) {
         EXPECT_TRUE(SameEntries(NEW_STATE, state)) << "the restored state is durable";
         break;
       }
-      EXPECT_TRUE(SameEntries(tempDurable ? NEW_STATE : OLD_STATE, state) ||
-                  SameEntries(NEW_STATE, state));
+      EXPECT_TRUE(SameEntries(tempDurable ? NEW_STATE : OLD_STATE, state) || SameEntries(NEW_STATE, state));
     }
   }
 }
 
-} // namespace
+}  // namespace

@@ -2,9 +2,12 @@
 // returned true; it is SIGKILLed at a random moment, again and again. Every time, the next start
 // must find the last acknowledged value or the one after it: never an empty, torn or unreadable
 // file.
-#include "engine/Preferences.h"
-
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -15,11 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "engine/Preferences.h"
 
 extern char** environ;
 
@@ -35,15 +34,17 @@ constexpr int MAX_KILL_DELAY_US = 3000;
 
 struct KillCase {
   const char* name;
-  int fillerKeys; // makes the file bigger, so kills land inside long writes too
+  int fillerKeys;  // makes the file bigger, so kills land inside long writes too
   int rounds;
 };
 
-void PrintTo(const KillCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const KillCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 // The writer, started with its stdout on a pipe.
 class Writer {
-public:
+ public:
   Writer(const std::string& folder, int fillerKeys) {
     int fds[2];
     if (::pipe(fds) != 0) return;
@@ -96,7 +97,7 @@ public:
     return buffer_;
   }
 
-private:
+ private:
   bool ReadSome() {
     char buf[4096];
     for (;;) {
@@ -114,7 +115,7 @@ private:
 };
 
 class PrefsKillTest : public ::testing::TestWithParam<KillCase> {
-protected:
+ protected:
   void SetUp() override {
     std::string pattern = (stdfs::temp_directory_path() / "rs-prefs-kill-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
@@ -142,13 +143,12 @@ protected:
     prefs.SetLogger([&](const std::string& m) { logs.push_back(m); });
     std::string message = prefs.Load();
     EXPECT_EQ(message, "") << "round " << round;
-    int value = prefs.GetInt("counter", 0); // nothing saved yet counts as 0
+    int value = prefs.GetInt("counter", 0);  // nothing saved yet counts as 0
     EXPECT_TRUE(value == lastAck || value == lastAck + 1)
         << "round " << round << ": found " << value << ", last acknowledged " << lastAck;
     EXPECT_EQ(prefs.GetInt("mirror", 0), value) << "round " << round << ": a save was mixed";
     if (value > 0) {
-      EXPECT_EQ(prefs.Entries().size(), static_cast<std::size_t>(GetParam().fillerKeys) + 2)
-          << "round " << round;
+      EXPECT_EQ(prefs.Entries().size(), static_cast<std::size_t>(GetParam().fillerKeys) + 2) << "round " << round;
     }
     return value;
   }
@@ -162,8 +162,8 @@ TEST_P(PrefsKillTest, KilledWriterLeavesLastAcknowledgedOrNext) {
   const KillCase kc = GetParam();
   std::mt19937 rng(1234 + kc.fillerKeys);
   std::uniform_int_distribution<int> delayUs(0, MAX_KILL_DELAY_US);
-  int expected = 0; // what the writer must find at its start
-  int tempLeftBehind = 0; // killed between creating the temp file and the rename
+  int expected = 0;        // what the writer must find at its start
+  int tempLeftBehind = 0;  // killed between creating the temp file and the rename
   int unacknowledgedFound = 0;
   for (int round = 0; round < kc.rounds && !HasFailure(); ++round) {
     Writer writer(folder_, kc.fillerKeys);
@@ -201,8 +201,7 @@ TEST_P(PrefsKillTest, KilledWriterLeavesLastAcknowledgedOrNext) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PrefsKill, PrefsKillTest,
-                         ::testing::Values(KillCase{"SmallFile", 0, 500},
-                                           KillCase{"FileOfManyPages", 400, 500}),
+                         ::testing::Values(KillCase{"SmallFile", 0, 500}, KillCase{"FileOfManyPages", 400, 500}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-} // namespace
+}  // namespace

@@ -28,8 +28,9 @@ TEST(GameControllerCore, FirstRunBuildsOneInactiveMemberPerPoolAndEmptyEffectPoo
     std::vector<GameObject*>* list;
     GameObject* holder;
   };
-  for (PoolCase c : {PoolCase{&g.gc->enemyListT1, g.gc->enemyHolderT1}, PoolCase{&g.gc->enemyListT2, g.gc->enemyHolderT2},
-                     PoolCase{&g.gc->enemyListT3, g.gc->enemyHolderT3}, PoolCase{&g.gc->coinList, g.gc->coinHolder}}) {
+  for (PoolCase c :
+       {PoolCase{&g.gc->enemyListT1, g.gc->enemyHolderT1}, PoolCase{&g.gc->enemyListT2, g.gc->enemyHolderT2},
+        PoolCase{&g.gc->enemyListT3, g.gc->enemyHolderT3}, PoolCase{&g.gc->coinList, g.gc->coinHolder}}) {
     ASSERT_EQ(c.list->size(), 1u);
     EXPECT_FALSE((*c.list)[0]->activeSelf());
     EXPECT_EQ((*c.list)[0]->parent(), c.holder);
@@ -96,7 +97,7 @@ TEST(GameControllerCore, BountyWalksTheCoinPoolFromItsEndAndClonesAtTheFirstMemb
     const char* what;
     std::vector<bool> active;  // the pool's members before the call
     int amount;
-    std::vector<bool> after;   // members after the call (clones appended)
+    std::vector<bool> after;  // members after the call (clones appended)
   };
   const Case cases[] = {
       {"member 0 busy: 2 and 1, then a clone", {true, false, false}, 3, {true, true, true, true}},
@@ -152,9 +153,9 @@ TEST(GameControllerCore, ResetClearsTheRunButKeepsTheBossFlags) {
     EXPECT_FALSE(gc->GameOver || gc->Win || gc->StartFire);
     EXPECT_EQ(gc->BossDead_1, flags);
     EXPECT_EQ(gc->BossDead_2, flags);
-    EXPECT_EQ(gc->enemyAmount + gc->parachutistAmount + gc->KilledEnemy + gc->EnemyBonus + gc->BossBonus +
-                  gc->RescueBonus,
-              0);
+    EXPECT_EQ(
+        gc->enemyAmount + gc->parachutistAmount + gc->KilledEnemy + gc->EnemyBonus + gc->BossBonus + gc->RescueBonus,
+        0);
     EXPECT_EQ(gc->Coin, 0);
     for (auto* boss : {gc->bigBoss, gc->normalBoss, gc->normalBoss2}) EXPECT_FALSE(boss->activeSelf());
   }
@@ -217,9 +218,9 @@ TEST(GameControllerCore, GetMapShowsExactlyOneSceneryAndDressesTheMission) {
     std::vector<int> dressed;  // meshes given their own texture
   };
   // Played in this order, each after the previous, as missions flown one after another.
-  const Case cases[] = {{3, 2, "0/5", {4, 5}}, {1, 0, "0/5", {0, 1}}, {5, 4, "0/5", {8}}, {6, 5, "0/5", {}},
-                        {2, 1, "0/5", {2, 3}}, {4, 3, "0/5", {6, 7}}, {7, -1, "0/5", {}},  {-1, -1, "0/5", {}},
-                        {0, 5, "0/0", {}}};
+  const Case cases[] = {{3, 2, "0/5", {4, 5}}, {1, 0, "0/5", {0, 1}}, {5, 4, "0/5", {8}},
+                        {6, 5, "0/5", {}},     {2, 1, "0/5", {2, 3}}, {4, 3, "0/5", {6, 7}},
+                        {7, -1, "0/5", {}},    {-1, -1, "0/5", {}},   {0, 5, "0/0", {}}};
   for (const Case& c : cases) {
     SCOPED_TRACE("mapLevel " + std::to_string(c.level));
     for (auto* m : meshes) m->material.mainTexture = nullptr;

@@ -106,8 +106,7 @@ class GameScene {
   eng::GameObject* gcObject = nullptr;
 
   // `stored` fills the saved progress before anything first runs.
-  explicit GameScene(int life = 1, const std::function<void(eng::Preferences&)>& stored = nullptr)
-      : enemyLife(life) {
+  explicit GameScene(int life = 1, const std::function<void(eng::Preferences&)>& stored = nullptr) : enemyLife(life) {
     Probe::sink = &log;
     scene.audio = &audio;
     scene.prefs = &prefs;

@@ -6,15 +6,25 @@ using namespace gamefix;
 // Around the gate there is no way in: a bound engine source is never handed back playable, and
 // the ungated calls are the music toggle's alone.
 template <class S>
-concept PlaysAroundTheGate = requires(S& s) { s.source->Play(); };
+concept PlaysAroundTheGate = requires(S& s) {
+  s.source->Play();
+};
 template <class S>
-concept StopsAroundTheGate = requires(S& s) { s.source->Stop(); };
+concept StopsAroundTheGate = requires(S& s) {
+  s.source->Stop();
+};
 template <class S>
-concept CallsUngatedPlay = requires(S& s) { s.PlayUngated(); };
+concept CallsUngatedPlay = requires(S& s) {
+  s.PlayUngated();
+};
 template <class S>
-concept CallsUngatedStop = requires(S& s) { s.StopUngated(); };
+concept CallsUngatedStop = requires(S& s) {
+  s.StopUngated();
+};
 template <class S>
-concept TakesASceneSource = requires(S& s, eng::AudioSource* a) { s.source = a; };
+concept TakesASceneSource = requires(S& s, eng::AudioSource* a) {
+  s.source = a;
+};
 static_assert(!PlaysAroundTheGate<SoundSource>);
 static_assert(!StopsAroundTheGate<SoundSource>);
 static_assert(!CallsUngatedPlay<SoundSource>);
@@ -26,7 +36,10 @@ TEST(SoundBank, PlaysAndStopsPassTheSettingOfTheirKind) {
     int music, sound;
     bool themeHeard, effectHeard;
   };
-  const Case cases[] = {{1, 1, true, true}, {1, 0, true, false}, {0, 1, false, true}, {0, 0, false, false},
+  const Case cases[] = {{1, 1, true, true},
+                        {1, 0, true, false},
+                        {0, 1, false, true},
+                        {0, 0, false, false},
                         {2, 7, false, false}};  // only 1 means on
   for (const Case& c : cases) {
     SCOPED_TRACE("music " + std::to_string(c.music) + " sound " + std::to_string(c.sound));

@@ -8,14 +8,15 @@
 using namespace gamefix;
 
 TEST(NumberText, IntegersAndFloatsInTheirScreenForms) {
-  const std::pair<int, const char*> ints[] = {{0, "0"}, {7, "7"}, {2500, "2500"}, {-35, "-35"},
-                                              {INT_MAX, "2147483647"}, {INT_MIN, "-2147483648"}};
+  const std::pair<int, const char*> ints[] = {
+      {0, "0"}, {7, "7"}, {2500, "2500"}, {-35, "-35"}, {INT_MAX, "2147483647"}, {INT_MIN, "-2147483648"}};
   for (auto& [v, text] : ints) EXPECT_EQ(IntText(v), text);
 
   const std::pair<float, const char*> floats[] = {
-      {0.0f, "0"},       {-0.0f, "0"},         {5.0f, "5"},        {2500.0f, "2500"},     {1035.0f, "1035"},
-      {-20.0f, "-20"},   {1e6f, "1000000"},    {16777216.0f, "16777216"}, {0.5f, "0.5"},
-      {12.25f, "12.25"}, {0.1f, "0.1"},        {-1.75f, "-1.75"},  {2500.5f, "2500.5"}};
+      {0.0f, "0"},        {-0.0f, "0"},      {5.0f, "5"},       {2500.0f, "2500"},
+      {1035.0f, "1035"},  {-20.0f, "-20"},   {1e6f, "1000000"}, {16777216.0f, "16777216"},
+      {0.5f, "0.5"},      {12.25f, "12.25"}, {0.1f, "0.1"},     {-1.75f, "-1.75"},
+      {2500.5f, "2500.5"}};
   for (auto& [v, text] : floats) EXPECT_EQ(FloatText(v), text) << v;
 
   // Fractions come back as the same 32-bit value.

@@ -12,16 +12,11 @@ CycleEvents Mission5Cycle(bool withParachutist, const char* boss) {
     if (withParachutist) rest.insert(rest.begin(), "para");
     return rest;
   };
-  CycleEvents e = {{3, p({"coin5_0"})},
-                   {5, V{"T3", "T3", "T3"}},
-                   {7, p({"coin5_0"})},
-                   {11, p({"coin5_0", "tower5_1", "tower5_0"})},
-                   {14, V{"T3", "T3", "T3"}},
-                   {16, p({"obst5_1", "obst5_0"})},
-                   {18, p({"T2", "T3"})},
-                   {19, V{"T3"}},
-                   {24, V{"obst5_1", "obst5_0"}},
-                   {26, V{"coin5_1", "coin5_0", boss}}};
+  CycleEvents e = {{3, p({"coin5_0"})},           {5, V{"T3", "T3", "T3"}},
+                   {7, p({"coin5_0"})},           {11, p({"coin5_0", "tower5_1", "tower5_0"})},
+                   {14, V{"T3", "T3", "T3"}},     {16, p({"obst5_1", "obst5_0"})},
+                   {18, p({"T2", "T3"})},         {19, V{"T3"}},
+                   {24, V{"obst5_1", "obst5_0"}}, {26, V{"coin5_1", "coin5_0", boss}}};
   return e;
 }
 
@@ -122,7 +117,7 @@ TEST(WavesBosses, MissionSixCyclesUntilBothBossesFallThenTwinsThenTheBigBossFore
   Kill(gc->normalBoss, gc->BossDead_1);
 
   ASSERT_TRUE(g.RunUntil([&] { return g.Activations("T1") == 52; }));
-  gc->parachutistAmount = 5;  // cycle 3 sends no parachutist
+  gc->parachutistAmount = 5;                        // cycle 3 sends no parachutist
   ASSERT_TRUE(g.RunUntilActivated("normalBoss2"));  // count 19 of cycle 3: the other boss
   EXPECT_EQ(g.Activations("T1"), 52 + 19);
   Kill(gc->normalBoss2, gc->BossDead_2);

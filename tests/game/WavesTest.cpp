@@ -28,7 +28,11 @@ struct MissionCase {
 };
 
 const MissionCase kSkeletonMissions[] = {
-    {1, "T2", 21, "normalBoss", 15 + 270,
+    {1,
+     "T2",
+     21,
+     "normalBoss",
+     15 + 270,
      {{3, V{"para"}},
       {8, V{"para", "coin1_2", "coin1_1"}},
       {13, V{"para", "T1", "coin1_0"}},
@@ -36,7 +40,11 @@ const MissionCase kSkeletonMissions[] = {
       {16, V{"T1"}},
       {19, V{"para", "coin1_0"}},
       {21, V{"coin1_2", "coin1_1", "coin1_0", "normalBoss"}}}},
-    {2, "T2", 25, "normalBoss", 15 + 390,
+    {2,
+     "T2",
+     25,
+     "normalBoss",
+     15 + 390,
      {{4, V{"para", "coin2_0"}},
       {5, V{"T1", "T1", "T1"}},
       {9, V{"para", "coin2_0", "coin2_1"}},
@@ -46,7 +54,11 @@ const MissionCase kSkeletonMissions[] = {
       {18, V{"T1", "T1", "T1"}},
       {19, V{"para", "obst2_1", "obst2_0"}},
       {25, V{"coin2_3", "coin2_2", "coin2_1", "coin2_0", "normalBoss"}}}},
-    {3, "T1", 26, "normalBoss2", 15 + 390,
+    {3,
+     "T1",
+     26,
+     "normalBoss2",
+     15 + 390,
      {{4, V{"para", "coin3_0"}},
       {5, V{"T2", "T2", "T2"}},
       {8, V{"para", "coin3_0"}},
@@ -57,7 +69,11 @@ const MissionCase kSkeletonMissions[] = {
       {19, V{"obst3_1", "obst3_0"}},
       {24, V{"T3"}},
       {26, V{"coin3_2", "coin3_1", "coin3_0", "normalBoss2"}}}},
-    {4, "T1", 35, "normalBoss2", 15 + 390,
+    {4,
+     "T1",
+     35,
+     "normalBoss2",
+     15 + 390,
      {{4, V{"para", "coin4_0", "coin4_1"}},
       {5, V{"T3", "T3"}},
       {8, V{"para", "coin4_0"}},
@@ -118,12 +134,11 @@ TEST(WavesTimeline, BusyMainPoolGrowsByOneAndRepeatsTheEventOfTheUnchangedCount)
     int parachutists;
   };
   const Row rows[] = {
-      {1, 1, 0},  // member 0 in play
-      {2, 1, 0},  // all busy: grown, nothing counted
-      {2, 2, 0},  // the new member comes
-      {3, 2, 0},
-      {3, 3, 1},  // count 3: the parachutist
-      {4, 3, 2},  // grown, count still 3: the parachutist's event again
+      {1, 1, 0},             // member 0 in play
+      {2, 1, 0},             // all busy: grown, nothing counted
+      {2, 2, 0},             // the new member comes
+      {3, 2, 0}, {3, 3, 1},  // count 3: the parachutist
+      {4, 3, 2},             // grown, count still 3: the parachutist's event again
       {4, 4, 2},
   };
   for (size_t i = 0; i < std::size(rows); ++i) {
@@ -194,9 +209,9 @@ TEST(WavesTimeline, TrainingMissionRunsItsThreePhasesAndBringsTheBigBossOnce) {
   ASSERT_TRUE(g.RunUntilActivated("Big Boss"));
   g.scene.RunTicks(20 * 15);
 
-  const V expected = {"T1", "T1", "T1", "T1", "T1", "T1", "T2",  // phase 1, then member 0 of T2
-                      "T1", "T1", "coin6_1", "coin6_0",          // phase 2
-                      "T2", "T1", "T2", "T1", "Big Boss"};       // phase 3, twice over
+  const V expected = {"T1", "T1", "T1",      "T1",      "T1",      "T1", "T2",  // phase 1, then member 0 of T2
+                      "T1", "T1", "coin6_1", "coin6_0",                         // phase 2
+                      "T2", "T1", "T2",      "T1",      "Big Boss"};            // phase 3, twice over
   ASSERT_GE(g.log.size(), expected.size() + 20);
   for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(g.log[i].name, expected[i]) << "entry " << i;
   for (size_t i = expected.size(); i < g.log.size(); ++i) EXPECT_EQ(g.log[i].name, "T1") << "entry " << i;

@@ -61,7 +61,8 @@ TEST_F(DrawTest, LaterLayerThenHigherOrderDrawsOnTop) {
   for (const Case& c : cases) {
     a->sortingLayer = c.layerA, a->sortingOrder = c.orderA;
     b->sortingLayer = c.layerB, b->sortingOrder = c.orderB;
-    EXPECT_EQ(DrawAndRead(PxX(0), PxY(0)), c.top) << c.layerA << "/" << c.orderA << " vs " << c.layerB << "/" << c.orderB;
+    EXPECT_EQ(DrawAndRead(PxX(0), PxY(0)), c.top)
+        << c.layerA << "/" << c.orderA << " vs " << c.layerB << "/" << c.orderB;
   }
 }
 
@@ -87,9 +88,8 @@ TEST_F(DrawTest, StripRepeatsAndScrollsLikeTextureCoordinates) {
     int x;
     uint32_t colour;
   } cases[] = {
-      {0, 1, 48, RED},    {0, 1, 144, BLUE},  {0.5f, 1, 48, BLUE}, {0.5f, 1, 144, RED},
-      {1.5f, 1, 48, BLUE}, {0, 2, 24, RED},   {0, 2, 72, BLUE},    {0, 2, 120, RED},
-      {0.5f, 2, 24, BLUE},
+      {0, 1, 48, RED}, {0, 1, 144, BLUE}, {0.5f, 1, 48, BLUE}, {0.5f, 1, 144, RED}, {1.5f, 1, 48, BLUE},
+      {0, 2, 24, RED}, {0, 2, 72, BLUE},  {0, 2, 120, RED},    {0.5f, 2, 24, BLUE},
   };
   for (const Case& c : cases) {
     m->material.mainTextureOffset = {c.offset, 0};
@@ -266,7 +266,7 @@ TEST(SizeBucket, ExactWhenSmallThenFineSteps) {
     float px;
     bool up;
     int bucket;
-  } cases[] = {{0.2f, true, 1},   {9.0f, true, 9},     {9.4f, false, 9},    {100.5f, true, 102},
+  } cases[] = {{0.2f, true, 1},      {9.0f, true, 9},    {9.4f, false, 9},  {100.5f, true, 102},
                {100.5f, false, 100}, {1080, true, 1088}, {5000, true, 2048}};
   for (const Case& c : cases) EXPECT_EQ(SizeBucket(c.px, c.up), c.bucket) << c.px;
 }

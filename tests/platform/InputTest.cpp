@@ -20,9 +20,7 @@ class InputTest : public OffscreenTest {
     scene.onKey = [this](const KeyEvent& k) { keys.push_back(k); };
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
   }
-  void Send(SDL_Event e) {
-    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
-  }
+  void Send(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
   void Mouse(Uint32 type, int x, int y, Uint32 which = 0) {
     SDL_Event e{};
     e.type = type;
@@ -100,8 +98,8 @@ TEST_F(InputTest, KeysReachTheSceneWithoutRepeats) {
   struct Want {
     Key key;
     bool down;
-  } want[] = {{Key::Space, true}, {Key::Space, false}, {Key::Escape, true}, {Key::W, true},
-              {Key::Space, true}, {Key::Escape, true}};
+  } want[] = {{Key::Space, true}, {Key::Space, false}, {Key::Escape, true},
+              {Key::W, true},     {Key::Space, true},  {Key::Escape, true}};
   ASSERT_EQ(keys.size(), std::size(want));
   for (size_t i = 0; i < keys.size(); ++i) {
     EXPECT_EQ(keys[i].key, want[i].key) << i;

@@ -24,8 +24,10 @@ inline std::string TestArtDir() {
     std::filesystem::create_directories(d / "art");
     auto write = [&](const char* name, const std::string& body) { std::ofstream(d / "art" / name) << body; };
     auto rect = [](const char* fill) {
-      return std::string("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\" viewBox=\"0 0 10 10\">"
-                         "<rect x=\"0\" y=\"0\" width=\"10\" height=\"10\" fill=\"") + fill + "\"/></svg>";
+      return std::string(
+                 "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\" viewBox=\"0 0 10 10\">"
+                 "<rect x=\"0\" y=\"0\" width=\"10\" height=\"10\" fill=\"") +
+             fill + "\"/></svg>";
     };
     write("red.svg", rect("#ff0000"));
     write("green.svg", rect("#00ff00"));

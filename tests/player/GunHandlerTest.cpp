@@ -33,8 +33,8 @@ TEST_F(GunHandlerTest, EveryGunFiresInTheFirstFrameAfterTheFirstTouchAndStopsAtG
 
   h.pc->PointerDown();
   scene.Tick();
-  for (GunHandler* gun : {static_cast<GunHandler*>(h.pc), static_cast<GunHandler*>(h.drone1),
-                          static_cast<GunHandler*>(h.drone2)}) {
+  for (GunHandler* gun :
+       {static_cast<GunHandler*>(h.pc), static_cast<GunHandler*>(h.drone1), static_cast<GunHandler*>(h.drone2)}) {
     SCOPED_TRACE(gun->gameObject->name);
     ASSERT_EQ(gun->bulletList.size(), 1u);
     GameObject* b = gun->bulletList[0];
@@ -74,12 +74,10 @@ TEST_F(GunHandlerTest, TemplateAndIntervalComeFromTheLevelTables) {
   const Case cases[] = {
       {"helicopter, default level", false, 1, nullptr, 0, 10, 10, "gun0", 0.05f},
       {"helicopter, saved level 3", false, 2, ConstController::PLAYER_GUN_LEVEL, 3, 10, 10, "gun2", 0.15f},
-      {"helicopter, training uses the maximum", false, 0, ConstController::PLAYER_GUN_LEVEL, 3, 5, 10, "gun4",
-       0.25f},
+      {"helicopter, training uses the maximum", false, 0, ConstController::PLAYER_GUN_LEVEL, 3, 5, 10, "gun4", 0.25f},
       {"drone, saved level 1", true, 1, ConstController::DRONES_LEVEL, 1, 10, 10, "drone0", 0.05f},
       {"drone, saved level 9", true, 4, ConstController::DRONES_LEVEL, 9, 10, 10, "drone8", 0.45f},
-      {"drone, saved level 10 shares entry 8", true, 4, ConstController::DRONES_LEVEL, 10, 10, 10, "drone8",
-       0.45f},
+      {"drone, saved level 10 shares entry 8", true, 4, ConstController::DRONES_LEVEL, 10, 10, 10, "drone8", 0.45f},
       {"drone, training: bullet max-3, interval max-2", true, 0, nullptr, 0, 10, 10, "drone7", 0.45f},
       {"drone, training at max 4", true, 0, nullptr, 0, 10, 4, "drone1", 0.15f},
   };
@@ -135,8 +133,8 @@ TEST_F(GunHandlerTest, LevelsOutsideTheTablesKeepTheGunSilent) {
     EXPECT_TRUE(gun->activateGun);
     EXPECT_EQ(gun->RunningRoutines(), 1) << "its routine keeps waiting";
     for (GameObject* o : {h.obj, h.drone1->gameObject, h.drone2->gameObject}) scene.Destroy(o);
-    for (GunHandler* g : {static_cast<GunHandler*>(h.pc), static_cast<GunHandler*>(h.drone1),
-                          static_cast<GunHandler*>(h.drone2)})
+    for (GunHandler* g :
+         {static_cast<GunHandler*>(h.pc), static_cast<GunHandler*>(h.drone1), static_cast<GunHandler*>(h.drone2)})
       for (GameObject* b : g->bulletList) scene.Destroy(b);
     gc->StartFire = false;
     scene.Tick();

@@ -62,7 +62,7 @@ TEST_F(PlayerControllerTest, AirframeFollowsArmorLevelAcrossMissions) {
     bool h1, h2, h3;
   };
   Heli h = FlyReady();
-  const Step steps[] = {{2, false, false, false}, {4, true, false, false}, {6, true, false, false},
+  const Step steps[] = {{2, false, false, false}, {4, true, false, false},  {6, true, false, false},
                         {8, false, true, false},  {10, false, false, true}, {12, false, false, true}};
   for (const Step& s : steps) {
     SCOPED_TRACE("armor " + std::to_string(s.armor));

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "enemies/BulletMoveScript.h"
 #include "engine/Engine.h"
 #include "game/GameController.h"
 #include "platform/headless/HeadlessAudio.h"
 #include "player/DronesManager.h"
 #include "player/PlayerController.h"
-#include "enemies/BulletMoveScript.h"
 #include "ui/SoundManager.h"
 #include "ui/UIManager.h"
 
@@ -249,7 +249,8 @@ class PlayerFixture : public GameSceneFixture {
     return h;
   }
 
-  DronesManager* MakeDrone(const std::string& name, eng::GameObject* heli, eng::Vector3 anchorOffset, float bulletSpeed) {
+  DronesManager* MakeDrone(const std::string& name, eng::GameObject* heli, eng::Vector3 anchorOffset,
+                           float bulletSpeed) {
     eng::GameObject* anchor = scene.CreateObject(name + "Anchor", heli);
     anchor->transform.localPosition = anchorOffset;
     eng::GameObject* o = scene.CreateObject(name);

@@ -4,8 +4,8 @@
 
 #include "scenery/BackgroundParalexEffect.h"
 #include "scenery/InfiniteBackground.h"
-#include "scenery/StuffOnTheRoad.h"
 #include "scenery/SceneryFixture.h"
+#include "scenery/StuffOnTheRoad.h"
 
 using namespace eng;
 

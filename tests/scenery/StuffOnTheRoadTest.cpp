@@ -21,7 +21,8 @@ class StuffOnTheRoadTest : public SceneryFixture {
     row->tag = "Bonus";
     row->transform.localPosition = {14, 1, 0};
     row->SetActive(false);
-    for (int i = 0; i < 16; ++i) coins.push_back(MakeSpriteObject("coin" + std::to_string(i), row, {float(i), 0, 0}, 1));
+    for (int i = 0; i < 16; ++i)
+      coins.push_back(MakeSpriteObject("coin" + std::to_string(i), row, {float(i), 0, 0}, 1));
     auto* stuff = row->AddComponent<StuffOnTheRoad>();
     scene.EndBuild();
     return stuff;

@@ -23,69 +23,70 @@ const std::set<std::string> LOOPS = {"menuTheme", "mapTheme", "gameplayTheme", "
 // Heard constantly, so they sit below the music's level on purpose.
 const std::set<std::string> FREQUENT = {"shootHitEnemy"};
 
-double Db(double amplitude) { return 20.0 * std::log10(std::max(amplitude, 1e-9) / 32768.0); }
+double Db(double amplitude) {
+  return 20.0 * std::log10(std::max(amplitude, 1e-9) / 32768.0);
+}
 
 int Peak(const synth::Pcm& p) {
-    int peak = 0;
-    for (int16_t s : p.samples) peak = std::max(peak, std::abs(static_cast<int>(s)));
-    return peak;
+  int peak = 0;
+  for (int16_t s : p.samples) peak = std::max(peak, std::abs(static_cast<int>(s)));
+  return peak;
 }
 
 double Rms(const synth::Pcm& p) {
-    double sum = 0.0;
-    for (int16_t s : p.samples) sum += static_cast<double>(s) * s;
-    return std::sqrt(sum / std::max<size_t>(1, p.samples.size()));
+  double sum = 0.0;
+  for (int16_t s : p.samples) sum += static_cast<double>(s) * s;
+  return std::sqrt(sum / std::max<size_t>(1, p.samples.size()));
 }
 
 // Jump across the loop point against the sample-to-sample steps just around it (a click stands out
 // from its neighbourhood; a busy drum hit right at the downbeat does not), worst channel.
 double SeamRatio(const synth::Pcm& p) {
-    const long frames = static_cast<long>(p.samples.size() / 2);
-    const long window = std::min<long>(256, frames / 2 - 1);
-    double worst = 0.0;
-    for (int c = 0; c < 2; ++c) {
-        auto at = [&](long i) { return static_cast<double>(p.samples[2 * ((i + frames) % frames) + c]); };
-        double sum = 0.0;
-        for (long i = -window + 1; i <= window; ++i) {
-            if (i != 0) sum += std::fabs(at(i) - at(i - 1));
-        }
-        const double typical = std::max(1.0, sum / (2.0 * window - 1.0));
-        worst = std::max(worst, std::fabs(at(0) - at(-1)) / typical);
+  const long frames = static_cast<long>(p.samples.size() / 2);
+  const long window = std::min<long>(256, frames / 2 - 1);
+  double worst = 0.0;
+  for (int c = 0; c < 2; ++c) {
+    auto at = [&](long i) { return static_cast<double>(p.samples[2 * ((i + frames) % frames) + c]); };
+    double sum = 0.0;
+    for (long i = -window + 1; i <= window; ++i) {
+      if (i != 0) sum += std::fabs(at(i) - at(i - 1));
     }
-    return worst;
+    const double typical = std::max(1.0, sum / (2.0 * window - 1.0));
+    worst = std::max(worst, std::fabs(at(0) - at(-1)) / typical);
+  }
+  return worst;
 }
 
 // Frequency of a mostly single-pitched clip from its upward zero crossings (left channel).
 double Frequency(const synth::Pcm& p) {
-    int crossings = 0;
-    const size_t frames = p.samples.size() / 2;
-    for (size_t i = 1; i < frames; ++i) {
-        if (p.samples[2 * (i - 1)] < 0 && p.samples[2 * i] >= 0) ++crossings;
-    }
-    return crossings / p.Seconds();
+  int crossings = 0;
+  const size_t frames = p.samples.size() / 2;
+  for (size_t i = 1; i < frames; ++i) {
+    if (p.samples[2 * (i - 1)] < 0 && p.samples[2 * i] >= 0) ++crossings;
+  }
+  return crossings / p.Seconds();
 }
 
 class TempDir {
-public:
-    TempDir() {
-        path_ = std::filesystem::temp_directory_path() /
-                ("rs_synth_" + std::to_string(reinterpret_cast<uintptr_t>(this)) + "_" +
-                 std::to_string(std::rand()));
-        std::filesystem::create_directories(path_ / "sound");
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    std::string Write(const std::string& name, const std::string& text) const {
-        const std::string file = (path_ / "sound" / (name + ".txt")).string();
-        std::ofstream(file) << text;
-        return file;
-    }
-    std::string Path() const { return path_.string(); }
+ public:
+  TempDir() {
+    path_ = std::filesystem::temp_directory_path() /
+            ("rs_synth_" + std::to_string(reinterpret_cast<uintptr_t>(this)) + "_" + std::to_string(std::rand()));
+    std::filesystem::create_directories(path_ / "sound");
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  std::string Write(const std::string& name, const std::string& text) const {
+    const std::string file = (path_ / "sound" / (name + ".txt")).string();
+    std::ofstream(file) << text;
+    return file;
+  }
+  std::string Path() const { return path_.string(); }
 
-private:
-    std::filesystem::path path_;
+ private:
+  std::filesystem::path path_;
 };
 
 // ---- the game's bank --------------------------------------------------------------------------
@@ -93,204 +94,207 @@ private:
 class BankClip : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(BankClip, RendersSensiblyAndDeterministically) {
-    const std::string& name = GetParam();
-    synth::Pcm pcm;
-    std::string error;
-    ASSERT_TRUE(synth::Render(name, RS_ASSETS_DIR, pcm, error)) << error;
-    EXPECT_EQ(pcm.sampleRate, 44100);
-    EXPECT_EQ(pcm.channels, 2);
-    ASSERT_EQ(pcm.samples.size() % 2, 0u);
-    EXPECT_EQ(pcm.loop, LOOPS.count(name) == 1);
+  const std::string& name = GetParam();
+  synth::Pcm pcm;
+  std::string error;
+  ASSERT_TRUE(synth::Render(name, RS_ASSETS_DIR, pcm, error)) << error;
+  EXPECT_EQ(pcm.sampleRate, 44100);
+  EXPECT_EQ(pcm.channels, 2);
+  ASSERT_EQ(pcm.samples.size() % 2, 0u);
+  EXPECT_EQ(pcm.loop, LOOPS.count(name) == 1);
 
-    const float seconds = pcm.Seconds();
-    if (THEMES.count(name)) {
-        EXPECT_GE(seconds, 20.0f);
-        EXPECT_LE(seconds, 90.0f);
-    } else if (name == "chopGoingLoop") {
-        EXPECT_GE(seconds, 1.0f);
-        EXPECT_LE(seconds, 2.0f);
-    } else if (name == "victory") {
-        EXPECT_GE(seconds, 2.0f);
-        EXPECT_LE(seconds, 4.0f);
-    } else {
-        EXPECT_GE(seconds, 0.03f);
-        EXPECT_LE(seconds, 3.0f);
-    }
+  const float seconds = pcm.Seconds();
+  if (THEMES.count(name)) {
+    EXPECT_GE(seconds, 20.0f);
+    EXPECT_LE(seconds, 90.0f);
+  } else if (name == "chopGoingLoop") {
+    EXPECT_GE(seconds, 1.0f);
+    EXPECT_LE(seconds, 2.0f);
+  } else if (name == "victory") {
+    EXPECT_GE(seconds, 2.0f);
+    EXPECT_LE(seconds, 4.0f);
+  } else {
+    EXPECT_GE(seconds, 0.03f);
+    EXPECT_LE(seconds, 3.0f);
+  }
 
-    const double peakDb = Db(Peak(pcm));
-    EXPECT_LT(peakDb, -0.5) << "too close to clipping";
-    EXPECT_GT(Db(Rms(pcm)), -40.0) << "practically silent";
-    if (THEMES.count(name)) {
-        EXPECT_NEAR(peakDb, -14.0, 1.0);
-    } else if (!FREQUENT.count(name)) {
-        EXPECT_GT(peakDb, -14.0) << "effects must stand out over the music";
-    } else {
-        EXPECT_LT(peakDb, -14.0) << "a constant effect must stay soft";
-    }
+  const double peakDb = Db(Peak(pcm));
+  EXPECT_LT(peakDb, -0.5) << "too close to clipping";
+  EXPECT_GT(Db(Rms(pcm)), -40.0) << "practically silent";
+  if (THEMES.count(name)) {
+    EXPECT_NEAR(peakDb, -14.0, 1.0);
+  } else if (!FREQUENT.count(name)) {
+    EXPECT_GT(peakDb, -14.0) << "effects must stand out over the music";
+  } else {
+    EXPECT_LT(peakDb, -14.0) << "a constant effect must stay soft";
+  }
 
-    synth::Pcm again;
-    ASSERT_TRUE(synth::Render(name, RS_ASSETS_DIR, again, error)) << error;
-    EXPECT_TRUE(pcm.samples == again.samples) << "two renders of one recipe differ";
+  synth::Pcm again;
+  ASSERT_TRUE(synth::Render(name, RS_ASSETS_DIR, again, error)) << error;
+  EXPECT_TRUE(pcm.samples == again.samples) << "two renders of one recipe differ";
 
-    if (pcm.loop) {
-        EXPECT_LT(SeamRatio(pcm), 4.0) << "click at the loop seam";
-    }
+  if (pcm.loop) {
+    EXPECT_LT(SeamRatio(pcm), 4.0) << "click at the loop seam";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Synth, BankClip, ::testing::ValuesIn(synth::ClipNames()),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 TEST(SynthBank, HasEveryClipOnceWithARecipeAndDistinctHashes) {
-    const auto& names = synth::ClipNames();
-    EXPECT_EQ(names.size(), 21u);
-    std::set<std::string> unique(names.begin(), names.end());
-    EXPECT_EQ(unique.size(), names.size());
-    std::set<uint64_t> hashes;
-    for (const std::string& n : names) {
-        EXPECT_TRUE(std::filesystem::exists(synth::RecipePath(n, RS_ASSETS_DIR))) << n;
-        const uint64_t h = synth::RecipeHash(n, RS_ASSETS_DIR);
-        EXPECT_EQ(h, synth::RecipeHash(n, RS_ASSETS_DIR));
-        hashes.insert(h);
-    }
-    EXPECT_EQ(hashes.size(), names.size());
+  const auto& names = synth::ClipNames();
+  EXPECT_EQ(names.size(), 21u);
+  std::set<std::string> unique(names.begin(), names.end());
+  EXPECT_EQ(unique.size(), names.size());
+  std::set<uint64_t> hashes;
+  for (const std::string& n : names) {
+    EXPECT_TRUE(std::filesystem::exists(synth::RecipePath(n, RS_ASSETS_DIR))) << n;
+    const uint64_t h = synth::RecipeHash(n, RS_ASSETS_DIR);
+    EXPECT_EQ(h, synth::RecipeHash(n, RS_ASSETS_DIR));
+    hashes.insert(h);
+  }
+  EXPECT_EQ(hashes.size(), names.size());
 }
 
 // ---- the synth on small recipes ---------------------------------------------------------------
 
 TEST(SynthRecipe, HashFollowsTheRecipeText) {
-    TempDir dir;
-    dir.Write("tone", "effect\nlayer\nfreq 440\nenv perc 0 0.1\n");
-    const uint64_t before = synth::RecipeHash("tone", dir.Path());
-    dir.Write("tone", "effect\nlayer\nfreq 441\nenv perc 0 0.1\n");
-    EXPECT_NE(before, synth::RecipeHash("tone", dir.Path()));
+  TempDir dir;
+  dir.Write("tone", "effect\nlayer\nfreq 440\nenv perc 0 0.1\n");
+  const uint64_t before = synth::RecipeHash("tone", dir.Path());
+  dir.Write("tone", "effect\nlayer\nfreq 441\nenv perc 0 0.1\n");
+  EXPECT_NE(before, synth::RecipeHash("tone", dir.Path()));
 }
 
 TEST(SynthRecipe, PitchOfNotesTranspositionAndRepeats) {
-    struct Case {
-        const char* what;
-        const char* text;
-        double hz;
-    };
-    const Case CASES[] = {
-        {"absolute freq", "effect\nlayer\nwave sine\nfreq 441\ndur 1\nenv adsr 0.01 0 1 0.01\n", 441.0},
-        {"effect notes shift by semitones", "effect\nlayer\nfreq 220\ndur 1\nnotes 12 every 0\nenv adsr 0.01 0 1 0.01\n",
-         440.0},
-        {"music note A4", "music\ntempo 60\ninstrument t\nenv adsr 0.01 0 1 0.01\npattern p\nt A4 - - -\nsong p\n", 440.0},
-        {"music sharp and octave", "music\ntempo 60\ninstrument t\nenv adsr 0.01 0 1 0.01\npattern p\nt F#5 - - -\nsong p\n",
-         739.99},
-        {"song transposes", "music\ntempo 60\ninstrument t\nenv adsr 0.01 0 1 0.01\npattern p\nt A3 - - -\nsong p^12\n",
-         440.0},
-        {"x plays the instrument's note", "music\ntempo 60\ninstrument t\nnote C4\nenv adsr 0.01 0 1 0.01\npattern p\nt x - - -\nsong p\n",
-         261.63},
-    };
-    for (const Case& c : CASES) {
-        synth::Pcm pcm;
-        std::string error;
-        ASSERT_TRUE(synth::RenderText(c.text, c.what, pcm, error)) << c.what << ": " << error;
-        EXPECT_NEAR(Frequency(pcm), c.hz, c.hz * 0.02) << c.what;
-    }
+  struct Case {
+    const char* what;
+    const char* text;
+    double hz;
+  };
+  const Case CASES[] = {
+      {"absolute freq", "effect\nlayer\nwave sine\nfreq 441\ndur 1\nenv adsr 0.01 0 1 0.01\n", 441.0},
+      {"effect notes shift by semitones", "effect\nlayer\nfreq 220\ndur 1\nnotes 12 every 0\nenv adsr 0.01 0 1 0.01\n",
+       440.0},
+      {"music note A4", "music\ntempo 60\ninstrument t\nenv adsr 0.01 0 1 0.01\npattern p\nt A4 - - -\nsong p\n",
+       440.0},
+      {"music sharp and octave",
+       "music\ntempo 60\ninstrument t\nenv adsr 0.01 0 1 0.01\npattern p\nt F#5 - - -\nsong p\n", 739.99},
+      {"song transposes", "music\ntempo 60\ninstrument t\nenv adsr 0.01 0 1 0.01\npattern p\nt A3 - - -\nsong p^12\n",
+       440.0},
+      {"x plays the instrument's note",
+       "music\ntempo 60\ninstrument t\nnote C4\nenv adsr 0.01 0 1 0.01\npattern p\nt x - - -\nsong p\n", 261.63},
+  };
+  for (const Case& c : CASES) {
+    synth::Pcm pcm;
+    std::string error;
+    ASSERT_TRUE(synth::RenderText(c.text, c.what, pcm, error)) << c.what << ": " << error;
+    EXPECT_NEAR(Frequency(pcm), c.hz, c.hz * 0.02) << c.what;
+  }
 }
 
 TEST(SynthRecipe, SongLengthFollowsPatternsRepeatsAndTempo) {
-    // 120 BPM, 4 steps a beat: a step is 0.125 s. Shorter rows repeat to fill their pattern.
-    const char* TEXT =
-        "music\ntempo 120\nloop on\ninstrument k\nfreq 100\nenv perc 0 0.05\n"
-        "pattern a\nk x . . .\nk x . x . x . x .\npattern b\nk x\nsong a*2 b+a\n";
-    synth::Pcm pcm;
-    std::string error;
-    ASSERT_TRUE(synth::RenderText(TEXT, "len", pcm, error)) << error;
-    EXPECT_TRUE(pcm.loop);
-    EXPECT_EQ(pcm.samples.size() / 2, static_cast<size_t>(3 * 8 * 0.125 * 44100));
+  // 120 BPM, 4 steps a beat: a step is 0.125 s. Shorter rows repeat to fill their pattern.
+  const char* TEXT =
+      "music\ntempo 120\nloop on\ninstrument k\nfreq 100\nenv perc 0 0.05\n"
+      "pattern a\nk x . . .\nk x . x . x . x .\npattern b\nk x\nsong a*2 b+a\n";
+  synth::Pcm pcm;
+  std::string error;
+  ASSERT_TRUE(synth::RenderText(TEXT, "len", pcm, error)) << error;
+  EXPECT_TRUE(pcm.loop);
+  EXPECT_EQ(pcm.samples.size() / 2, static_cast<size_t>(3 * 8 * 0.125 * 44100));
 }
 
 TEST(SynthRecipe, LoopSeamIsContinuousWhenNotesRingPastTheEnd) {
-    // Both hold a note across the loop point: without folding the tail back in, the seam jumps.
-    const char* CASES[] = {
-        "music\ntempo 120\nloop on\ninstrument pad\nwave saw\nfilter lowpass 800\nenv adsr 0.01 0.1 0.8 1.5\n"
-        "pattern p\npad . . . . . . . C4\nsong p\n",
-        "effect\nloop on\nlength 0.5\nlayer\nwave triangle\nfreq 200\nstart 0.3\ndur 0.3\nenv adsr 0.01 0 1 0.3\n",
-    };
-    for (const char* text : CASES) {
-        synth::Pcm pcm;
-        std::string error;
-        ASSERT_TRUE(synth::RenderText(text, "seam", pcm, error)) << error;
-        EXPECT_LT(SeamRatio(pcm), 4.0) << text;
-    }
+  // Both hold a note across the loop point: without folding the tail back in, the seam jumps.
+  const char* CASES[] = {
+      "music\ntempo 120\nloop on\ninstrument pad\nwave saw\nfilter lowpass 800\nenv adsr 0.01 0.1 0.8 1.5\n"
+      "pattern p\npad . . . . . . . C4\nsong p\n",
+      "effect\nloop on\nlength 0.5\nlayer\nwave triangle\nfreq 200\nstart 0.3\ndur 0.3\nenv adsr 0.01 0 1 0.3\n",
+  };
+  for (const char* text : CASES) {
+    synth::Pcm pcm;
+    std::string error;
+    ASSERT_TRUE(synth::RenderText(text, "seam", pcm, error)) << error;
+    EXPECT_LT(SeamRatio(pcm), 4.0) << text;
+  }
 }
 
 TEST(SynthRecipe, BrokenRecipesNameFileAndLine) {
-    struct Case {
-        const char* text;
-        int line;
-        const char* says;
-    };
-    const Case CASES[] = {
-        {"", 1, "must start with"},
-        {"tone\n", 1, "starts with 'effect' or 'music'"},
-        {"effect\n\nlayer\nwave sinx\n", 4, "unknown wave 'sinx'"},
-        {"effect\nlayer\nfreq abc\n", 3, "expects a number"},
-        {"effect\nlayer\nfreq 0\n", 3, "above 0"},
-        {"effect\nwave sine\n", 2, "must follow a 'layer'"},
-        {"effect\nlayer\nfilter notch 300\n", 3, "unknown filter"},
-        {"effect\nlayer\nenv adsr 0 0 2 0\n", 3, "sustain"},
-        {"effect\nloop on\nlayer\n", 3, "needs a 'length'"},
-        {"effect\nlayer\nbogus 1\n", 3, "unknown layer setting 'bogus'"},
-        {"effect\nlayer\nnotes 0 4 7\n", 3, "every"},
-        {"music\ntempo 120\ninstrument a\npattern p\na C4 H4 .\nsong p\n", 5, "'H4' is not a step"},
-        {"music\ninstrument a\npattern p\nb C4\nsong p\n", 4, "unknown instrument 'b'"},
-        {"music\ninstrument a\npattern p\na C4 .\na C4 . .\nsong p\n", 4, "does not divide"},
-        {"music\ninstrument a\npattern p\na C4\n# the song\nsong p q\n", 6, "unknown pattern 'q'"},
-        {"music\ninstrument a\npattern p\na C4\nsong p^x\n", 5, "bad transpose"},
-        {"music\ninstrument a\npattern p\na C4\n", 4, "needs a 'song'"},
-        {"effect\ntempo 100\n", 2, "belongs in a 'music' recipe"},
-    };
-    TempDir dir;
-    for (const Case& c : CASES) {
-        const std::string file = dir.Write("broken", c.text);
-        synth::Pcm pcm;
-        std::string error;
-        EXPECT_FALSE(synth::Render("broken", dir.Path(), pcm, error)) << c.text;
-        EXPECT_EQ(error.rfind(file + ":" + std::to_string(c.line) + ": ", 0), 0u) << "got: " << error;
-        EXPECT_NE(error.find(c.says), std::string::npos) << "got: " << error;
-    }
+  struct Case {
+    const char* text;
+    int line;
+    const char* says;
+  };
+  const Case CASES[] = {
+      {"", 1, "must start with"},
+      {"tone\n", 1, "starts with 'effect' or 'music'"},
+      {"effect\n\nlayer\nwave sinx\n", 4, "unknown wave 'sinx'"},
+      {"effect\nlayer\nfreq abc\n", 3, "expects a number"},
+      {"effect\nlayer\nfreq 0\n", 3, "above 0"},
+      {"effect\nwave sine\n", 2, "must follow a 'layer'"},
+      {"effect\nlayer\nfilter notch 300\n", 3, "unknown filter"},
+      {"effect\nlayer\nenv adsr 0 0 2 0\n", 3, "sustain"},
+      {"effect\nloop on\nlayer\n", 3, "needs a 'length'"},
+      {"effect\nlayer\nbogus 1\n", 3, "unknown layer setting 'bogus'"},
+      {"effect\nlayer\nnotes 0 4 7\n", 3, "every"},
+      {"music\ntempo 120\ninstrument a\npattern p\na C4 H4 .\nsong p\n", 5, "'H4' is not a step"},
+      {"music\ninstrument a\npattern p\nb C4\nsong p\n", 4, "unknown instrument 'b'"},
+      {"music\ninstrument a\npattern p\na C4 .\na C4 . .\nsong p\n", 4, "does not divide"},
+      {"music\ninstrument a\npattern p\na C4\n# the song\nsong p q\n", 6, "unknown pattern 'q'"},
+      {"music\ninstrument a\npattern p\na C4\nsong p^x\n", 5, "bad transpose"},
+      {"music\ninstrument a\npattern p\na C4\n", 4, "needs a 'song'"},
+      {"effect\ntempo 100\n", 2, "belongs in a 'music' recipe"},
+  };
+  TempDir dir;
+  for (const Case& c : CASES) {
+    const std::string file = dir.Write("broken", c.text);
     synth::Pcm pcm;
     std::string error;
-    EXPECT_FALSE(synth::Render("nothingHere", dir.Path(), pcm, error));
-    EXPECT_NE(error.find("nothingHere.txt"), std::string::npos) << error;
-    EXPECT_FALSE(synth::Render("../escape", dir.Path(), pcm, error));
+    EXPECT_FALSE(synth::Render("broken", dir.Path(), pcm, error)) << c.text;
+    EXPECT_EQ(error.rfind(file + ":" + std::to_string(c.line) + ": ", 0), 0u) << "got: " << error;
+    EXPECT_NE(error.find(c.says), std::string::npos) << "got: " << error;
+  }
+  synth::Pcm pcm;
+  std::string error;
+  EXPECT_FALSE(synth::Render("nothingHere", dir.Path(), pcm, error));
+  EXPECT_NE(error.find("nothingHere.txt"), std::string::npos) << error;
+  EXPECT_FALSE(synth::Render("../escape", dir.Path(), pcm, error));
 }
 
 TEST(SynthWav, HeaderAndDataAreLittleEndianPcm) {
-    synth::Pcm pcm;
-    pcm.sampleRate = 22050;
-    pcm.channels = 2;
-    pcm.samples = {0, 1, -1, 32767, -32767, 256};
-    TempDir dir;
-    const std::string path = dir.Path() + "/t.wav";
-    std::string error;
-    ASSERT_TRUE(synth::WriteWav(pcm, path, error)) << error;
-    std::ifstream f(path, std::ios::binary);
-    std::vector<unsigned char> b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    ASSERT_EQ(b.size(), 44u + 12u);
-    auto u32 = [&](size_t at) { return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24); };
-    auto u16 = [&](size_t at) { return static_cast<uint32_t>(b[at] | (b[at + 1] << 8)); };
-    EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "RIFF");
-    EXPECT_EQ(u32(4), 36u + 12u);
-    EXPECT_EQ(std::string(b.begin() + 8, b.begin() + 16), "WAVEfmt ");
-    EXPECT_EQ(u32(16), 16u);
-    EXPECT_EQ(u16(20), 1u);
-    EXPECT_EQ(u16(22), 2u);
-    EXPECT_EQ(u32(24), 22050u);
-    EXPECT_EQ(u32(28), 22050u * 4u);
-    EXPECT_EQ(u16(32), 4u);
-    EXPECT_EQ(u16(34), 16u);
-    EXPECT_EQ(std::string(b.begin() + 36, b.begin() + 40), "data");
-    EXPECT_EQ(u32(40), 12u);
-    for (size_t i = 0; i < pcm.samples.size(); ++i) {
-        EXPECT_EQ(static_cast<int16_t>(u16(44 + 2 * i)), pcm.samples[i]) << i;
-    }
-    EXPECT_FALSE(synth::WriteWav(pcm, dir.Path() + "/no/such/dir/t.wav", error));
-    EXPECT_NE(error.find("t.wav"), std::string::npos);
+  synth::Pcm pcm;
+  pcm.sampleRate = 22050;
+  pcm.channels = 2;
+  pcm.samples = {0, 1, -1, 32767, -32767, 256};
+  TempDir dir;
+  const std::string path = dir.Path() + "/t.wav";
+  std::string error;
+  ASSERT_TRUE(synth::WriteWav(pcm, path, error)) << error;
+  std::ifstream f(path, std::ios::binary);
+  std::vector<unsigned char> b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(b.size(), 44u + 12u);
+  auto u32 = [&](size_t at) {
+    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
+  };
+  auto u16 = [&](size_t at) { return static_cast<uint32_t>(b[at] | (b[at + 1] << 8)); };
+  EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "RIFF");
+  EXPECT_EQ(u32(4), 36u + 12u);
+  EXPECT_EQ(std::string(b.begin() + 8, b.begin() + 16), "WAVEfmt ");
+  EXPECT_EQ(u32(16), 16u);
+  EXPECT_EQ(u16(20), 1u);
+  EXPECT_EQ(u16(22), 2u);
+  EXPECT_EQ(u32(24), 22050u);
+  EXPECT_EQ(u32(28), 22050u * 4u);
+  EXPECT_EQ(u16(32), 4u);
+  EXPECT_EQ(u16(34), 16u);
+  EXPECT_EQ(std::string(b.begin() + 36, b.begin() + 40), "data");
+  EXPECT_EQ(u32(40), 12u);
+  for (size_t i = 0; i < pcm.samples.size(); ++i) {
+    EXPECT_EQ(static_cast<int16_t>(u16(44 + 2 * i)), pcm.samples[i]) << i;
+  }
+  EXPECT_FALSE(synth::WriteWav(pcm, dir.Path() + "/no/such/dir/t.wav", error));
+  EXPECT_NE(error.find("t.wav"), std::string::npos);
 }
 
-} // namespace
+}  // namespace

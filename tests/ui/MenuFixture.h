@@ -297,7 +297,8 @@ class MenuFixture : public ::testing::Test {
     popup = ui->popupCoin;
 
     ui->tutorialsScreen = Obj("Tutorials", o, false);
-    for (int i = 0; i < PAGES; ++i) ui->tutorials.push_back(Obj("Page" + std::to_string(i), ui->tutorialsScreen, false));
+    for (int i = 0; i < PAGES; ++i)
+      ui->tutorials.push_back(Obj("Page" + std::to_string(i), ui->tutorialsScreen, false));
 
     ui->optionsScreen = Obj("Options", o, false);
     ui->musicCheckBox = Picture("MusicBox", ui->optionsScreen, nullptr);

@@ -163,13 +163,13 @@ TEST_F(MenuHangarTest, ArmourPreviewsWhileBuyingRunOneLevelOff) {
     bool heli1, heli2, heli3;  // after the press
   };
   const Case cases[] = {
-      {2, LIMIT, 2000, false, false, false},   // level 3 bought: the first airframe waits
-      {3, LIMIT, 3000, true, false, false},    // level 4
-      {6, LIMIT, 0, true, false, false},       // refused at 6: shows the first airframe
-      {6, LIMIT, 6000, false, true, false},    // level 7
-      {9, LIMIT, 9000, false, true, false},    // level 10: the third waits
-      {10, 12, 10000, false, false, true},     // level 11, one past the trail's images
-      {50, 60, 50000, false, false, true},     // a hand-edited save far past the trail
+      {2, LIMIT, 2000, false, false, false},     // level 3 bought: the first airframe waits
+      {3, LIMIT, 3000, true, false, false},      // level 4
+      {6, LIMIT, 0, true, false, false},         // refused at 6: shows the first airframe
+      {6, LIMIT, 6000, false, true, false},      // level 7
+      {9, LIMIT, 9000, false, true, false},      // level 10: the third waits
+      {10, 12, 10000, false, false, true},       // level 11, one past the trail's images
+      {50, 60, 50000, false, false, true},       // a hand-edited save far past the trail
       {LIMIT, LIMIT, 1e6f, false, false, true},  // at the limit nothing changes
   };
   for (const Case& c : cases) {
@@ -201,10 +201,8 @@ TEST_F(MenuHangarTest, GunAndDronePreviewsFollowTheStepBought) {
     bool sideGun, sideGun2, mainGun, drone1, drone2;
   };
   const Case cases[] = {
-      {"GUN", 1, true, false, false, false, false},
-      {"GUN", 6, false, true, false, false, false},
-      {"GUN", 7, false, true, true, false, false},
-      {"DRONES", 0, false, false, false, true, false},
+      {"GUN", 1, true, false, false, false, false},   {"GUN", 6, false, true, false, false, false},
+      {"GUN", 7, false, true, true, false, false},    {"DRONES", 0, false, false, false, true, false},
       {"DRONES", 9, false, false, false, true, true},
   };
   for (const Case& c : cases) {
@@ -226,11 +224,11 @@ TEST_F(MenuHangarTest, GunAndDronePreviewsFollowTheStepBought) {
 TEST_F(MenuHangarTest, CurrencyCodesCreditByTheirFirstLettersAndDigits) {
   struct Case {
     const char* code;
-    float coins, diamonds;  // after, from 100 coins and 2 diamonds
+    float coins, diamonds;      // after, from 100 coins and 2 diamonds
     const char* diamondLabels;  // every diamond total on screen afterwards
   };
   const Case cases[] = {
-      {"C250", 350, 2, "-"}, {"D5", 100, 7, "7"},   {"5D", 100, 7, "7"},   {"CD5", 100, 2, "-"},
+      {"C250", 350, 2, "-"}, {"D5", 100, 7, "7"},   {"5D", 100, 7, "7"},  {"CD5", 100, 2, "-"},
       {"C", 100, 2, "-"},    {"250", 100, 2, "-"},  {"c10", 100, 2, "-"}, {"D10x20", 100, 12, "12"},
       {"", 100, 2, "-"},     {"C007", 107, 2, "-"},
   };

@@ -3,8 +3,8 @@
 #include <SDL_image.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -41,7 +41,9 @@ void DropAttribute(std::string& tag, const char* name) {
   }
 }
 
-double Number(const std::string& s) { return std::atof(s.c_str()); }  // "56" and "56px" alike
+double Number(const std::string& s) {
+  return std::atof(s.c_str());
+}  // "56" and "56px" alike
 }  // namespace
 
 int SizeBucket(float pixels, bool roundUp) {
@@ -82,7 +84,9 @@ std::string SizedSvg(const std::string& svg, int w, int h) {
 SvgCache::SvgCache(SDL_Renderer* renderer, std::string assetsDir, Uint32 opaqueFormat, bool nearestScaling)
     : renderer_(renderer), assetsDir_(std::move(assetsDir)), opaqueFormat_(opaqueFormat), nearest_(nearestScaling) {}
 
-SvgCache::~SvgCache() { Clear(); }
+SvgCache::~SvgCache() {
+  Clear();
+}
 
 void SvgCache::Clear() {
   for (auto& [name, art] : arts_)
@@ -97,7 +101,9 @@ size_t SvgCache::TextureCount() const {
   return n;
 }
 
-std::string SvgCache::PathOf(const std::string& name) const { return assetsDir_ + "/art/" + name + ".svg"; }
+std::string SvgCache::PathOf(const std::string& name) const {
+  return assetsDir_ + "/art/" + name + ".svg";
+}
 
 void SvgCache::Fail(Art& art, const std::string& message) {
   art.failed = true;

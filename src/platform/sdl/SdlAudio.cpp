@@ -14,7 +14,9 @@ constexpr int FIRST_CHANNELS = 32;
 constexpr int BUFFER_FRAMES = 1024;  // about 23 ms: short enough for shots to feel immediate
 }  // namespace
 
-SdlAudio::~SdlAudio() { Close(); }
+SdlAudio::~SdlAudio() {
+  Close();
+}
 
 void SdlAudio::Warn(const std::string& line) {
   if (!warned_.insert(line).second) return;
@@ -81,7 +83,8 @@ void SdlAudio::RegisterClip(const std::string& name, std::vector<int16_t>&& samp
   if (auto it = clips_.find(name); it != clips_.end() && it->second->chunk && open_)
     Mix_FreeChunk(it->second->chunk);  // halts any channel still playing it
   if (open_ && !clip->pcm.empty())
-    clip->chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(clip->pcm.data()), static_cast<Uint32>(clip->pcm.size() * 2));
+    clip->chunk =
+        Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(clip->pcm.data()), static_cast<Uint32>(clip->pcm.size() * 2));
   clips_[name] = std::move(clip);
   for (auto it = pendingLoops_.begin(); it != pendingLoops_.end();) {
     if (it->second.clip != name) {

@@ -9,7 +9,8 @@
 namespace eng {
 
 SDL_Rect Letterbox(int outputW, int outputH, int logicalW, int logicalH) {
-  if (outputW <= 0 || outputH <= 0 || logicalW <= 0 || logicalH <= 0) return {0, 0, std::max(outputW, 0), std::max(outputH, 0)};
+  if (outputW <= 0 || outputH <= 0 || logicalW <= 0 || logicalH <= 0)
+    return {0, 0, std::max(outputW, 0), std::max(outputH, 0)};
   const double s = std::min(static_cast<double>(outputW) / logicalW, static_cast<double>(outputH) / logicalH);
   const int w = std::min(outputW, static_cast<int>(std::lround(logicalW * s)));
   const int h = std::min(outputH, static_cast<int>(std::lround(logicalH * s)));
@@ -17,7 +18,9 @@ SDL_Rect Letterbox(int outputW, int outputH, int logicalW, int logicalH) {
 }
 
 namespace {
-Uint8 Byte(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); }
+Uint8 Byte(float v) {
+  return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
+}
 Color Lerp(Color a, Color b, float t) {
   return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
 }
@@ -160,8 +163,13 @@ SceneDrawer::UIBox SceneDrawer::LayoutUI(const UIDrawItem& item, const Image* im
   const float refH = item.canvas ? item.canvas->referenceHeight : 1080.0f;
   const float upx = static_cast<float>(clip_.h) / refH;  // output pixels per canvas unit
   const Rect& r = item.rect;
-  UIBox b{static_cast<float>(clip_.x) + r.x * upx, static_cast<float>(clip_.y) + (refH - r.y - r.h) * upx,
-          r.w * upx, r.h * upx, 0, 0, {}};
+  UIBox b{static_cast<float>(clip_.x) + r.x * upx,
+          static_cast<float>(clip_.y) + (refH - r.y - r.h) * upx,
+          r.w * upx,
+          r.h * upx,
+          0,
+          0,
+          {}};
   if (img) {
     b.c = img->color;
     b.c.a *= item.alpha;

@@ -71,7 +71,7 @@ class SceneDrawer {
   SDL_Rect viewport_{};
   std::vector<WorldDrawItem> world_;
   std::vector<UIDrawItem> ui_;
-  size_t firstUI_ = 0;        // the UI from here on is drawn, and the world only when it is 0
+  size_t firstUI_ = 0;  // the UI from here on is drawn, and the world only when it is 0
   bool drawWorld_ = true;
 };
 

@@ -129,7 +129,9 @@ Screen LogicalScreenFor(int width, int height) {
   return {static_cast<int>(std::lround(LOGICAL_HEIGHT * aspect)), LOGICAL_HEIGHT};
 }
 
-SdlPlatform::~SdlPlatform() { Shutdown(); }
+SdlPlatform::~SdlPlatform() {
+  Shutdown();
+}
 
 void SdlPlatform::Log(const std::string& line) {
   if (onLog)
@@ -261,7 +263,8 @@ bool SdlPlatform::Init(const PlatformOptions& o, std::string& error) {
   std::string fontError;
   const bool haveFonts = fonts_->Open(fontError);
   if (!haveFonts) Log("text will not be drawn: " + fontError);
-  drawer_ = std::make_unique<SceneDrawer>(renderer_, o.assetsDir, software_, targetFormat, haveFonts ? fonts_.get() : nullptr);
+  drawer_ = std::make_unique<SceneDrawer>(renderer_, o.assetsDir, software_, targetFormat,
+                                          haveFonts ? fonts_.get() : nullptr);
   WireDrawer(*drawer_);
 
   audio_.onLog = [this](const std::string& line) { Log(line); };
@@ -365,7 +368,7 @@ bool SdlPlatform::SaveScreenshot(const Scene& scene, const std::string& pngPath,
   int ow = 0, oh = 0;
   OutputSize(ow, oh);
   if (surface_ && ow == w && oh == h) {  // the offscreen target already is the logical screen
-    ForceRedraw();  // whatever else drew on the surface since, the file gets this scene
+    ForceRedraw();                       // whatever else drew on the surface since, the file gets this scene
     Draw(scene);
     if (IMG_SavePNG(surface_, pngPath.c_str()) != 0) {
       error = "cannot write " + pngPath + ": " + IMG_GetError();
@@ -454,32 +457,61 @@ void SdlPlatform::SetFocus(bool focused) {
 void SdlPlatform::Key(SDL_Keycode key, bool down, Scene& scene) {
   eng::Key k;
   switch (key) {
-    case SDLK_SPACE: k = eng::Key::Space; break;
-    case SDLK_UP: k = eng::Key::Up; break;
-    case SDLK_w: k = eng::Key::W; break;
-    case SDLK_ESCAPE: k = eng::Key::Escape; break;
-    case SDLK_AC_BACK: k = eng::Key::Escape; break;  // a phone's back button
-    case SDLK_p: k = eng::Key::P; break;
+    case SDLK_SPACE:
+      k = eng::Key::Space;
+      break;
+    case SDLK_UP:
+      k = eng::Key::Up;
+      break;
+    case SDLK_w:
+      k = eng::Key::W;
+      break;
+    case SDLK_ESCAPE:
+      k = eng::Key::Escape;
+      break;
+    case SDLK_AC_BACK:
+      k = eng::Key::Escape;
+      break;  // a phone's back button
+    case SDLK_p:
+      k = eng::Key::P;
+      break;
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: k = eng::Key::Return; break;
-    case SDLK_F11: k = eng::Key::F11; break;
-    case SDLK_BACKSPACE: k = eng::Key::Backspace; break;
-    default: return;
+    case SDLK_KP_ENTER:
+      k = eng::Key::Return;
+      break;
+    case SDLK_F11:
+      k = eng::Key::F11;
+      break;
+    case SDLK_BACKSPACE:
+      k = eng::Key::Backspace;
+      break;
+    default:
+      return;
   }
   scene.PushKey({k, down});
 }
 
 void SdlPlatform::HandleEvent(const SDL_Event& e, Scene& scene) {
   switch (e.type) {
-    case SDL_QUIT: quit_ = true; break;
-    case SDL_APP_WILLENTERBACKGROUND: SetFocus(false); break;
-    case SDL_APP_DIDENTERFOREGROUND: SetFocus(true); break;
+    case SDL_QUIT:
+      quit_ = true;
+      break;
+    case SDL_APP_WILLENTERBACKGROUND:
+      SetFocus(false);
+      break;
+    case SDL_APP_DIDENTERFOREGROUND:
+      SetFocus(true);
+      break;
     case SDL_WINDOWEVENT:
       switch (e.window.event) {
         case SDL_WINDOWEVENT_FOCUS_LOST:
         case SDL_WINDOWEVENT_MINIMIZED:
-        case SDL_WINDOWEVENT_HIDDEN: SetFocus(false); break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED: SetFocus(true); break;
+        case SDL_WINDOWEVENT_HIDDEN:
+          SetFocus(false);
+          break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          SetFocus(true);
+          break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
           redraw_ = true;
           if (window_) {
@@ -493,25 +525,30 @@ void SdlPlatform::HandleEvent(const SDL_Event& e, Scene& scene) {
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_MAXIMIZED:
-        case SDL_WINDOWEVENT_RESIZED: redraw_ = true; break;
+        case SDL_WINDOWEVENT_RESIZED:
+          redraw_ = true;
+          break;
         case SDL_WINDOWEVENT_DISPLAY_CHANGED:
           redraw_ = true;
           ReadRefreshRate();
           break;
-        default: break;
+        default:
+          break;
       }
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
       // Touches also arrive as mouse clicks made up by SDL: the finger events already carry them.
       if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-      scene.PushPointer({e.type == SDL_MOUSEBUTTONDOWN ? PointerPhase::Down : PointerPhase::Up, 0,
-                         WindowToLogical(static_cast<float>(e.button.x), static_cast<float>(e.button.y), scene.screen)});
+      scene.PushPointer(
+          {e.type == SDL_MOUSEBUTTONDOWN ? PointerPhase::Down : PointerPhase::Up, 0,
+           WindowToLogical(static_cast<float>(e.button.x), static_cast<float>(e.button.y), scene.screen)});
       break;
     case SDL_MOUSEMOTION:
       if (e.motion.which == SDL_TOUCH_MOUSEID || !(e.motion.state & SDL_BUTTON_LMASK)) break;
-      scene.PushPointer({PointerPhase::Move, 0,
-                         WindowToLogical(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y), scene.screen)});
+      scene.PushPointer(
+          {PointerPhase::Move, 0,
+           WindowToLogical(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y), scene.screen)});
       break;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
@@ -540,8 +577,9 @@ void SdlPlatform::HandleEvent(const SDL_Event& e, Scene& scene) {
       const PointerPhase phase = e.type == SDL_FINGERDOWN ? PointerPhase::Down
                                  : e.type == SDL_FINGERUP ? PointerPhase::Up
                                                           : PointerPhase::Move;
-      scene.PushPointer({phase, id,
-                         WindowToLogical(e.tfinger.x * static_cast<float>(ww), e.tfinger.y * static_cast<float>(wh), scene.screen)});
+      scene.PushPointer(
+          {phase, id,
+           WindowToLogical(e.tfinger.x * static_cast<float>(ww), e.tfinger.y * static_cast<float>(wh), scene.screen)});
       break;
     }
     case SDL_KEYDOWN:
@@ -571,10 +609,17 @@ void SdlPlatform::HandleEvent(const SDL_Event& e, Scene& scene) {
     case SDL_CONTROLLERBUTTONUP: {
       const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
       switch (e.cbutton.button) {
-        case SDL_CONTROLLER_BUTTON_A: scene.PushKey({eng::Key::Space, down}); break;
-        case SDL_CONTROLLER_BUTTON_START: scene.PushKey({eng::Key::Escape, down}); break;
-        case SDL_CONTROLLER_BUTTON_DPAD_UP: scene.PushKey({eng::Key::Up, down}); break;
-        default: break;
+        case SDL_CONTROLLER_BUTTON_A:
+          scene.PushKey({eng::Key::Space, down});
+          break;
+        case SDL_CONTROLLER_BUTTON_START:
+          scene.PushKey({eng::Key::Escape, down});
+          break;
+        case SDL_CONTROLLER_BUTTON_DPAD_UP:
+          scene.PushKey({eng::Key::Up, down});
+          break;
+        default:
+          break;
       }
       break;
     }
@@ -583,7 +628,8 @@ void SdlPlatform::HandleEvent(const SDL_Event& e, Scene& scene) {
       if (drawer_) drawer_->Forget();
       redraw_ = true;
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -616,11 +662,16 @@ void SdlPlatform::LoadWindowState(int& w, int& h, bool& fs) const {
   std::string key;
   int rw = 0, rh = 0, rfs = 0, version = 0;
   while (in >> key) {
-    if (key == "version") in >> version;
-    else if (key == "width") in >> rw;
-    else if (key == "height") in >> rh;
-    else if (key == "fullscreen") in >> rfs;
-    else in.ignore(1 << 16, '\n');
+    if (key == "version")
+      in >> version;
+    else if (key == "width")
+      in >> rw;
+    else if (key == "height")
+      in >> rh;
+    else if (key == "fullscreen")
+      in >> rfs;
+    else
+      in.ignore(1 << 16, '\n');
   }
   if (version != 1) return;  // a file of another version: start from the defaults
   if (rw >= 320 && rh >= 180 && rw <= 16384 && rh <= 16384) w = rw, h = rh;

@@ -25,7 +25,7 @@ struct PlatformOptions {
   std::string dataDir;     // window.txt lives here
   std::string assetsDir;   // art under <assetsDir>/art
   bool vsync = true;
-  bool audio = true;       // open the sound device (never offscreen)
+  bool audio = true;  // open the sound device (never offscreen)
 };
 
 // The logical screen for a launch size: 1080 tall, as wide as the aspect, clamped to 4:3 .. 21:9.

@@ -204,7 +204,8 @@ bool TextCache::Render(Entry& e) {
   for (int y = 0; y < th; ++y)
     for (int x = 0; x < tw; ++x) {
       const int gx = x - blur, gy = y - blur;
-      const float ta = (gx >= 0 && gy >= 0 && gx < gw && gy < gh) ? static_cast<float>(sp[gy * ss + gx] >> 24) / 255.0f : 0;
+      const float ta =
+          (gx >= 0 && gy >= 0 && gx < gw && gy < gh) ? static_cast<float>(sp[gy * ss + gx] >> 24) / 255.0f : 0;
       const float sa = e.shadow ? shadow[y * tw + x] * SHADOW_STRENGTH : 0;
       const float oa = ta + sa * (1 - ta);  // text over a black shadow
       if (oa <= 0) {
@@ -212,7 +213,9 @@ bool TextCache::Render(Entry& e) {
         continue;
       }
       const float k = ta / oa;
-      auto ch = [&](int shift) { return static_cast<uint32_t>(std::lround(static_cast<float>((e.rgb >> shift) & 0xFF) * k)); };
+      auto ch = [&](int shift) {
+        return static_cast<uint32_t>(std::lround(static_cast<float>((e.rgb >> shift) & 0xFF) * k));
+      };
       op[y * os + x] = (static_cast<uint32_t>(std::lround(oa * 255)) << 24) | (ch(16) << 16) | (ch(8) << 8) | ch(0);
     }
   SDL_FreeSurface(src);

@@ -2,17 +2,17 @@
 // true, so the kill test can check what a SIGKILL at a random moment leaves on disk.
 //   prefs_kill_writer <folder> <filler key count>
 // First line printed: "ready <value found at start>".
-#include "engine/Preferences.h"
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include <unistd.h>
+#include "engine/Preferences.h"
 
 namespace {
 
-constexpr int MAX_SAVES = 200000; // stops by itself if nobody kills it
+constexpr int MAX_SAVES = 200000;  // stops by itself if nobody kills it
 
 bool WriteLine(const std::string& line) {
   // One write() per line: a pipe write this small is atomic, so a kill never splits a line.
@@ -20,7 +20,7 @@ bool WriteLine(const std::string& line) {
   return ::write(STDOUT_FILENO, s.data(), s.size()) == static_cast<ssize_t>(s.size());
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3) {
