@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/AssetsDir.h"
 #include "content/Autopilot.h"
 #include "content/Game.h"
 #include "content/Replay.h"
@@ -48,7 +49,7 @@ double Now() {
 
 struct Args {
   std::string dataDir;
-  std::string assetsDir = RS_ASSETS_DIR;
+  std::string assetsDir;  // empty: found beside the game (FindAssetsDir)
   bool headless = false;
   int mission = -1;
   uint64_t seed = 1;
@@ -479,6 +480,7 @@ int RunWindow(const Args& a) {
 int main(int argc, char** argv) {
   Args a;
   CLI::App app{"Rotorstrike: a side-scrolling helicopter shooter. Hold to climb, release to sink."};
+  app.set_version_flag("--version", std::string("rotorstrike ") + RS_VERSION, "Print the version and exit");
   app.add_option("--data-dir", a.dataDir, "Folder of saved progress (default: " + DefaultDataDir() + ")");
   app.add_option("--assets", a.assetsDir, "Folder of the game's art and sound recipes")->check(CLI::ExistingDirectory);
   app.add_flag("--headless", a.headless, "Run with no window and no sound device, as fast as the CPU allows");
@@ -513,6 +515,14 @@ int main(int argc, char** argv) {
     }
   }
   if (a.dataDir.empty()) a.dataDir = DefaultDataDir();
+  if (a.assetsDir.empty()) {
+    std::string error;
+    a.assetsDir = FindAssetsDir(error);
+    if (a.assetsDir.empty()) {
+      std::fprintf(stderr, "error: %s\n", error.c_str());
+      return 1;
+    }
+  }
   if (!a.dumpSounds.empty()) return DumpSounds(a);
   if (a.headless) return RunHeadlessMode(a);
   return RunWindow(a);
