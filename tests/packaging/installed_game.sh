@@ -66,11 +66,11 @@ mkdir "$work/wav"
 "$game" --dump-sounds "$work/wav" >"$work/sounds" 2>"$work/err" || fail "no sounds: $(cat "$work/err")"
 [ "$(find "$work/wav" -name '*.wav' -size +1k | wc -l)" -eq "$(wc -l <"$work/sounds")" ] || fail "some sounds are empty"
 
-# The art and the fonts, drawn offscreen: the home screen in many colours, with no word of a
+# The art and the fonts, drawn offscreen: the home screen in many colours, with no word from the game of a
 # missing picture or face (the game draws on without them, and says so).
 "$game" --screenshot "$work/home.png" --at 1 --size 960x540 --data-dir "$work/data-shot" 2>"$work/err" ||
   fail "no screenshot: $(cat "$work/err")"
-if grep -iE "font|missing|cannot|error" "$work/err"; then fail "the installed game lacks some of its art or faces"; fi
+if grep -E "^(rotorstrike|error):" "$work/err"; then fail "the installed game lacks some of its art or faces"; fi
 [ "$(identify -format '%k' "$work/home.png")" -gt 2000 ] || fail "the home screen is nearly blank"
 
 # ---- without its data the game says where it looked; --assets still names another folder
