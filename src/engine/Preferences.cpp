@@ -443,20 +443,20 @@ std::string Preferences::LoadFromDisk() {
               std::to_string(mainVersion) +
               ") and cannot be read by this one; it is left as it is and nothing is saved over it, so this "
               "run's progress is kept in memory only.";
-    Notice("Progress from a newer version can't be read here: it is kept, this run isn't saved.");
+    Notice("Save of a newer version kept as it is; this run can't be saved.");
   } else if (mainPresent && !mainValid) {
     std::string movedTo;
     int moveErr = 0;
     if (MoveAside(movedTo, moveErr)) {
       message = "Saved progress could not be read (" + why + "); the file was moved to " + movedTo + ".";
-      Notice(tempValid ? "Saved progress was damaged and set aside; the last save was restored."
+      Notice(tempValid ? "Damaged save set aside; the last complete save was restored."
                        : "Saved progress was damaged and set aside: starting afresh.");
     } else {
       // Replacing a file we could not read could destroy progress that is still in it.
       mainNeedsMovingAside_ = true;
       message = "Saved progress in " + mainPath_ + " could not be read (" + why + ") nor moved aside (" +
                 ErrorText(moveErr) + "); nothing will be saved over it until it can be moved.";
-      Notice("Saved progress can't be read; it is kept, and nothing is saved over it.");
+      Notice("Saved progress can't be read: kept, and not saved over.");
     }
     message += tempValid ? " The last interrupted save was restored." : " The game starts from default settings.";
   }
@@ -508,7 +508,7 @@ std::string Preferences::LoadFromDisk() {
     if (!message.empty()) message += ' ';
     message += "Saved progress comes from a newer version of the game (format " + std::to_string(version_) +
                "): this version uses the values it knows and keeps the rest as it is.";
-    Notice("Progress from a newer version: kept, and used as far as this version can.");
+    Notice("Save of a newer version: kept, and used where understood.");
   }
   // Anything set before Load is newer than the file.
   bool changed = false;
