@@ -1,10 +1,12 @@
 // Rotorstrike: the command line, the main loop and the run modes (window, headless, screenshot).
 #include <SDL.h>
+#include <signal.h>
 
 #include <CLI/CLI.hpp>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -19,6 +21,7 @@
 #include "content/Game.h"
 #include "content/Replay.h"
 #include "content/Report.h"
+#include "engine/FileSystem.h"
 #include "game/GameController.h"
 #include "platform/headless/HeadlessAudio.h"
 #include "platform/headless/HeadlessServices.h"
@@ -36,10 +39,32 @@
 
 namespace {
 
+// Empty when there is no home to be found: progress then stays in memory, never in whatever
+// folder the game was started from.
 std::string DefaultDataDir() {
-  if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::string(x) + "/rotorstrike";
-  if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.local/share/rotorstrike";
-  return "rotorstrike-data";
+  return eng::UserDataFolder("rotorstrike");
+}
+
+// SIGTERM and SIGINT end a headless run after the tick in flight, saving on the way out, as the
+// window's quit does (in a window SDL turns both signals into its quit event).
+volatile std::sig_atomic_t stopSignal = 0;
+
+extern "C" void OnStopSignal(int sig) {
+  stopSignal = sig;
+}
+
+void CatchStopSignals() {
+  for (int sig : {SIGTERM, SIGINT}) {
+    struct sigaction old {};
+    // A signal the caller chose to ignore (SIGINT of a background job) stays ignored, as SDL
+    // leaves it in a window.
+    if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
+    struct sigaction sa {};
+    sa.sa_handler = OnStopSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESETHAND;  // a second one ends the game at once, as usual
+    sigaction(sig, &sa, nullptr);
+  }
 }
 
 double Now() {
@@ -190,6 +215,10 @@ int RunHeadlessMode(const Args& a) {
       return true;
     };
   }
+  CatchStopSignals();
+  ro.afterTick = [watch = ro.afterTick](Game& g, Autopilot* pilot) {
+    return stopSignal == 0 && (!watch || watch(g, pilot));
+  };
   const RunResult r = RunHeadless(*game, ro);
   if (soak) {
     const std::vector<std::string> problems = soak->Finish();
@@ -421,7 +450,7 @@ int RunWindow(const Args& a) {
   double acc = 0;
   const double step = game->scene.time.fixedDeltaTime;
   const double start = last;
-  while (!game->scene.quitRequested) {
+  while (!game->scene.quitRequested && !platform.quitRequested()) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
       if (player && IsPlayerPress(e)) continue;  // a replay plays alone
@@ -434,7 +463,7 @@ int RunWindow(const Args& a) {
       if (recorder && recordingInput.Handle(e, platform, *game, *recorder)) continue;
       platform.HandleEvent(e, game->scene);
     }
-    if (game->scene.quitRequested) break;
+    if (game->scene.quitRequested || platform.quitRequested()) break;  // saved on the way out
     if (!soundsRegistered && sounds.done) {
       for (size_t i = 0; i < sounds.names.size(); ++i) {
         // Handed over, not copied: the mixer keeps the only copy of the ~16 MB of sound.
@@ -481,7 +510,10 @@ int main(int argc, char** argv) {
   Args a;
   CLI::App app{"Rotorstrike: a side-scrolling helicopter shooter. Hold to climb, release to sink."};
   app.set_version_flag("--version", std::string("rotorstrike ") + RS_VERSION, "Print the version and exit");
-  app.add_option("--data-dir", a.dataDir, "Folder of saved progress (default: " + DefaultDataDir() + ")");
+  const std::string defaultDataDir = DefaultDataDir();
+  app.add_option(
+      "--data-dir", a.dataDir,
+      "Folder of saved progress (default: " + (defaultDataDir.empty() ? "none found" : defaultDataDir) + ")");
   app.add_option("--assets", a.assetsDir, "Folder of the game's art and sound recipes")->check(CLI::ExistingDirectory);
   app.add_flag("--headless", a.headless, "Run with no window and no sound device, as fast as the CPU allows");
   app.add_option("--mission", a.mission, "Start mission N straight away (1-6; 0 is the training mission)")
@@ -514,7 +546,13 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (a.dataDir.empty()) a.dataDir = DefaultDataDir();
+  if (a.dataDir.empty()) {
+    a.dataDir = defaultDataDir;
+    if (a.dataDir.empty())
+      std::fprintf(stderr,
+                   "warning: no home folder found (HOME unset, no user entry): progress is kept for this run "
+                   "only; --data-dir names a folder to keep it in\n");
+  }
   if (a.assetsDir.empty()) {
     std::string error;
     a.assetsDir = FindAssetsDir(error);

@@ -2,13 +2,19 @@
 
 #include <cstdlib>
 
+#include "content/Tuning.h"
 #include "game/ConstController.h"
 #include "game/GameController.h"
+#include "game/Prefs.h"
 #include "player/PlayerController.h"
 #include "ui/SoundManager.h"
 #include "ui/UIManager.h"
 
 using namespace eng;
+
+namespace {
+constexpr int MAP_MISSIONS = 6;  // the markers of the map, each a mission with its wave script
+}  // namespace
 
 Game::Game(Options o)
     : options(std::move(o)),
@@ -28,6 +34,7 @@ Template* Game::NewTemplate(std::string name, std::function<GameObject*(Scene&)>
 
 std::string Game::Start() {
   std::string message = options.dataDir.empty() ? std::string() : prefs.Load();
+  BringProgressIntoRange(prefs, {tuning::MAX_ARMOR, tuning::MAX_GUN, tuning::MAX_DRONES, MAP_MISSIONS});
   scene.sortingLayers = {"Default", "Sky",         "Far",     "Near",       "Ground", "Road",
                          "Units",   "Projectiles", "Effects", "Foreground", "UI"};
   // Only these kinds of object ever touch: everything else skips the contact tests.

@@ -539,4 +539,24 @@ void Game::BuildScreens() {
       fadeIn->SetActive(true);
     };
   }
+
+  // ------------------------------------------------------------ saved-progress notice
+  // Over every screen, for a few seconds: the saved progress needed attention (a damaged file
+  // set aside, a save of a newer version, saving failing). Each notice is shown once, in turn.
+  GameObject* notices = k.Fill(root, "Notices");
+  GameObject* notice = k.Node(notices, "SaveNotice", {0.5f, 0}, {0, 232}, {1360, 80}, false);
+  k.Img(notice, "", {0.05f, 0.05f, 0.08f, 0.82f});
+  Text* noticeText = k.Label(notice, "Text", "", 36, {0.5f, 0.5f}, {0, 0}, {1320, 70}, 1, WHITE);
+  auto* watch = notices->AddComponent<ActivationHook>();
+  watch->onUpdate = [this, notice, noticeText, left = 0.0]() mutable {
+    constexpr double NOTICE_SECONDS = 5;
+    if (left <= 0 && prefs.HasNotice()) {
+      noticeText->text = prefs.TakeNotice();
+      notice->SetActive(true);
+      left = NOTICE_SECONDS;
+    } else if (left > 0) {
+      left -= scene.time.fixedDeltaTime;  // real time: a paused mission still reads it
+      if (left <= 0) notice->SetActive(false);
+    }
+  };
 }

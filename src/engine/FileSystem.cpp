@@ -2,15 +2,21 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
+#include <string>
 
 #ifndef O_CLOEXEC
 #define O_CLOEXEC 0
+#endif
+#ifndef O_NOFOLLOW
+#define O_NOFOLLOW 0
 #endif
 
 namespace eng {
@@ -71,8 +77,8 @@ class PosixFileSystem final : public FileSystem {
   }
 
   int Open(const std::string& path, OpenMode mode, int& handle) override {
-    int flags = O_WRONLY | O_CLOEXEC;
-    if (mode == OpenMode::CREATE_TRUNCATE) flags |= O_CREAT | O_TRUNC;
+    int flags = O_WRONLY | O_CLOEXEC | O_NOFOLLOW;
+    if (mode == OpenMode::CREATE_NEW) flags |= O_CREAT | O_EXCL;
     for (;;) {
       int fd = ::open(path.c_str(), flags, 0644);
       if (fd >= 0) {
@@ -134,14 +140,28 @@ class PosixFileSystem final : public FileSystem {
 #endif
   }
 
-  int ReadFile(const std::string& path, std::string& out, std::size_t maxBytes) override {
+  int ReadFile(const std::string& path, std::string& out, std::size_t maxBytes, Links links) override {
     out.clear();
+    // Non-blocking, so that opening a FIFO does not wait for a writer; a plain file ignores it.
+    int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+    if (links == Links::REFUSE) flags |= O_NOFOLLOW;
     int fd;
     do {
-      fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      fd = ::open(path.c_str(), flags);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return errno;
+    struct stat st {};
     int err = 0;
+    if (::fstat(fd, &st) != 0)
+      err = errno;
+    else if (S_ISDIR(st.st_mode))
+      err = EISDIR;
+    else if (!S_ISREG(st.st_mode))
+      err = EINVAL;
+    if (err != 0) {
+      ::close(fd);
+      return err;
+    }
     char buf[16384];
     for (;;) {
       ssize_t n = ::read(fd, buf, sizeof buf);
@@ -197,6 +217,61 @@ class PosixFileSystem final : public FileSystem {
 FileSystem& RealFileSystem() {
   static PosixFileSystem fs;
   return fs;
+}
+
+int MoveAsideUnique(FileSystem& fs, const std::string& from, const std::string& base, std::string& movedTo) {
+  movedTo = base;
+  for (int n = 1; fs.Exists(movedTo) && n < 10000; ++n) movedTo = base + "-" + std::to_string(n);
+  return fs.Rename(from, movedTo);
+}
+
+int CreateFresh(FileSystem& fs, const std::string& path, const std::string& asideBase, int& handle,
+                std::string& movedAside) {
+  movedAside.clear();
+  int err = 0;
+  // Whatever is removed may be put back before the next open; exclusive and never through a
+  // link, that open can then only fail, never write somewhere else. A few rounds, then give up.
+  for (int round = 0; round < 3; ++round) {
+    err = fs.Open(path, FileSystem::OpenMode::CREATE_NEW, handle);
+    if (err != EEXIST) return err;
+    const int removeErr = fs.Remove(path);
+    if (removeErr != 0 && removeErr != ENOENT) {
+      // A folder cannot be unlinked, and emptying it could destroy what someone keeps there.
+      const int moveErr = MoveAsideUnique(fs, path, asideBase, movedAside);
+      if (moveErr != 0) {
+        movedAside.clear();
+        return moveErr;
+      }
+    }
+  }
+  return err;
+}
+
+namespace {
+bool Absolute(const char* path) {
+  return path != nullptr && path[0] == '/';
+}
+std::string Under(const char* folder, const std::string& rest) {
+  std::string s = folder;
+  while (!s.empty() && s.back() == '/') s.pop_back();
+  return s + "/" + rest;
+}
+}  // namespace
+
+std::string UserDataFolder(const std::string& app, const char* xdgDataHome, const char* home, const char* userDbHome) {
+  if (Absolute(xdgDataHome)) return Under(xdgDataHome, app);
+  if (Absolute(home)) return Under(home, ".local/share/" + app);
+  if (Absolute(userDbHome)) return Under(userDbHome, ".local/share/" + app);
+  return {};
+}
+
+std::string UserDataFolder(const std::string& app) {
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  const char* home = std::getenv("HOME");
+  if (Absolute(xdg) || Absolute(home)) return UserDataFolder(app, xdg, home, nullptr);
+  // The user database may be a network service: asked only when the environment says nothing.
+  const passwd* pw = ::getpwuid(::getuid());
+  return UserDataFolder(app, xdg, home, pw != nullptr ? pw->pw_dir : nullptr);
 }
 
 }  // namespace eng

@@ -12,7 +12,11 @@ namespace eng {
 // Every operation returns 0 on success or an errno value; nothing throws.
 class FileSystem {
  public:
-  enum class OpenMode { CREATE_TRUNCATE, EXISTING };
+  // Files are opened for writing only as temp files, so never through a symbolic link:
+  // CREATE_NEW fails with EEXIST when anything of that name is there (CreateFresh below deals
+  // with it), EXISTING with ELOOP on a link.
+  enum class OpenMode { CREATE_NEW, EXISTING };
+  enum class Links { FOLLOW, REFUSE };
 
   virtual ~FileSystem() = default;
 
@@ -32,8 +36,10 @@ class FileSystem {
   virtual int Rename(const std::string& from, const std::string& to) = 0;
   // Makes the folder's entries (creations, renames, removals) durable.
   virtual int SyncDir(const std::string& folder) = 0;
-  // Reads a whole file; ENOENT when it does not exist, EFBIG past maxBytes.
-  virtual int ReadFile(const std::string& path, std::string& out, std::size_t maxBytes) = 0;
+  // Reads a whole regular file; ENOENT when it does not exist, EFBIG past maxBytes, EISDIR for
+  // a folder, EINVAL for anything else that is not a plain file (a FIFO must not block a start),
+  // ELOOP for a link when links are refused.
+  virtual int ReadFile(const std::string& path, std::string& out, std::size_t maxBytes, Links links) = 0;
   virtual int Remove(const std::string& path) = 0;
   // Names (not paths) of the entries of a folder, without "." and "..", in no particular order.
   virtual int List(const std::string& folder, std::vector<std::string>& names) = 0;
@@ -44,5 +50,23 @@ class FileSystem {
 
 // POSIX implementation (Linux, and the emscripten file system).
 FileSystem& RealFileSystem();
+
+// Renames `from` to `base`, or to `base`-1, -2, ... when taken, so that nothing moved aside
+// earlier is ever overwritten; `movedTo` gets the name used.
+int MoveAsideUnique(FileSystem& fs, const std::string& from, const std::string& base, std::string& movedTo);
+
+// Creates the temp file `path` afresh and exclusively: whatever is in the way (a stale temp file,
+// a symbolic link, a FIFO) is removed first, and a folder, which cannot be, is moved aside to
+// `asideBase` (see MoveAsideUnique; `movedAside` gets its new name, empty if nothing moved).
+int CreateFresh(FileSystem& fs, const std::string& path, const std::string& asideBase, int& handle,
+                std::string& movedAside);
+
+// The per-user folder of an application's data, by the XDG rules: $XDG_DATA_HOME/<app> when that
+// is an absolute path (a relative one is ignored), else <home>/.local/share/<app>, where home is
+// $HOME when absolute, else the home folder of the user's database entry. Empty when none of
+// them gives an absolute path: there is then no folder to keep progress in.
+std::string UserDataFolder(const std::string& app, const char* xdgDataHome, const char* home, const char* userDbHome);
+// The same from this process's environment and user entry (getpwuid).
+std::string UserDataFolder(const std::string& app);
 
 }  // namespace eng

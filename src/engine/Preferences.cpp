@@ -4,6 +4,8 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -14,7 +16,7 @@
 namespace eng {
 namespace {
 
-constexpr std::string_view HEADER = "rotorstrike-prefs 1\n";
+constexpr std::string_view HEADER_NAME = "rotorstrike-prefs ";
 constexpr std::string_view END_TAG = "end ";
 constexpr char HEX_LOWER[] = "0123456789abcdef";
 constexpr char HEX_UPPER[] = "0123456789ABCDEF";
@@ -144,6 +146,87 @@ float BitsToFloat(std::uint32_t bits) {
   return f;
 }
 
+// The format version of a file's header line, or 0 when the first line is not one; `bodyStart`
+// gets the offset just past it. Plain decimal digits, no sign, no leading zero.
+int HeaderVersion(std::string_view text, std::size_t* bodyStart = nullptr) {
+  if (text.substr(0, HEADER_NAME.size()) != HEADER_NAME) return 0;
+  const std::size_t nl = text.find('\n', HEADER_NAME.size());
+  if (nl == std::string_view::npos) return 0;
+  const std::string_view digits = text.substr(HEADER_NAME.size(), nl - HEADER_NAME.size());
+  int version = 0;
+  if (digits.empty() || digits[0] == '0' || digits.find_first_not_of("0123456789") != std::string_view::npos ||
+      !ParseDecimal(digits, version)) {
+    return 0;
+  }
+  if (bodyStart != nullptr) *bodyStart = nl + 1;
+  return version;
+}
+
+// The nearest int, clamped to the int range.
+int NearestInt(float f) {
+  if (f >= 2147483648.0f) return INT32_MAX;
+  if (f <= -2147483648.0f) return INT32_MIN;
+  return static_cast<int>(std::round(f));
+}
+
+// What the player reads on screen when saving starts failing: the cause in a few words.
+std::string SaveFailureNotice(int err) {
+  switch (err) {
+    case ENOSPC:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+      return "Progress can't be saved: the disk is full. Still trying.";
+    case EROFS:
+      return "Progress can't be saved: the disk is read-only. Still trying.";
+    case EACCES:
+    case EPERM:
+      return "Progress can't be saved: its folder can't be written to.";
+    default:
+      return "Progress can't be saved (" + ErrorText(err) + "). Still trying.";
+  }
+}
+
+void AppendEntries(std::string& out, const std::vector<Preferences::Entry>& entries) {
+  for (const Preferences::Entry& e : entries) {
+    out += e.isFloat ? "f " : "i ";
+    AppendEscapedKey(out, e.key);
+    out += ' ';
+    char buf[64];
+    if (e.isFloat) {
+      AppendHex32(out, FloatBits(e.floatValue));
+      out += ' ';
+      // Shortest decimal that reads back as the same float; only there for people reading the
+      // file, the bits above are what counts.
+      auto res = ShortestFloatChars(buf, buf + sizeof buf, e.floatValue);
+      out.append(buf, res.ptr);
+    } else {
+      auto res = std::to_chars(buf, buf + sizeof buf, e.intValue);
+      out.append(buf, res.ptr);
+    }
+    out += '\n';
+  }
+}
+
+std::string SerializeParts(int version, const std::vector<Preferences::Entry>& entries,
+                           const std::vector<std::string>& otherLines) {
+  std::string out(HEADER_NAME);
+  out += std::to_string(version);
+  out += '\n';
+  AppendEntries(out, entries);
+  for (const std::string& line : otherLines) {
+    out += line;
+    out += '\n';
+  }
+  std::uint32_t crc = Crc32(out);
+  out += END_TAG;
+  out += std::to_string(entries.size() + otherLines.size());
+  out += ' ';
+  AppendHex32(out, crc);
+  out += '\n';
+  return out;
+}
+
 }  // namespace
 
 Preferences::Preferences() = default;
@@ -172,14 +255,28 @@ void Preferences::Log(const std::string& message) const {
 
 int Preferences::GetInt(const std::string& key, int defaultValue) const {
   auto it = values_.find(key);
-  if (it == values_.end() || it->second.isFloat) return defaultValue;
-  return it->second.intValue;
+  if (it == values_.end()) return defaultValue;
+  if (!it->second.isFloat) return it->second.intValue;
+  const float f = BitsToFloat(it->second.floatBits);
+  return std::isnan(f) ? defaultValue : NearestInt(f);
 }
 
 float Preferences::GetFloat(const std::string& key, float defaultValue) const {
   auto it = values_.find(key);
-  if (it == values_.end() || !it->second.isFloat) return defaultValue;
+  if (it == values_.end()) return defaultValue;
+  if (!it->second.isFloat) return static_cast<float>(it->second.intValue);
   return BitsToFloat(it->second.floatBits);
+}
+
+std::string Preferences::TakeNotice() {
+  std::string notice = std::move(notice_);
+  notice_.clear();
+  return notice;
+}
+
+void Preferences::Notice(std::string text) {
+  // Only the latest matters: "can't be saved" followed by "saved again" needs no reading.
+  notice_ = std::move(text);
 }
 
 void Preferences::SetInt(const std::string& key, int value) {
@@ -210,39 +307,28 @@ std::vector<Preferences::Entry> Preferences::Entries() const {
 }
 
 std::string Preferences::Serialize(const std::vector<Entry>& entries) {
-  std::string out(HEADER);
-  for (const Entry& e : entries) {
-    out += e.isFloat ? "f " : "i ";
-    AppendEscapedKey(out, e.key);
-    out += ' ';
-    char buf[64];
-    if (e.isFloat) {
-      AppendHex32(out, FloatBits(e.floatValue));
-      out += ' ';
-      // Shortest decimal that reads back as the same float; only there for people reading the
-      // file, the bits above are what counts.
-      auto res = ShortestFloatChars(buf, buf + sizeof buf, e.floatValue);
-      out.append(buf, res.ptr);
-    } else {
-      auto res = std::to_chars(buf, buf + sizeof buf, e.intValue);
-      out.append(buf, res.ptr);
-    }
-    out += '\n';
-  }
-  std::uint32_t crc = Crc32(out);
-  out += END_TAG;
-  out += std::to_string(entries.size());
-  out += ' ';
-  AppendHex32(out, crc);
-  out += '\n';
-  return out;
+  return SerializeParts(FORMAT_VERSION, entries, {});
+}
+
+std::string Preferences::Serialize(const Contents& contents) {
+  return SerializeParts(contents.version, contents.entries, contents.otherLines);
 }
 
 bool Preferences::Parse(std::string_view text, std::vector<Entry>& out) {
-  out.clear();
+  Contents contents;
+  const bool ok = Parse(text, contents);
+  out = std::move(contents.entries);
+  return ok;
+}
+
+bool Preferences::Parse(std::string_view text, Contents& out) {
+  out.version = FORMAT_VERSION;
+  out.entries.clear();
+  out.otherLines.clear();
   try {
-    if (text.substr(0, HEADER.size()) != HEADER) return false;
-    std::size_t pos = HEADER.size();
+    std::size_t pos = 0;
+    const int version = HeaderVersion(text, &pos);
+    if (version < 1) return false;
     for (;;) {
       std::size_t nl = text.find('\n', pos);
       if (nl == std::string_view::npos) break;  // torn: no end line
@@ -252,19 +338,18 @@ bool Preferences::Parse(std::string_view text, std::vector<Entry>& out) {
         std::size_t count;
         std::uint32_t crc;
         if (!SplitFields(line.substr(END_TAG.size()), f, 2) || !ParseDecimal(f[0], count) || !ParseHex32(f[1], crc) ||
-            count != out.size() || crc != Crc32(text.substr(0, pos)) || nl + 1 != text.size()) {
+            count != out.entries.size() + out.otherLines.size() || crc != Crc32(text.substr(0, pos)) ||
+            nl + 1 != text.size()) {
           break;
         }
         std::vector<const std::string*> keys;
-        keys.reserve(out.size());
-        for (const Entry& e : out) keys.push_back(&e.key);
+        keys.reserve(out.entries.size());
+        for (const Entry& e : out.entries) keys.push_back(&e.key);
         std::sort(keys.begin(), keys.end(), [](const std::string* a, const std::string* b) { return *a < *b; });
-        for (std::size_t i = 1; i < keys.size(); ++i) {
-          if (*keys[i - 1] == *keys[i]) {
-            out.clear();
-            return false;
-          }
-        }
+        bool distinct = true;
+        for (std::size_t i = 1; i < keys.size(); ++i) distinct = distinct && *keys[i - 1] != *keys[i];
+        if (!distinct) break;
+        out.version = version;
         return true;
       }
       Entry e{{}, false, 0, 0.0f};
@@ -279,15 +364,21 @@ bool Preferences::Parse(std::string_view text, std::vector<Entry>& out) {
         }
         e.isFloat = true;
         e.floatValue = BitsToFloat(bits);
+      } else if (version > FORMAT_VERSION) {
+        // A kind of line of a later version: carried along untouched.
+        out.otherLines.emplace_back(line);
+        pos = nl + 1;
+        continue;
       } else {
         break;
       }
-      out.push_back(std::move(e));
+      out.entries.push_back(std::move(e));
       pos = nl + 1;
     }
   } catch (...) {
   }
-  out.clear();
+  out.entries.clear();
+  out.otherLines.clear();
   return false;
 }
 
@@ -310,12 +401,13 @@ std::string Preferences::Load() {
   }
 }
 
+std::string Preferences::AsideBase() const {
+  return Join(folder_, CORRUPT_PREFIX) + std::to_string(fs_->EpochSeconds());
+}
+
 bool Preferences::MoveAside(std::string& movedTo, int& err) {
-  std::string base = Join(folder_, CORRUPT_PREFIX) + std::to_string(fs_->EpochSeconds());
-  movedTo = base;
-  // Never overwrite what an earlier damaged file left behind.
-  for (int n = 1; fs_->Exists(movedTo) && n < 10000; ++n) movedTo = base + "-" + std::to_string(n);
-  err = fs_->Rename(mainPath_, movedTo);
+  // Never overwrites what an earlier damaged file left behind.
+  err = MoveAsideUnique(*fs_, mainPath_, AsideBase(), movedTo);
   if (err != 0) return false;
   fs_->SyncDir(FolderForSync());
   return true;
@@ -324,31 +416,47 @@ bool Preferences::MoveAside(std::string& movedTo, int& err) {
 std::string Preferences::LoadFromDisk() {
   std::string mainText;
   std::string tempText;
-  std::vector<Entry> mainEntries;
-  std::vector<Entry> tempEntries;
-  int mainErr = fs_->ReadFile(mainPath_, mainText, MAX_FILE_BYTES);
-  int tempErr = fs_->ReadFile(tempPath_, tempText, MAX_FILE_BYTES);
+  Contents mainContents;
+  Contents tempContents;
+  int mainErr = fs_->ReadFile(mainPath_, mainText, MAX_FILE_BYTES, FileSystem::Links::FOLLOW);
+  // The temp file is ours alone: a link there is somebody else's and is never read through.
+  int tempErr = fs_->ReadFile(tempPath_, tempText, MAX_FILE_BYTES, FileSystem::Links::REFUSE);
   // ENOTDIR: the folder path runs through a plain file, so there is no file of ours there.
   bool mainPresent = mainErr != ENOENT && mainErr != ENOTDIR;
   bool tempPresent = tempErr != ENOENT && tempErr != ENOTDIR;
-  bool mainValid = mainErr == 0 && Parse(mainText, mainEntries);
-  bool tempValid = tempErr == 0 && Parse(tempText, tempEntries);
+  bool mainValid = mainErr == 0 && Parse(mainText, mainContents);
+  bool tempValid = tempErr == 0 && Parse(tempText, tempContents);
+  // A later version's file that does not fit this version's frame may be perfectly good to the
+  // version that wrote it: it is not damaged, just not ours to judge.
+  const int mainVersion = mainErr == 0 ? HeaderVersion(mainText) : 0;
+  const bool mainLaterUnreadable = mainPresent && !mainValid && mainVersion > FORMAT_VERSION;
   std::string why = mainErr != 0 ? ErrorText(mainErr) : mainText.empty() ? "empty file" : "damaged file";
   mainText = std::string();
   tempText = std::string();
 
   std::string message;
   mainNeedsMovingAside_ = false;
-  if (mainPresent && !mainValid) {
+  mainIsNewerUnreadable_ = false;
+  if (mainLaterUnreadable) {
+    mainIsNewerUnreadable_ = true;
+    message = "Saved progress in " + mainPath_ + " comes from a newer version of the game (format " +
+              std::to_string(mainVersion) +
+              ") and cannot be read by this one; it is left as it is and nothing is saved over it, so this "
+              "run's progress is kept in memory only.";
+    Notice("Save of a newer version kept as it is; this run can't be saved.");
+  } else if (mainPresent && !mainValid) {
     std::string movedTo;
     int moveErr = 0;
     if (MoveAside(movedTo, moveErr)) {
       message = "Saved progress could not be read (" + why + "); the file was moved to " + movedTo + ".";
+      Notice(tempValid ? "Damaged save set aside; the last complete save was restored."
+                       : "Saved progress was damaged and set aside: starting afresh.");
     } else {
       // Replacing a file we could not read could destroy progress that is still in it.
       mainNeedsMovingAside_ = true;
       message = "Saved progress in " + mainPath_ + " could not be read (" + why + ") nor moved aside (" +
                 ErrorText(moveErr) + "); nothing will be saved over it until it can be moved.";
+      Notice("Saved progress can't be read: kept, and not saved over.");
     }
     message += tempValid ? " The last interrupted save was restored." : " The game starts from default settings.";
   }
@@ -357,12 +465,12 @@ std::string Preferences::LoadFromDisk() {
   // writing it and before renaming it over the main file. Every save goes through the temp
   // file first, so a complete one is always newer than the main file: it wins.
   bool needsSave = false;
-  const std::vector<Entry>* source = nullptr;
+  Contents* source = nullptr;
   if (tempValid) {
-    source = &tempEntries;
+    source = &tempContents;
     Log("Preferences: restoring an interrupted save from " + tempPath_ + ".");
-    int err = -1;  // not promoted while an unreadable main file is still in the way
-    if (!mainNeedsMovingAside_) {
+    int err = -1;  // not promoted while a main file that must not be replaced is in the way
+    if (!mainNeedsMovingAside_ && !mainIsNewerUnreadable_) {
       int handle = -1;
       // The crashed process may have died before its fsync: make the data durable before the
       // rename can make it the only copy.
@@ -377,19 +485,30 @@ std::string Preferences::LoadFromDisk() {
     }
     needsSave = err != 0;
   } else {
-    if (mainValid) source = &mainEntries;
+    if (mainValid) source = &mainContents;
     if (tempPresent) {
-      // Torn by a crash while being written; the main file is the newest complete state.
+      // Torn by a crash while being written (or something else of that name): the main file
+      // is the newest complete state. A folder stays; the next save moves it out of the way.
       fs_->Remove(tempPath_);
     }
   }
 
   std::map<std::string, Value> loadedValues;
+  version_ = FORMAT_VERSION;
+  otherLines_.clear();
   if (source != nullptr) {
-    for (const Entry& e : *source) {
+    for (const Entry& e : source->entries) {
       Value v = e.isFloat ? Value{true, 0, FloatBits(e.floatValue)} : Value{false, e.intValue, 0};
       loadedValues.emplace(e.key, v);
     }
+    version_ = source->version;
+    otherLines_ = std::move(source->otherLines);
+  }
+  if (version_ > FORMAT_VERSION) {
+    if (!message.empty()) message += ' ';
+    message += "Saved progress comes from a newer version of the game (format " + std::to_string(version_) +
+               "): this version uses the values it knows and keeps the rest as it is.";
+    Notice("Save of a newer version: kept, and used where understood.");
   }
   // Anything set before Load is newer than the file.
   bool changed = false;
@@ -418,6 +537,8 @@ bool Preferences::Save() {
       Load();
       if (!loaded_) return false;
     }
+    // A later version's file is never replaced by what this version would write.
+    if (mainIsNewerUnreadable_) return false;
     return SaveToDisk();
   } catch (...) {
     return false;
@@ -435,15 +556,19 @@ void Preferences::SaveIfDirty(double nowSeconds) {
 
 int Preferences::WriteAndRename(const std::string& text, const char*& step) {
   int handle = -1;
+  std::string movedAside;
   step = "creating the temp file";
-  int err = fs_->Open(tempPath_, FileSystem::OpenMode::CREATE_TRUNCATE, handle);
+  int err = CreateFresh(*fs_, tempPath_, AsideBase(), handle, movedAside);
   if (err == ENOENT && !folder_.empty()) {
     step = "creating the data folder";
     err = fs_->MakeDirs(folder_);
     if (err == 0) {
       step = "creating the temp file";
-      err = fs_->Open(tempPath_, FileSystem::OpenMode::CREATE_TRUNCATE, handle);
+      err = CreateFresh(*fs_, tempPath_, AsideBase(), handle, movedAside);
     }
+  }
+  if (!movedAside.empty()) {
+    Log("Preferences: " + tempPath_ + " was a folder, in the way of saving; it was moved to " + movedAside + ".");
   }
   if (err != 0) return err;
   step = "writing the temp file";
@@ -485,17 +610,20 @@ bool Preferences::SaveToDisk() {
       Log("Preferences: the unreadable saved file was moved to " + movedTo + ".");
     }
   }
-  if (err == 0) err = WriteAndRename(Serialize(Entries()), step);
+  // A later version's file is written back under its own version, with its own lines.
+  if (err == 0) err = WriteAndRename(SerializeParts(version_, Entries(), otherLines_), step);
   if (err == 0) {
     dirty_ = false;
     if (failing_) {
       failing_ = false;
       Log("Preferences: saving to " + mainPath_ + " works again.");
+      Notice("Progress is saved again.");
     }
     return true;
   }
   if (!failing_) {
     failing_ = true;
+    Notice(SaveFailureNotice(err));
     Log("Preferences: could not save to " + mainPath_ + " (" + ErrorText(err) + ", while " + step +
         "); progress is kept in memory and saving is retried every " + std::to_string(static_cast<int>(RETRY_SECONDS)) +
         " s.");

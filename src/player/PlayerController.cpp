@@ -1,5 +1,7 @@
 #include "player/PlayerController.h"
 
+#include <algorithm>
+
 #include "enemies/EnemySoldier.h"
 #include "game/ConstController.h"
 #include "game/GameController.h"
@@ -46,7 +48,10 @@ void PlayerController::SetstartPosition() {
 void PlayerController::SetUp() {
   SetUpHelicopter();
   gameObject->transform.SetPosition({startPoint, 0, 0});
-  HP = PrefsOf(*this).GetInt(ConstController::ARMOR_LEVEL, 1) * 15 + 50;
+  // The level is clamped to what the hangar sells before the sum, which then cannot overflow.
+  const int armor =
+      std::clamp(PrefsOf(*this).GetInt(ConstController::ARMOR_LEVEL, 1), 1, std::max(1, maxUpgradedArmorLvl));
+  HP = armor * 15 + 50;
   originalHP = HP;
   if (auto* ui = UIManager::Instance) ui->SetPlayerHP(HP, HP);
   Dead = false;

@@ -1,4 +1,5 @@
 // The hangar: armour and gun bought with coins, drones with diamonds, and currency codes.
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <regex>
@@ -36,6 +37,18 @@ void DrawTrail(const std::vector<Image*>& trail, long long bought, const Sprite*
     MarkStep(trail, static_cast<long long>(k), static_cast<long long>(k) < bought ? upgraded : empty);
 }
 
+// Levels below the first step (a tool or an old save may have written one) are read as the
+// first step, so that no price ever comes out negative or zero and pays the player instead.
+int CoinLevel(const Preferences& prefs, const char* key) {
+  return std::max(prefs.GetInt(key, 1), 1);
+}
+int DroneLevel(const Preferences& prefs) {
+  return std::max(prefs.GetInt(ConstController::DRONES_LEVEL, 0), 0);
+}
+
+// A code credits at most this much: an absurd amount of digits must not make a balance infinite.
+constexpr float MAX_PURCHASE = 1e6f;
+
 // Prices are worked out as 32-bit floats, the type of the balances they are paid from.
 float CoinPrice(int level) {
   return static_cast<float>(level) * 1000.0f;
@@ -55,7 +68,7 @@ std::string Price(int level, int unit) {
 // ---- the opening display
 
 void UIManager::CheckUpgradedArmorLvl() {
-  const int l = PrefsOf(*this).GetInt(ConstController::ARMOR_LEVEL, 1);
+  const int l = CoinLevel(PrefsOf(*this), ConstController::ARMOR_LEVEL);
   Write(armorPriceTxt, FloatText(CoinPrice(l)));  // shown even at the limit
   DrawTrail(armorTrail, static_cast<long long>(l) - 1, upgradedSpr, emptySpr);
   Show(helicopper1, l >= 3 && l <= 5);
@@ -64,7 +77,7 @@ void UIManager::CheckUpgradedArmorLvl() {
 }
 
 void UIManager::CheckUpgradedGunLvl() {
-  const int l = PrefsOf(*this).GetInt(ConstController::PLAYER_GUN_LEVEL, 1);
+  const int l = CoinLevel(PrefsOf(*this), ConstController::PLAYER_GUN_LEVEL);
   Write(mainGunPriceTxt, FloatText(CoinPrice(l)));
   DrawTrail(mainGunTrail, static_cast<long long>(l) - 1, upgradedSpr, emptySpr);
   Show(normalSideGun, l >= 2 && l <= 6);
@@ -73,7 +86,7 @@ void UIManager::CheckUpgradedGunLvl() {
 }
 
 void UIManager::CheckUpgradedDronesLvl() {
-  const int l = PrefsOf(*this).GetInt(ConstController::DRONES_LEVEL, 0);
+  const int l = DroneLevel(PrefsOf(*this));
   Write(dronesPriceTxt, FloatText(DiamondPrice(l)));
   DrawTrail(dronesTrail, l, upgradedSpr, emptySpr);
   Show(drones1, l >= 1);
@@ -97,7 +110,7 @@ void UIManager::UpgradeArmor() {
   PlayerController* player = PlayerController::Instance;
   if (!player) return;  // no helicopter, no limit to check against: sell nothing
   Preferences& prefs = PrefsOf(*this);
-  int l = prefs.GetInt(ConstController::ARMOR_LEVEL, 1);
+  int l = CoinLevel(prefs, ConstController::ARMOR_LEVEL);
   if (l >= player->maxUpgradedArmorLvl) return;
   const float c = prefs.GetFloat(ConstController::COIN, 0);
   const float p = CoinPrice(l);
@@ -129,7 +142,7 @@ void UIManager::UpgradeGun() {
   PlayerController* player = PlayerController::Instance;
   if (!player) return;
   Preferences& prefs = PrefsOf(*this);
-  const int l = prefs.GetInt(ConstController::PLAYER_GUN_LEVEL, 1);
+  const int l = CoinLevel(prefs, ConstController::PLAYER_GUN_LEVEL);
   if (l >= player->maxUpgradedGunLvl) return;
   const float c = prefs.GetFloat(ConstController::COIN, 0);
   const float p = CoinPrice(l);
@@ -155,7 +168,7 @@ void UIManager::UpgradeDrones() {
   PlayerController* player = PlayerController::Instance;
   if (!player) return;
   Preferences& prefs = PrefsOf(*this);
-  const int l = prefs.GetInt(ConstController::DRONES_LEVEL, 0);
+  const int l = DroneLevel(prefs);
   if (l >= player->maxUpgradedDronesLvl) return;
   const float d = prefs.GetFloat(ConstController::DIAMOND, 0);
   const float p = DiamondPrice(l);
@@ -179,6 +192,7 @@ void UIManager::Purchase(const std::string& content) {
   const std::string currency = std::regex_search(content, lm, letters) ? lm.str() : std::string();
   const std::string amountText = dm.str();
   const float amount = std::strtof(amountText.c_str(), nullptr);
+  if (!(amount <= MAX_PURCHASE)) return;  // not a code of ours
   Preferences& prefs = PrefsOf(*this);
   if (currency == "C") {
     prefs.SetFloat(ConstController::COIN, prefs.GetFloat(ConstController::COIN, 0) + amount);

@@ -20,8 +20,8 @@ class WebFileSystem : public eng::FileSystem {
   int Close(int handle) override { return inner_.Close(handle); }
   int Rename(const std::string& from, const std::string& to) override;
   int SyncDir(const std::string& folder) override { return inner_.SyncDir(folder); }
-  int ReadFile(const std::string& path, std::string& out, std::size_t maxBytes) override {
-    return inner_.ReadFile(path, out, maxBytes);
+  int ReadFile(const std::string& path, std::string& out, std::size_t maxBytes, Links links) override {
+    return inner_.ReadFile(path, out, maxBytes, links);
   }
   // Moving a damaged file aside is a change worth keeping too.
   int Remove(const std::string& path) override;

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -14,6 +17,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/FileSystem.h"
@@ -203,8 +207,8 @@ class FakeFileSystem final : public FileSystem {
     auto it = entries_.find(path);
     int id;
     if (it != entries_.end()) {
+      if (mode == OpenMode::CREATE_NEW) return EEXIST;
       id = it->second;
-      if (mode == OpenMode::CREATE_TRUNCATE) inodes_[id].data.clear();
     } else {
       if (mode == OpenMode::EXISTING || dirs_.count(ParentOf(path)) == 0) return ENOENT;
       id = nextInode_++;
@@ -265,7 +269,7 @@ class FakeFileSystem final : public FileSystem {
     return 0;
   }
 
-  int ReadFile(const std::string& path, std::string& out, std::size_t maxBytes) override {
+  int ReadFile(const std::string& path, std::string& out, std::size_t maxBytes, Links) override {
     out.clear();
     if (int err = Enter(Op::READ, path)) return err;
     auto it = entries_.find(path);
@@ -381,14 +385,43 @@ TEST(PreferencesValues, AbsentKeysGiveTheDefault) {
 TEST(PreferencesValues, WritingTheOtherTypeReplacesTheKey) {
   Preferences p;
   p.SetInt("k", 5);
-  EXPECT_EQ(p.GetFloat("k", 9.0f), 9.0f);
-  p.SetFloat("k", 2.5f);
-  EXPECT_EQ(p.GetInt("k", -1), -1);
-  EXPECT_EQ(p.GetFloat("k", 0.0f), 2.5f);
+  p.SetFloat("k", 2.25f);
+  EXPECT_EQ(p.GetFloat("k", 0.0f), 2.25f);
+  EXPECT_TRUE(SameEntries({FloatEntry("k", 2.25f)}, p.Entries()));
   p.SetInt("k", 6);
   EXPECT_EQ(p.GetInt("k", -1), 6);
-  EXPECT_EQ(p.GetFloat("k", 9.0f), 9.0f);
-  EXPECT_EQ(p.Entries().size(), 1u);
+  EXPECT_TRUE(SameEntries({IntEntry("k", 6)}, p.Entries()));
+}
+
+// A value stored with the other number type (by hand, or by an older build) is read, never
+// taken for absent: reading it as a default would let the next write replace it.
+TEST(PreferencesValues, ReadingTheOtherTypeConverts) {
+  struct IntCase {
+    int stored;
+    float asFloat;
+  };
+  for (IntCase c : {IntCase{5000, 5000.0f}, IntCase{-7, -7.0f}, IntCase{0, 0.0f}, IntCase{16777217, 16777216.0f},
+                    IntCase{INT32_MAX, 2147483648.0f}, IntCase{INT32_MIN, -2147483648.0f}}) {
+    Preferences p;
+    p.SetInt("k", c.stored);
+    EXPECT_EQ(p.GetFloat("k", -1.0f), c.asFloat) << c.stored;
+    EXPECT_TRUE(SameEntries({IntEntry("k", c.stored)}, p.Entries())) << "reading changes nothing";
+  }
+  const float inf = std::numeric_limits<float>::infinity();
+  struct FloatCase {
+    float stored;
+    int asInt;
+  };
+  for (FloatCase c : {FloatCase{5.0f, 5}, FloatCase{2.4f, 2}, FloatCase{2.5f, 3}, FloatCase{-2.5f, -3},
+                      FloatCase{-0.0f, 0}, FloatCase{2147483520.0f, 2147483520}, FloatCase{1e20f, INT32_MAX},
+                      FloatCase{-1e20f, INT32_MIN}, FloatCase{inf, INT32_MAX}, FloatCase{-inf, INT32_MIN}}) {
+    Preferences p;
+    p.SetFloat("k", c.stored);
+    EXPECT_EQ(p.GetInt("k", -1), c.asInt) << c.stored;
+  }
+  Preferences p;
+  p.SetFloat("nan", std::numeric_limits<float>::quiet_NaN());
+  EXPECT_EQ(p.GetInt("nan", 77), 77) << "NaN is no number: the default";
 }
 
 TEST(PreferencesValues, DirtyOnlyAfterRealChanges) {
@@ -455,7 +488,11 @@ TEST(PreferencesFormat, RejectsMalformedText) {
   const Case cases[] = {
       {"empty", ""},
       {"header only", header},
-      {"other format version", WithEnd("rotorstrike-prefs 2\ni k 1\n", 1)},
+      {"format version 0", WithEnd("rotorstrike-prefs 0\ni k 1\n", 1)},
+      {"version with a leading zero", WithEnd("rotorstrike-prefs 02\ni k 1\n", 1)},
+      {"version with a sign", WithEnd("rotorstrike-prefs +2\ni k 1\n", 1)},
+      {"version past int", WithEnd("rotorstrike-prefs 2147483648\ni k 1\n", 1)},
+      {"space after version", WithEnd("rotorstrike-prefs 2 \ni k 1\n", 1)},
       {"other format name", WithEnd("rotorstrike-save 1\ni k 1\n", 1)},
       {"unknown type", WithEnd(header + "x k 1\n", 1)},
       {"int too large", WithEnd(header + "i k 2147483648\n", 1)},
@@ -551,7 +588,7 @@ TEST(PreferencesDisk, ValuesSurviveAReload) {
   EXPECT_EQ(q.GetInt("max", 0), INT32_MAX);
   EXPECT_EQ(q.GetFloat("volume", 0.0f), 0.8f);
   EXPECT_EQ(q.GetFloat("changes type", 0.0f), 1.5f);
-  EXPECT_EQ(q.GetInt("changes type", -1), -1);
+  EXPECT_EQ(q.GetInt("changes type", -1), 2) << "the float, read as an int";
   EXPECT_EQ(q.GetInt("never set", 4), 4);
   EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"prefs.txt"});
   EXPECT_EQ(ReadText(dir / "prefs.txt").rfind("rotorstrike-prefs 1\n", 0), 0u);
@@ -1039,6 +1076,268 @@ TEST(PreferencesPowerCut, DuringRecoveryOfAnInterruptedSave) {
       }
       EXPECT_TRUE(SameEntries(tempDurable ? NEW_STATE : OLD_STATE, state) || SameEntries(NEW_STATE, state));
     }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Values stored with the other number type
+
+// The loss this guards against: a coin balance stored as an int read as "no coins", then the
+// run's coins written over it.
+TEST(PreferencesDisk, ValueOfTheOtherTypeIsReadAndNeverDropped) {
+  TempDir dir;
+  WriteText(dir / "prefs.txt", WithEnd("rotorstrike-prefs 1\nf armorLvl 40400000 3\ni coin 5000\n", 2));
+  {
+    Preferences p(dir.Path());
+    ASSERT_EQ(p.Load(), "");
+    EXPECT_EQ(p.GetInt("armorLvl", 1), 3);
+    p.SetFloat("coin", p.GetFloat("coin", 0) + 35);  // what the end of a mission does
+    ASSERT_TRUE(p.Save());
+  }
+  Preferences q(dir.Path());
+  ASSERT_EQ(q.Load(), "");
+  EXPECT_TRUE(SameEntries({FloatEntry("armorLvl", 3), FloatEntry("coin", 5035)}, q.Entries()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Saves of a later version
+
+// A version-2 file as a later game could write it: the values this version knows first, then
+// lines of kinds of its own (anything but a line starting with "i ", "f " or "end ").
+const std::string LATER_BODY =
+    "rotorstrike-prefs 2\n"
+    "f coin 45fa0000 8000\n"
+    "i score 7\n"
+    "s pilotName Ada\n"
+    "x\n"
+    "\n"
+    "list medals 1,2,3\n";
+const std::vector<std::string> LATER_OTHER_LINES = {"s pilotName Ada", "x", "", "list medals 1,2,3"};
+
+TEST(PreferencesFormat, LaterFormatIsReadForWhatItKnows) {
+  const std::string text = WithEnd(LATER_BODY, 6);
+  Preferences::Contents c;
+  ASSERT_TRUE(Preferences::Parse(text, c));
+  EXPECT_EQ(c.version, 2);
+  EXPECT_TRUE(SameEntries({FloatEntry("coin", 8000), IntEntry("score", 7)}, c.entries));
+  EXPECT_EQ(c.otherLines, LATER_OTHER_LINES);
+  EXPECT_EQ(Preferences::Serialize(c), text) << "written back exactly as it was";
+  std::vector<Preferences::Entry> entries;
+  EXPECT_TRUE(Preferences::Parse(text, entries));
+  EXPECT_TRUE(SameEntries(c.entries, entries));
+
+  // The frame is checked as strictly as in this version's own files.
+  const std::string later = "rotorstrike-prefs 2\n";
+  const std::pair<const char*, std::string> bad[] = {
+      {"count of the known lines only", WithEnd(LATER_BODY, 2)},
+      {"wrong checksum", WithEnd(LATER_BODY, 6).replace(later.size() + 7, 1, "b")},
+      {"known kind, malformed", WithEnd(later + "i score seven\ns x\n", 2)},
+      {"known kind, duplicate key", WithEnd(later + "i k 1\ns x\nf k 3f800000 1\n", 3)},
+      {"no end line", later + "s x\n"},
+      {"broken end line", later + "s x\nend two 00000000\n"},
+  };
+  for (const auto& [why, t] : bad) {
+    c = Preferences::Contents{};
+    EXPECT_FALSE(Preferences::Parse(t, c)) << why;
+    EXPECT_TRUE(c.entries.empty() && c.otherLines.empty()) << why;
+  }
+}
+
+TEST(PreferencesDisk, LaterVersionsSaveIsKeptAndWrittenBackInItsFormat) {
+  TempDir dir;
+  const std::string text = WithEnd(LATER_BODY, 6);
+  WriteText(dir / "prefs.txt", text);
+  std::vector<std::string> logs;
+  Preferences p(dir.Path());
+  p.SetLogger([&](const std::string& m) { logs.push_back(m); });
+  const std::string message = p.Load();
+  EXPECT_NE(message.find("newer version"), std::string::npos) << message;
+  ASSERT_TRUE(p.HasNotice());
+  EXPECT_NE(p.TakeNotice().find("newer version"), std::string::npos);
+  EXPECT_FALSE(p.Dirty()) << "nothing to write until something changes";
+  EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"prefs.txt"}) << "nothing moved aside";
+  EXPECT_EQ(ReadText(dir / "prefs.txt"), text);
+  EXPECT_EQ(p.GetFloat("coin", 0), 8000.0f);
+  EXPECT_EQ(p.GetInt("score", 0), 7);
+
+  p.SetInt("score", 8);
+  p.SetInt("medals", 1);
+  ASSERT_TRUE(p.Save());
+  p.SetInt("medals", 2);
+  ASSERT_TRUE(p.Save());
+  EXPECT_FALSE(p.HasNotice()) << "said once";
+  EXPECT_EQ(logs.size(), 1u);
+  EXPECT_EQ(ReadText(dir / "prefs.txt"), WithEnd("rotorstrike-prefs 2\n"
+                                                 "f coin 45fa0000 8000\n"
+                                                 "i medals 2\n"
+                                                 "i score 8\n"
+                                                 "s pilotName Ada\n"
+                                                 "x\n"
+                                                 "\n"
+                                                 "list medals 1,2,3\n",
+                                                 7));
+  EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"prefs.txt"});
+}
+
+// A later file this version cannot make sense of may be perfectly good to the version that
+// wrote it: it stays where that version looks for it, and this run saves nothing over it.
+TEST(PreferencesCorrupt, LaterFileThatCannotBeReadIsLeftAlone) {
+  const std::string texts[] = {
+      "rotorstrike-prefs 3\nsomething else entirely\n",
+      WithEnd("rotorstrike-prefs 3\ni k one\n", 1),
+      "rotorstrike-prefs 3\n",
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    TempDir dir;
+    WriteText(dir / "prefs.txt", text);
+    WriteText(dir / "prefs.txt.tmp", Preferences::Serialize(OLD_STATE));  // ours, never promoted over it
+    for (int run = 0; run < 2; ++run) {
+      Preferences p(dir.Path());
+      p.SetLogger([](const std::string&) {});
+      const std::string message = p.Load();
+      EXPECT_NE(message.find("newer version"), std::string::npos) << message;
+      EXPECT_TRUE(p.HasNotice());
+      p.SetInt("score", 5);
+      EXPECT_FALSE(p.Save());
+      p.SaveIfDirty(100.0);
+      EXPECT_EQ(p.GetInt("score", 0), 5) << "play goes on from memory";
+      EXPECT_EQ(ReadText(dir / "prefs.txt"), text);
+      std::vector<std::string> names = Names(dir.Path());
+      names.erase(std::remove(names.begin(), names.end(), "prefs.txt.tmp"), names.end());
+      EXPECT_EQ(names, std::vector<std::string>{"prefs.txt"}) << "nothing moved aside";
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Whatever sits where the temp file goes
+
+enum class InTheWay { LINK_TO_FILE, DANGLING_LINK, LINK_TO_FOLDER, EMPTY_FOLDER, FOLDER, STALE_FILE, FIFO };
+
+// Before the start or turning up during the run: the save goes through the first time, nothing
+// is ever written through a link (nor a link's missing target created), a FIFO never blocks, and
+// a folder is moved aside with what it holds instead of stopping every save of the run.
+TEST(PreferencesDisk, TempFileIsNeverFollowed) {
+  const InTheWay kinds[] = {InTheWay::LINK_TO_FILE, InTheWay::DANGLING_LINK, InTheWay::LINK_TO_FOLDER,
+                            InTheWay::EMPTY_FOLDER, InTheWay::FOLDER,        InTheWay::STALE_FILE,
+                            InTheWay::FIFO};
+  for (InTheWay kind : kinds) {
+    for (bool beforeLoad : {true, false}) {
+      SCOPED_TRACE("kind " + std::to_string(static_cast<int>(kind)) + (beforeLoad ? ", at start" : ", later"));
+      TempDir dir;
+      const std::string tmp = dir / "prefs.txt.tmp";
+      WriteText(dir / "victim", "victim");
+      stdfs::create_directory(dir / "victimFolder");
+      WriteText(dir / "prefs.txt", Preferences::Serialize(OLD_STATE));
+      auto plant = [&] {
+        std::error_code ec;
+        switch (kind) {
+          case InTheWay::LINK_TO_FILE:
+            stdfs::create_symlink(dir / "victim", tmp, ec);
+            break;
+          case InTheWay::DANGLING_LINK:
+            stdfs::create_symlink(dir / "nowhere", tmp, ec);
+            break;
+          case InTheWay::LINK_TO_FOLDER:
+            stdfs::create_directory_symlink(dir / "victimFolder", tmp, ec);
+            break;
+          case InTheWay::EMPTY_FOLDER:
+            stdfs::create_directory(tmp, ec);
+            break;
+          case InTheWay::FOLDER:
+            stdfs::create_directory(tmp, ec);
+            WriteText(tmp + "/inside", "kept");
+            break;
+          case InTheWay::STALE_FILE:
+            WriteText(tmp, Preferences::Serialize(NEW_STATE).substr(0, 30));
+            break;
+          case InTheWay::FIFO:
+            if (::mkfifo(tmp.c_str(), 0644) != 0) ec = std::error_code(errno, std::generic_category());
+            break;
+        }
+        ASSERT_FALSE(ec) << ec.message();
+      };
+      if (beforeLoad) plant();
+      Preferences p(dir.Path());
+      p.SetLogger([](const std::string&) {});
+      p.Load();
+      EXPECT_TRUE(SameEntries(OLD_STATE, p.Entries()));
+      if (!beforeLoad) plant();
+      Apply(p, NEW_STATE);
+      EXPECT_TRUE(p.Save());
+      EXPECT_EQ(ReadText(dir / "victim"), "victim");
+      EXPECT_FALSE(stdfs::exists(dir / "nowhere"));
+      EXPECT_TRUE(stdfs::is_empty(dir / "victimFolder"));
+      EXPECT_TRUE(stdfs::is_regular_file(stdfs::symlink_status(dir / "prefs.txt")));
+      EXPECT_EQ(ReadText(dir / "prefs.txt"), Preferences::Serialize(NEW_STATE));
+      EXPECT_FALSE(stdfs::exists(stdfs::symlink_status(tmp)));
+      std::vector<std::string> aside;
+      for (const std::string& n : Names(dir.Path()))
+        if (n.rfind("prefs.corrupt-", 0) == 0) aside.push_back(n);
+      const bool folder = kind == InTheWay::EMPTY_FOLDER || kind == InTheWay::FOLDER;
+      ASSERT_EQ(aside.size(), folder ? 1u : 0u);
+      if (kind == InTheWay::FOLDER) {
+        EXPECT_EQ(ReadText(dir / (aside[0] + "/inside")), "kept");
+      }
+      p.SetInt("score", 9);
+      EXPECT_TRUE(p.Save()) << "and the next save too";
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// What the player is told on screen
+
+TEST(PreferencesNotice, DamagedFileIsToldOnce) {
+  FakeFileSystem fs;
+  fs.AddDir(DATA);
+  fs.PutFile(MAIN, "junk");
+  Preferences p(DATA, &fs);
+  p.SetLogger([](const std::string&) {});
+  EXPECT_FALSE(p.HasNotice());
+  p.Load();
+  ASSERT_TRUE(p.HasNotice());
+  const std::string notice = p.TakeNotice();
+  EXPECT_NE(notice.find("set aside"), std::string::npos) << notice;
+  EXPECT_LE(notice.size(), 80u) << "a short line: " << notice;
+  EXPECT_FALSE(p.HasNotice());
+  EXPECT_EQ(p.TakeNotice(), "");
+  Preferences again(DATA, &fs);
+  again.Load();
+  EXPECT_FALSE(again.HasNotice()) << "the next start finds nothing wrong";
+}
+
+// A failing save is told when it starts failing, not at each retry, and again when it works.
+TEST(PreferencesNotice, FailingSavesAreToldOnceByCause) {
+  struct Case {
+    int err;
+    std::string says;
+  };
+  const Case cases[] = {
+      {ENOSPC, "disk is full"}, {EROFS, "read-only"}, {EACCES, "can't be written"}, {EIO, std::strerror(EIO)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    FakeFileSystem fs = DiskWithOldState();
+    Preferences p(DATA, &fs);
+    p.SetLogger([](const std::string&) {});
+    ASSERT_EQ(p.Load(), "");
+    EXPECT_FALSE(p.HasNotice());
+    fs.faults = {{FakeFileSystem::Op::OPEN, c.err, false}};
+    Apply(p, NEW_STATE);
+    p.SaveIfDirty(0.0);
+    ASSERT_TRUE(p.HasNotice());
+    const std::string notice = p.TakeNotice();
+    EXPECT_NE(notice.find(c.says), std::string::npos) << notice;
+    EXPECT_LE(notice.size(), 80u) << notice;
+    p.SaveIfDirty(5.0);
+    p.SaveIfDirty(10.0);
+    EXPECT_FALSE(p.HasNotice()) << "retries say nothing new";
+    fs.faults.clear();
+    p.SaveIfDirty(15.0);
+    EXPECT_FALSE(p.Dirty());
+    ASSERT_TRUE(p.HasNotice());
+    EXPECT_NE(p.TakeNotice().find("saved again"), std::string::npos);
   }
 }
 

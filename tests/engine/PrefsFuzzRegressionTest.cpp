@@ -24,15 +24,19 @@ TEST(PrefsFuzzRegressionTest, OddInputsParseOrFailCleanly) {
       std::string("rotorstrike-prefs 1\ni k\0ey 1\nend 1 00000000\n", 44),
       "rotorstrike-prefs 1\r\ni k 1\r\nend 1 00000000\r\n",
       "rotorstrike-prefs 9\n",
+      "rotorstrike-prefs 9\nend\nend 1 00000000\n",
+      "rotorstrike-prefs 2147483647\n\n\nend 2 00000000\n",
       std::string(4096, '\n'),
       "rotorstrike-prefs 1\n" + std::string(10000, 'i') + "\n",
   };
   for (const std::string& text : cases) {
-    std::vector<eng::Preferences::Entry> out;
+    eng::Preferences::Contents out;
     if (!eng::Preferences::Parse(text, out)) continue;
     // What is accepted must survive a write and a read.
-    std::vector<eng::Preferences::Entry> again;
+    eng::Preferences::Contents again;
     ASSERT_TRUE(eng::Preferences::Parse(eng::Preferences::Serialize(out), again)) << text;
-    EXPECT_EQ(again.size(), out.size());
+    EXPECT_EQ(again.version, out.version);
+    EXPECT_EQ(again.entries.size(), out.entries.size());
+    EXPECT_EQ(again.otherLines, out.otherLines);
   }
 }

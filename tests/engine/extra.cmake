@@ -7,3 +7,10 @@ if(TARGET engine_tests)
   target_compile_definitions(engine_tests PRIVATE
     RS_PREFS_KILL_WRITER="$<TARGET_FILE:prefs_kill_writer>")
 endif()
+
+# The real game ended by signals in a window and headless, its window file and its default data
+# folder: needs the game executable and, for the window, Xvfb.
+if(TARGET rotorstrike)
+  add_test(NAME QuitAndDataFolder COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/quit_and_data_folder.sh $<TARGET_FILE:rotorstrike>)
+  set_tests_properties(QuitAndDataFolder PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
+endif()

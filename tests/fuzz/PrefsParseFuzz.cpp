@@ -9,11 +9,13 @@
 #include "engine/Preferences.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::vector<eng::Preferences::Entry> entries;
+  eng::Preferences::Contents contents;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  if (!eng::Preferences::Parse(text, entries)) return 0;
-  std::vector<eng::Preferences::Entry> again;
-  if (!eng::Preferences::Parse(eng::Preferences::Serialize(entries), again) || again.size() != entries.size())
+  if (!eng::Preferences::Parse(text, contents)) return 0;
+  // A later version's lines are written back too, under its version number.
+  eng::Preferences::Contents again;
+  if (!eng::Preferences::Parse(eng::Preferences::Serialize(contents), again) || again.version != contents.version ||
+      again.entries.size() != contents.entries.size() || again.otherLines != contents.otherLines)
     std::abort();
   return 0;
 }

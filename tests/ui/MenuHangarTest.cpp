@@ -46,7 +46,8 @@ TEST_F(MenuHangarTest, TheOpeningDisplayFollowsTheSavedLevels) {
       {10, 8, 10, "10000", "8000", "100", false, false, true, false, true, true, true, true},
       // A hand-edited save beyond every trail: all steps drawn, nothing read past them.
       {50, 50, 50, "50000", "50000", "500", false, false, true, false, true, true, true, false},
-      {-3, 0, -2, "-3000", "0", "-20", false, false, false, false, false, false, false, false},
+      // Below the first step: read as the first step, so no price is negative or free.
+      {-3, 0, -2, "1000", "1000", "1", false, false, false, false, false, false, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.armor);

@@ -10,9 +10,8 @@
 #include <fstream>
 #include <sstream>
 
-#ifndef __EMSCRIPTEN__
-#include <filesystem>
-#endif
+#include "engine/FileSystem.h"
+
 #if !defined(__EMSCRIPTEN__) && defined(__unix__)
 #include <poll.h>
 #include <signal.h>
@@ -684,19 +683,25 @@ void SdlPlatform::LoadWindowState(int& w, int& h, bool& fs) const {
 void SdlPlatform::SaveWindowState() const {
 #ifndef __EMSCRIPTEN__
   if (options_.dataDir.empty() || !window_) return;
-  std::error_code ec;
-  std::filesystem::create_directories(options_.dataDir, ec);
   int w = windowedW_, h = windowedH_;
   if (!fullscreen_) SDL_GetWindowSize(window_, &w, &h);
+  std::ostringstream text;
+  text << "# Rotorstrike window, remembered between runs\nversion 1\nwidth " << w << "\nheight " << h << "\nfullscreen "
+       << (fullscreen_ ? 1 : 0) << "\n";
+  const std::string body = text.str();
+  // Written as the saved progress is, through a temp file that is created afresh and never
+  // followed through a link; a window size is not worth a warning, nor an fsync.
+  FileSystem& fs = RealFileSystem();
+  if (fs.MakeDirs(options_.dataDir) != 0) return;
   const std::string path = options_.dataDir + "/window.txt", tmp = path + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::trunc);
-    if (!out) return;  // a window size is not worth a warning
-    out << "# Rotorstrike window, remembered between runs\nversion 1\nwidth " << w << "\nheight " << h
-        << "\nfullscreen " << (fullscreen_ ? 1 : 0) << "\n";
-    if (!out) return;
-  }
-  std::filesystem::rename(tmp, path, ec);
+  int handle = -1;
+  std::string movedAside;
+  if (CreateFresh(fs, tmp, options_.dataDir + "/window.corrupt-" + std::to_string(fs.EpochSeconds()), handle,
+                  movedAside) != 0)
+    return;
+  const int writeErr = fs.Write(handle, body.data(), body.size());
+  const int closeErr = fs.Close(handle);
+  if (writeErr != 0 || closeErr != 0 || fs.Rename(tmp, path) != 0) fs.Remove(tmp);
 #endif
 }
 

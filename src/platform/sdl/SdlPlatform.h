@@ -43,6 +43,8 @@ class SdlPlatform : public Services {
 
   Screen LogicalScreen() const { return logical_; }
   bool PumpEvents(Scene& scene);  // false once the player or the game asked to quit
+  // The window's close button, or SIGTERM/SIGINT (SDL turns both into a quit event).
+  bool quitRequested() const { return quit_; }
   void HandleEvent(const SDL_Event& e, Scene& scene);
   // Draws and presents the scene; false when the frame would look exactly like the one on
   // screen, which is then kept (a still menu costs next to nothing). FrameCap paces either way.
