@@ -35,7 +35,11 @@ void BM_MissionReport(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
   state.counters["lineBytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_MissionReport)->RangeMultiplier(8)->Range(1 << 9, 1 << 21)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MissionReport)
+    ->RangeMultiplier(8)
+    ->Range(1 << 9, 1 << 21)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -149,21 +149,19 @@ TEST(CommandLineTest, RefusesBadRecordings) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
   const std::string big = file("big", "ticks 60\nend\n");
   fs::resize_file(big, (size_t{128} << 20) + 1);  // sparse
-  ExpectRefused("recordings", {
-                                  {{"--headless", "--replay", file("int", "ticks 60\npref i zz coin\nend\n")},
-                                   "line 6: bad pref"},
-                                  {{"--headless", "--replay", file("float", "ticks 60\npref f zz coin\nend\n")},
-                                   "line 6: bad pref"},
-                                  {{"--headless", "--replay", file("xy", "ticks 60\n5 pointer 0 0 zz 00\nend\n")},
-                                   "line 6: bad pointer"},
-                                  {{"--headless", "--replay", file("ticks", "ticks 18446744073709551615\nend\n")},
-                                   "line 5: bad tick count"},
-                                  {{"--headless", "--replay", file("cut", "ticks 60\n")}, "cut short"},
-                                  {{"--headless", "--replay", "/dev/zero"}, "not a regular file"},
-                                  {{"--headless", "--replay", fifo}, "not a regular file"},
-                                  {{"--headless", "--replay", big}, "too large"},
-                                  {{"--screenshot", "x.png", "--replay", fifo}, "not a regular file"},
-                              });
+  ExpectRefused(
+      "recordings",
+      {
+          {{"--headless", "--replay", file("int", "ticks 60\npref i zz coin\nend\n")}, "line 6: bad pref"},
+          {{"--headless", "--replay", file("float", "ticks 60\npref f zz coin\nend\n")}, "line 6: bad pref"},
+          {{"--headless", "--replay", file("xy", "ticks 60\n5 pointer 0 0 zz 00\nend\n")}, "line 6: bad pointer"},
+          {{"--headless", "--replay", file("ticks", "ticks 18446744073709551615\nend\n")}, "line 5: bad tick count"},
+          {{"--headless", "--replay", file("cut", "ticks 60\n")}, "cut short"},
+          {{"--headless", "--replay", "/dev/zero"}, "not a regular file"},
+          {{"--headless", "--replay", fifo}, "not a regular file"},
+          {{"--headless", "--replay", big}, "too large"},
+          {{"--screenshot", "x.png", "--replay", fifo}, "not a regular file"},
+      });
 }
 
 // An output that cannot be written fails the run, saying what failed; nothing is reported as
