@@ -1,11 +1,13 @@
 // Renders every screen and every mission in flight to PNG files, for looking at what a player
 // sees. Drives the real scene the way a player would (taps on buttons, holding the touch).
 //   rotorstrike-screenshots OUTDIR [WIDTHxHEIGHT]
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "content/Autopilot.h"
 #include "content/Game.h"
@@ -46,6 +48,17 @@ bool Tap(Game& g, const std::string& path) {
   return true;
 }
 
+// WIDTHxHEIGHT, both whole and within what the game draws.
+bool ScreenSize(const std::string& text, int& w, int& h) {
+  const size_t x = text.find('x');
+  if (x == std::string::npos) return false;
+  auto side = [](std::string_view s, int& v) {
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    return ec == std::errc() && end == s.data() + s.size() && v >= 64 && v <= 16384;
+  };
+  return side(std::string_view(text).substr(0, x), w) && side(std::string_view(text).substr(x + 1), h);
+}
+
 void Returning(Game& g) {
   g.prefs.SetInt(ConstController::FIRST_TIME_PLAY, 0);
   g.prefs.SetFloat(ConstController::COIN, 3450);
@@ -66,7 +79,10 @@ int main(int argc, char** argv) {
   }
   const std::string out = argv[1];
   int w = 1920, h = 1080;
-  if (argc > 2 && std::sscanf(argv[2], "%dx%d", &w, &h) != 2) return 2;
+  if (argc > 2 && !ScreenSize(argv[2], w, h)) {
+    std::fprintf(stderr, "error: the size wants WIDTHxHEIGHT, each from 64 to 16384, e.g. 1920x1080\n");
+    return 2;
+  }
   PlatformOptions po;
   po.offscreen = true;
   po.vsync = false;
@@ -210,6 +226,10 @@ int main(int argc, char** argv) {
     } else {
       std::printf("%s\n", path.c_str());
     }
+  }
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "error: cannot write to standard output\n");
+    return 1;
   }
   return failures ? 1 : 0;
 }

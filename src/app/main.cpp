@@ -1,15 +1,20 @@
 // Rotorstrike: the command line, the main loop and the run modes (window, headless, screenshot).
 #include <SDL.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -81,7 +86,7 @@ struct Args {
   double maxSeconds = 0;
   std::string screenshot;
   double at = 1.0;
-  std::string size;
+  int width = 0, height = 0;  // --size; 0: the platform's choice
   bool fullscreen = false;
   std::string dumpSounds;
   bool autoplay = false;
@@ -91,35 +96,119 @@ struct Args {
   bool soakCheck = false;
 };
 
-// Where the run reports go: a file, or stdout for "-"; each line flushed as it is written.
+// ---------------------------------------------------------------- the command line's numbers
+
+// Every number of the command line is read here, whole and checked: CLI11 alone takes "nan",
+// "inf" and wrapped negatives for numbers the game then loops on or casts.
+constexpr double LONGEST_RUN_SECONDS = static_cast<double>(Recording::MAX_TICKS) / 60;  // a week
+
+template <class T>
+bool WholeNumber(const std::string& text, T& out) {
+  T v{};
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || end != text.data() + text.size()) return false;
+  out = v;
+  return true;
+}
+
+// Seconds in [lo, LONGEST_RUN_SECONDS], above lo when `aboveLo`: finite, nothing left over.
+bool Seconds(const std::string& text, double lo, bool aboveLo, double& out) {
+  double v = 0;
+  if (!WholeNumber(text, v) || !std::isfinite(v) || v < lo || (aboveLo && v == lo) || v > LONGEST_RUN_SECONDS)
+    return false;
+  out = v;
+  return true;
+}
+
+bool ScreenSize(const std::string& text, int& w, int& h) {
+  const size_t x = text.find('x');
+  if (x == std::string::npos) return false;
+  int a = 0, b = 0;
+  if (!WholeNumber(text.substr(0, x), a) || !WholeNumber(text.substr(x + 1), b)) return false;
+  if (a < Recording::MIN_SCREEN || a > Recording::MAX_SCREEN || b < Recording::MIN_SCREEN || b > Recording::MAX_SCREEN)
+    return false;
+  w = a;
+  h = b;
+  return true;
+}
+
+// ---------------------------------------------------------------- outputs
+
+bool stdoutFailureTold = false;  // by the report, so that it is said once
+
+std::string ErrnoText() {
+  return std::strerror(errno);
+}
+
+// An output file that must be writable before a run is worth starting: opened (created if
+// missing, nothing truncated) and closed again. Non-blocking, so that a pipe nobody reads is
+// refused rather than waited on.
+bool CanCreate(const std::string& path, std::string& error) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    error = "cannot write " + path + ": " + ErrnoText();
+    return false;
+  }
+  ::close(fd);
+  return true;
+}
+
+// Where the run reports go: a file, or stdout for "-". Each line is flushed and checked as it
+// is written; the first failure is kept, ends a headless run and makes the exit status 1.
 struct ReportOut {
-  std::ofstream file;
+  std::FILE* file = nullptr;
   bool toStdout = false;
-  bool ok = true;
-  explicit ReportOut(const std::string& path) {
-    if (path.empty()) return;
+  std::string name;
+  std::string error;
+  bool Open(const std::string& path) {
+    if (path.empty()) return true;
     if (path == "-") {
       toStdout = true;
-      return;
+      name = "standard output";
+      return true;
     }
-    file.open(path, std::ios::app);
-    ok = static_cast<bool>(file);
+    name = path;
+    file = std::fopen(path.c_str(), "a");
+    if (!file) {
+      error = "cannot write the report to " + path + ": " + ErrnoText();
+      return false;
+    }
+    return true;
   }
   std::function<void(const std::string&)> Sink() {
-    if (toStdout)
-      return [](const std::string& line) {
-        std::fputs(line.c_str(), stdout);
-        std::fputc('\n', stdout);
-        std::fflush(stdout);
-      };
-    if (file.is_open())
-      return [this](const std::string& line) {
-        file << line << '\n';
-        file.flush();
-      };
-    return nullptr;
+    if (!toStdout && !file) return nullptr;
+    return [this](const std::string& line) {
+      if (!error.empty()) return;
+      std::FILE* f = toStdout ? stdout : file;
+      if (std::fwrite(line.data(), 1, line.size(), f) != line.size() || std::fputc('\n', f) == EOF ||
+          std::fflush(f) != 0) {
+        error = "cannot write the report to " + name + ": " + ErrnoText();
+        stdoutFailureTold = toStdout;
+      }
+    };
+  }
+  // Closes the file; true when every line got there.
+  bool Close() {
+    if (file) {
+      if (std::fclose(file) != 0 && error.empty()) error = "cannot write the report to " + name + ": " + ErrnoText();
+      file = nullptr;
+    }
+    return error.empty();
+  }
+  ~ReportOut() {
+    if (file) std::fclose(file);
   }
 };
+
+// Standard output is an output too (--report -, --dump-sounds' list): a failure to write it
+// fails the run.
+int CheckStdout(int status) {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    if (!stdoutFailureTold) std::fprintf(stderr, "error: cannot write to standard output: %s\n", ErrnoText().c_str());
+    return status != 0 ? status : 1;
+  }
+  return status;
+}
 
 // Renders every clip of the sound bank on a worker thread so that the first frame never waits
 // for the synthesiser; the main thread hands them to the mixer when they are ready.
@@ -186,9 +275,9 @@ int RunHeadlessMode(const Args& a) {
   game->scene.audio = &audio;
   game->scene.services = &services;
   game->scene.realClock = Now;
-  ReportOut out(a.report);
-  if (!out.ok) {
-    std::fprintf(stderr, "error: cannot write %s\n", a.report.c_str());
+  ReportOut out;
+  if (!out.Open(a.report) || (!a.record.empty() && !CanCreate(a.record, error))) {
+    std::fprintf(stderr, "error: %s\n", out.error.empty() ? error.c_str() : out.error.c_str());
     return 2;
   }
   RunOptions ro;
@@ -210,14 +299,13 @@ int RunHeadlessMode(const Args& a) {
       ++ended;
       if (sink) sink(line);
     };
-    ro.afterTick = [&](Game&, Autopilot*) {
-      soak->AfterTick(ended);
-      return true;
-    };
   }
   CatchStopSignals();
-  ro.afterTick = [watch = ro.afterTick](Game& g, Autopilot* pilot) {
-    return stopSignal == 0 && (!watch || watch(g, pilot));
+  ro.afterTick = [&](Game&, Autopilot*) {
+    if (soak) soak->AfterTick(ended);
+    // A stop signal ends the run (saved on the way out); so does a report that can't be
+    // written, since nothing more would be kept.
+    return stopSignal == 0 && out.error.empty();
   };
   const RunResult r = RunHeadless(*game, ro);
   if (soak) {
@@ -229,15 +317,20 @@ int RunHeadlessMode(const Args& a) {
     if (!problems.empty()) return 3;
   }
   if (!r.startMessage.empty()) std::fprintf(stderr, "%s\n", r.startMessage.c_str());
+  int status = 0;
+  if (!out.Close()) {
+    std::fprintf(stderr, "error: %s\n", out.error.c_str());
+    status = 1;
+  }
   if (!a.record.empty() && !rec.Save(a.record, error)) {
     std::fprintf(stderr, "error: %s\n", error.c_str());
-    return 1;
+    status = 1;
   }
   if (!r.error.empty()) {
     std::fprintf(stderr, "error: the replay doesn't fit: %s\n", r.error.c_str());
-    return 1;
+    status = 1;
   }
-  return 0;
+  return status;
 }
 
 // Real input, as the window gets it: a press of any kind takes the helicopter from the pilot.
@@ -362,22 +455,25 @@ int RunWindow(const Args& a) {
   po.fullscreen = a.fullscreen;
   po.offscreen = !a.screenshot.empty();
   po.vsync = a.screenshot.empty();
-  if (!a.size.empty()) {
-    if (std::sscanf(a.size.c_str(), "%dx%d", &po.width, &po.height) != 2 || po.width < 64 || po.height < 64) {
-      std::fprintf(stderr, "error: --size wants WIDTHxHEIGHT, e.g. 1280x720\n");
-      return 2;
-    }
+  if (a.width > 0) {
+    po.width = a.width;
+    po.height = a.height;
   }
-  eng::SdlPlatform platform;
   std::string error;
-  if (!platform.Init(po, error)) {
-    std::fprintf(stderr, "error: %s\n", error.c_str());
-    return 1;
-  }
   Recording replay;
   if (!a.replay.empty() && !Recording::Load(a.replay, replay, error)) {
     std::fprintf(stderr, "error: %s\n", error.c_str());
     return 2;
+  }
+  ReportOut out;
+  if (!out.Open(a.report) || (!a.record.empty() && !CanCreate(a.record, error))) {
+    std::fprintf(stderr, "error: %s\n", out.error.empty() ? error.c_str() : out.error.c_str());
+    return 2;
+  }
+  eng::SdlPlatform platform;
+  if (!platform.Init(po, error)) {
+    std::fprintf(stderr, "error: %s\n", error.c_str());
+    return 1;
   }
   Game::Options options = GameOptions(a, platform.LogicalScreen());
   if (!a.replay.empty()) {
@@ -417,7 +513,6 @@ int RunWindow(const Args& a) {
     pilot = std::make_unique<Autopilot>(*game);
     if (recorder) recorder->Listen(*pilot);
   }
-  ReportOut out(a.report);
   MissionReporter reporter(*game, out.Sink());
   if (mission >= 0) {
     game->scene.Tick();
@@ -432,17 +527,36 @@ int RunWindow(const Args& a) {
   };
   RecordingInput recordingInput;
 
+  // Everything the run was asked to write, checked: the exit status of a run that ends here.
+  auto finishOutputs = [&] {
+    int status = 0;
+    if (!out.Close()) {
+      std::fprintf(stderr, "error: %s\n", out.error.c_str());
+      status = 1;
+    }
+    if (recorder) {
+      recorder->End();
+      if (!rec.Save(a.record, error)) {
+        std::fprintf(stderr, "error: %s\n", error.c_str());
+        status = 1;
+      }
+    }
+    return status;
+  };
+
   if (!a.screenshot.empty()) {
     // Offscreen: simulate to the requested moment as fast as possible, then draw once.
-    const int ticks = static_cast<int>(a.at * 60.0);
-    for (int i = 0; i < ticks; ++i) tick();
+    const long long ticks = std::llround(a.at * 60.0);
+    for (long long i = 0; i < ticks; ++i) tick();
     platform.Draw(game->scene);
+    int status = 0;
     if (!platform.SaveScreenshot(game->scene, a.screenshot, error)) {
       std::fprintf(stderr, "error: %s\n", error.c_str());
-      return 1;
+      status = 1;
     }
+    status = std::max(status, finishOutputs());
     game->prefs.Save();
-    return 0;
+    return status;
   }
 
   bool soundsRegistered = false;
@@ -496,18 +610,16 @@ int RunWindow(const Args& a) {
     if (player && player->Finished()) break;
   }
   reporter.Finish();
-  if (recorder) {
-    recorder->End();
-    if (!rec.Save(a.record, error)) std::fprintf(stderr, "error: %s\n", error.c_str());
-  }
+  const int status = finishOutputs();
   game->prefs.Save();
-  return 0;
+  return status;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   Args a;
+  std::string seed, maxSeconds, at, size;
   CLI::App app{"Rotorstrike: a side-scrolling helicopter shooter. Hold to climb, release to sink."};
   app.set_version_flag("--version", std::string("rotorstrike ") + RS_VERSION, "Print the version and exit");
   const std::string defaultDataDir = DefaultDataDir();
@@ -518,12 +630,12 @@ int main(int argc, char** argv) {
   app.add_flag("--headless", a.headless, "Run with no window and no sound device, as fast as the CPU allows");
   app.add_option("--mission", a.mission, "Start mission N straight away (1-6; 0 is the training mission)")
       ->check(CLI::Range(0, 6));
-  app.add_option("--seed", a.seed, "Seed of the game's random numbers");
-  app.add_option("--max-seconds", a.maxSeconds, "End the run after this many seconds")->check(CLI::PositiveNumber);
+  app.add_option("--seed", seed, "Seed of the game's random numbers (0 to 2^64-1)")->type_name("N");
+  app.add_option("--max-seconds", maxSeconds, "End the run after this many seconds (at most a week)")
+      ->type_name("SECONDS");
   app.add_option("--screenshot", a.screenshot, "Render offscreen, write a PNG and exit");
-  app.add_option("--at", a.at, "Game seconds to simulate before the screenshot (default 1)")
-      ->check(CLI::NonNegativeNumber);
-  app.add_option("--size", a.size, "Window or screenshot size, e.g. 1280x720");
+  app.add_option("--at", at, "Game seconds to simulate before the screenshot (default 1)")->type_name("SECONDS");
+  app.add_option("--size", size, "Window or screenshot size, e.g. 1280x720")->type_name("WxH");
   app.add_flag("--fullscreen", a.fullscreen, "Start in full screen (F11 or Alt+Enter toggles)");
   app.add_flag("--autoplay", a.autoplay,
                "Let the autopilot play (a demo in a window: any tap, click or key takes over)");
@@ -539,13 +651,18 @@ int main(int argc, char** argv) {
     const int code = app.exit(e);
     return code == 0 ? 0 : 2;
   }
-  if (!a.size.empty()) {
-    int w = 0, h = 0;
-    if (std::sscanf(a.size.c_str(), "%dx%d", &w, &h) != 2 || w < 64 || h < 64) {
-      std::fprintf(stderr, "error: --size wants WIDTHxHEIGHT, e.g. 1280x720\n");
-      return 2;
-    }
-  }
+  auto refuse = [](const char* what) {
+    std::fprintf(stderr, "error: %s\n", what);
+    return 2;
+  };
+  if (app.count("--seed") && !WholeNumber(seed, a.seed))
+    return refuse("--seed wants a whole number from 0 to 18446744073709551615");
+  if (app.count("--max-seconds") && !Seconds(maxSeconds, 0, true, a.maxSeconds))
+    return refuse("--max-seconds wants a number of seconds above 0 and at most 604800 (a week)");
+  if (app.count("--at") && !Seconds(at, 0, false, a.at))
+    return refuse("--at wants a number of game seconds from 0 to 604800 (a week)");
+  if (app.count("--size") && !ScreenSize(size, a.width, a.height))
+    return refuse("--size wants WIDTHxHEIGHT, each from 64 to 16384, e.g. 1280x720");
   if (a.dataDir.empty()) {
     a.dataDir = defaultDataDir;
     if (a.dataDir.empty())
@@ -561,7 +678,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  if (!a.dumpSounds.empty()) return DumpSounds(a);
-  if (a.headless) return RunHeadlessMode(a);
-  return RunWindow(a);
+  if (!a.dumpSounds.empty()) return CheckStdout(DumpSounds(a));
+  if (a.headless) return CheckStdout(RunHeadlessMode(a));
+  return CheckStdout(RunWindow(a));
 }

@@ -4,6 +4,7 @@
 // run, down to the last coin.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "content/Game.h"
@@ -24,7 +25,20 @@ struct InputEvent {
   bool operator==(const InputEvent&) const = default;
 };
 
+// How many inputs and saved values a recording may hold (tests make them small).
+struct RecordingLimits {
+  size_t events = size_t{1} << 22;
+  size_t prefs = size_t{1} << 22;
+};
+
 struct Recording {
+  // A recording is outside input: the reader takes nothing it couldn't have written itself, and
+  // nothing that would keep a replay running or growing without end.
+  static constexpr uint64_t MAX_TICKS = 7ull * 24 * 3600 * 60;  // a week of play
+  static constexpr size_t MAX_FILE_BYTES = size_t{128} << 20;
+  using Limits = RecordingLimits;
+  static constexpr int MIN_SCREEN = 64, MAX_SCREEN = 16384;
+
   uint64_t seed = 1;
   int mission = -1;  // started straight away (--mission), or -1 from the home screen
   int screenWidth = 1920, screenHeight = 1080;
@@ -33,8 +47,11 @@ struct Recording {
   std::vector<InputEvent> events;
 
   std::string Serialize() const;
-  static bool Parse(const std::string& text, Recording& out, std::string& error);
+  // False, with the line and what is wrong with it, on anything but a whole, sound recording.
+  static bool Parse(std::string_view text, Recording& out, std::string& error, const Limits& limits = {});
+  // Writes only a recording that reads back; every write and the close are checked.
   bool Save(const std::string& path, std::string& error) const;
+  // Reads a regular file of at most MAX_FILE_BYTES (never a device, a pipe or a folder).
   static bool Load(const std::string& path, Recording& out, std::string& error);
 };
 

@@ -88,14 +88,19 @@ void MissionReporter::Write(const char* result) {
   j["parachutists"] = gc->parachutistAmount;
   j["hp"] = p ? p->HP : 0;
   j["hpMax"] = p ? p->originalHP : 0;
-  nlohmann::ordered_json prefs = nlohmann::ordered_json::object();
-  for (const auto& e : game_.prefs.Entries()) {
+  // The saved values are appended, never looked up: their keys are distinct already, and
+  // finding each one in the ordered object first made a report of a large save quadratic.
+  j["prefs"] = nlohmann::ordered_json::object();
+  auto& prefs = static_cast<nlohmann::ordered_json::object_t::Container&>(
+      j["prefs"].get_ref<nlohmann::ordered_json::object_t&>());
+  std::vector<eng::Preferences::Entry> entries = game_.prefs.Entries();
+  prefs.reserve(entries.size());
+  for (auto& e : entries) {
     if (e.isFloat)
-      prefs[e.key] = e.floatValue;
+      prefs.emplace_back(std::move(e.key), e.floatValue);
     else
-      prefs[e.key] = e.intValue;
+      prefs.emplace_back(std::move(e.key), e.intValue);
   }
-  j["prefs"] = prefs;
   j["wallSeconds"] = wall_;
   j["ticksPerSecond"] = wall_ > 0 ? static_cast<double>(micros_.size()) / wall_ : 0.0;
   std::vector<float>& m = micros_;
@@ -107,7 +112,9 @@ void MissionReporter::Write(const char* result) {
     max = m.back();
   }
   j["tickMicros"] = {{"median", median}, {"p99", p99}, {"max", max}};
-  sink_(j.dump());
+  // A saved key may be any bytes; one that isn't UTF-8 is shown with U+FFFD rather than
+  // stopping the game.
+  sink_(j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
 }
 
 RunResult RunHeadless(Game& game, const RunOptions& o) {
@@ -168,6 +175,8 @@ RunResult RunHeadless(Game& game, const RunOptions& o) {
 // ---------------------------------------------------------------- soak checks
 
 #include <cstdio>
+#include <string_view>
+#include <unordered_set>
 
 #include "enemies/EnemyHandler.h"
 #include "enemies/NormalBoss.h"
@@ -252,27 +261,24 @@ void SoakMonitor::Sample() {
 }
 
 void SoakMonitor::CheckProgress() {
+  // Linear in the keys (a save may hold very many): each is found by hashing, never by a search.
   auto check = [&](const std::vector<Preferences::Entry>& entries, const char* where) {
+    std::unordered_set<std::string_view> present;
+    present.reserve(entries.size());
     for (const auto& e : entries) {
+      present.insert(e.key);
       if (e.isFloat || e.key == "lastLvl" || e.key == "firstTimeToPlay" || e.key == "music" || e.key == "sound")
         continue;
-      bool known = false;
-      for (auto& [key, value] : progress_)
-        if (key == e.key) {
-          known = true;
-          if (e.intValue < value)
-            problems.push_back(std::string(where) + ": " + e.key + " went back from " + std::to_string(value) + " to " +
-                               std::to_string(e.intValue));
-          else
-            value = e.intValue;
-        }
-      if (!known) progress_.push_back({e.key, e.intValue});
+      const auto [it, added] = progress_.try_emplace(e.key, e.intValue);
+      if (added) continue;
+      if (e.intValue < it->second)
+        problems.push_back(std::string(where) + ": " + e.key + " went back from " + std::to_string(it->second) +
+                           " to " + std::to_string(e.intValue));
+      else
+        it->second = e.intValue;
     }
-    for (auto& [key, value] : progress_) {
-      bool there = false;
-      for (const auto& e : entries) there = there || e.key == key;
-      if (!there) problems.push_back(std::string(where) + ": " + key + " is gone");
-    }
+    for (const auto& [key, value] : progress_)
+      if (!present.count(key)) problems.push_back(std::string(where) + ": " + key + " is gone");
   };
   check(game_.prefs.Entries(), "in play");
   if (!game_.options.dataDir.empty()) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class Game;
@@ -94,7 +95,7 @@ class SoakMonitor {
   int seen_ = 0;
   int settledAt_ = -1;
   int wonAllAt_ = -1;
-  std::vector<std::pair<std::string, int>> progress_;
+  std::unordered_map<std::string, int> progress_;  // the highest value seen of each key
 };
 
 // Resident memory of this process in megabytes (0 where the system doesn't say).

@@ -462,6 +462,7 @@ bool WriteWav(const Pcm& pcm, const std::string& path, std::string& error) {
     return false;
   }
   f.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+  f.close();  // the last bytes may only fail here (a full disk)
   if (!f) {
     error = path + ": write failed";
     return false;

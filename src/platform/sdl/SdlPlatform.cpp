@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +23,67 @@
 namespace eng {
 
 namespace {
+
+// IMG_SavePNG neither notices a write that fails nor the close (a full disk gives a cut file and
+// success), so the PNG is encoded in memory and written here, every step checked.
+bool WritePng(SDL_Surface* surface, const std::string& path, std::string& error) {
+  struct Buffer {
+    std::vector<unsigned char> bytes;
+    size_t at = 0;
+  } buffer;
+  SDL_RWops* rw = SDL_AllocRW();
+  if (!rw) {
+    error = std::string("cannot encode ") + path + ": " + SDL_GetError();
+    return false;
+  }
+  rw->type = SDL_RWOPS_UNKNOWN;
+  rw->hidden.unknown.data1 = &buffer;
+  rw->size = [](SDL_RWops* c) -> Sint64 {
+    return static_cast<Sint64>(static_cast<Buffer*>(c->hidden.unknown.data1)->bytes.size());
+  };
+  rw->seek = [](SDL_RWops* c, Sint64 offset, int whence) -> Sint64 {
+    Buffer& b = *static_cast<Buffer*>(c->hidden.unknown.data1);
+    const Sint64 base = whence == RW_SEEK_SET   ? 0
+                        : whence == RW_SEEK_CUR ? static_cast<Sint64>(b.at)
+                                                : static_cast<Sint64>(b.bytes.size());
+    if (base + offset < 0) return -1;
+    b.at = static_cast<size_t>(base + offset);
+    return static_cast<Sint64>(b.at);
+  };
+  rw->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
+  rw->write = [](SDL_RWops* c, const void* p, size_t size, size_t n) -> size_t {
+    Buffer& b = *static_cast<Buffer*>(c->hidden.unknown.data1);
+    const size_t len = size * n;
+    if (b.at + len > b.bytes.size()) b.bytes.resize(b.at + len);
+    std::memcpy(b.bytes.data() + b.at, p, len);
+    b.at += len;
+    return n;
+  };
+  rw->close = [](SDL_RWops* c) -> int {
+    SDL_FreeRW(c);
+    return 0;
+  };
+  const bool encoded = IMG_SavePNG_RW(surface, rw, 1) == 0;
+  if (!encoded) {
+    error = "cannot encode " + path + ": " + IMG_GetError();
+    return false;
+  }
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) {
+    error = "cannot write " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  const bool written =
+      std::fwrite(buffer.bytes.data(), 1, buffer.bytes.size(), f) == buffer.bytes.size() && std::fflush(f) == 0;
+  const int writeErr = errno;
+  const bool closed = std::fclose(f) == 0;
+  if (!written || !closed) {
+    error = "cannot write " + path + ": " + std::strerror(written ? errno : writeErr);
+    return false;
+  }
+  return true;
+}
+
 constexpr float MIN_ASPECT = 4.0f / 3.0f, MAX_ASPECT = 21.0f / 9.0f;
 constexpr int LOGICAL_HEIGHT = 1080;
 constexpr int DEFAULT_W = 1280, DEFAULT_H = 720;
@@ -369,11 +431,7 @@ bool SdlPlatform::SaveScreenshot(const Scene& scene, const std::string& pngPath,
   if (surface_ && ow == w && oh == h) {  // the offscreen target already is the logical screen
     ForceRedraw();                       // whatever else drew on the surface since, the file gets this scene
     Draw(scene);
-    if (IMG_SavePNG(surface_, pngPath.c_str()) != 0) {
-      error = "cannot write " + pngPath + ": " + IMG_GetError();
-      return false;
-    }
-    return true;
+    return WritePng(surface_, pngPath, error);
   }
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGB888);
   SDL_Renderer* r = s ? SDL_CreateSoftwareRenderer(s) : nullptr;
@@ -389,8 +447,7 @@ bool SdlPlatform::SaveScreenshot(const Scene& scene, const std::string& pngPath,
     SDL_RenderPresent(r);
   }
   SDL_DestroyRenderer(r);
-  const bool ok = IMG_SavePNG(s, pngPath.c_str()) == 0;
-  if (!ok) error = "cannot write " + pngPath + ": " + IMG_GetError();
+  const bool ok = WritePng(s, pngPath, error);
   SDL_FreeSurface(s);
   return ok;
 }
