@@ -140,6 +140,7 @@ void GameController::Reset() {
   GameOver = false;
   Win = false;
   StartFire = false;
+  CoinsBanked = false;
   if (bigBoss) bigBoss->SetActive(false);
   if (normalBoss) normalBoss->SetActive(false);
   if (normalBoss2) normalBoss2->SetActive(false);
@@ -282,12 +283,21 @@ void GameController::Rescue() {
 }
 
 void GameController::UpdateCoin() {
+  if (CoinsBanked) return;  // banked coins are final
   Coin += 5;
   if (UIManager* ui = UIManager::Instance)
     if (ui->coinText) ui->coinText->text = FloatText(Coin);
 }
 
+bool GameController::Decided() const {
+  const PlayerController* heli = PlayerController::Instance;
+  return Win || GameOver || (heli && heli->Dead);
+}
+
 void GameController::Victory() {
+  // A boss brought down by a shot still in flight after the pilot died (or after the mission
+  // was left) wins nothing, and a second victory repeats nothing.
+  if (Decided()) return;
   if (SoundManager* bank = SoundManager::Instance) {
     // Each call is gated by its own setting: the theme by music, the rotor and jingle by sound.
     bank->gameplayTheme.Stop();

@@ -94,6 +94,9 @@ class GameController : public eng::Behaviour {
   bool BossDead_2 = false;
   bool GameOver = false;
   bool Win = false;
+  // The run's coins have gone to the saved total (the hand-off at the mission's end): from
+  // then on nothing more is collected, so the display, the results and the save agree.
+  bool CoinsBanked = false;
 
   // ---- pools, effects, reset
   void SetUp();
@@ -124,6 +127,9 @@ class GameController : public eng::Behaviour {
   void UpdateScore();
   void Rescue();
   void UpdateCoin();
+  // Whether the mission's outcome is settled: won, lost (the pilot is down) or left. The
+  // first of these decides; a victory or a death that comes later changes nothing.
+  bool Decided() const;
   void Victory();
   eng::Routine EndLevel();
 

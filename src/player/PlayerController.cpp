@@ -115,6 +115,7 @@ void PlayerController::OnTriggerEnter2D(Collider2D& other) {
   SoundManager* s = Sounds();
 
   if (o->CompareTag(ConstController::COIN_TAG)) {
+    if (gc && gc->CoinsBanked) return;  // the run's coins are counted: this one stays where it is
     if (s) s->getCoin.Play();
     if (gc)
       gc->CreateEffect(ConstController::COIN_EFFECT, gc->effectCoinPrefab, gc->effectCoinHolder,
@@ -146,6 +147,9 @@ void PlayerController::OnTriggerEnter2D(Collider2D& other) {
 }
 
 void PlayerController::TakeHit() {
+  // Once shot down the pilot is down for good; once the mission is won nothing can undo it.
+  if (Dead) return;
+  if (auto* gc = GameController::Instance; gc && gc->Win) return;
   HP -= 1;
   if (auto* ui = UIManager::Instance) ui->SetPlayerHP(HP, originalHP);
   if (HP > 0) return;

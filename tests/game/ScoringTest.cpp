@@ -132,15 +132,20 @@ TEST(Victory, ClosingSequenceKeepsItsTimesThroughAPause) {
   EXPECT_EQ(gc->RunningRoutines(), 0);
 }
 
-TEST(Victory, ASecondVictoryRestartsTheClosingFromItsFirstWait) {
+// The end of a mission happens once: a second final boss brought down before the results
+// neither restarts the closing nor plays the jingle again.
+TEST(Victory, ASecondVictoryChangesNothing) {
   GameScene g;
   g.gc->mapLevel = 1;
   g.gc->Victory();
   g.scene.RunTicks(80);
   g.gc->Victory();
-  g.scene.RunTicks(89);
-  EXPECT_FALSE(g.ui->victory->activeSelf());
-  g.scene.RunTicks(1);
-  EXPECT_TRUE(g.ui->victory->activeSelf());
+  EXPECT_EQ(g.audio.Plays("victory"), 1);
+  g.scene.RunTicks(10);
+  EXPECT_TRUE(g.ui->victory->activeSelf()) << "the banner at 1.5 s from the first victory";
   EXPECT_EQ(g.gc->RunningRoutines(), 1);
+  g.scene.RunTicks(90);
+  EXPECT_TRUE(g.gc->GameOver);
+  EXPECT_TRUE(g.ui->ToOver);
+  EXPECT_EQ(g.gc->RunningRoutines(), 0);
 }
