@@ -27,7 +27,7 @@ constexpr float HIT_COST = 10;
 constexpr float COIN_REWARD = 1.0f;
 constexpr float RESCUE_REWARD = 6;
 constexpr float BOSS_VALUE = 3, SOLDIER_VALUE = 1.5f, GROUND_VALUE = 1.0f;
-constexpr float ROCKET_WEIGHT = 0.05f;  // rockets pass through the helicopter; a pilot still flinches
+constexpr float ROCKET_WEIGHT = 1;  // a rocket costs a hit point, as a bullet does
 constexpr float LOW_HP = 0.35f;
 
 constexpr size_t SEEN_SLOTS = 2048;

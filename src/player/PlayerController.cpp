@@ -134,7 +134,8 @@ void PlayerController::OnTriggerEnter2D(Collider2D& other) {
     }
     o->SetActive(false);
     TakeHit();
-  } else if (o->CompareTag(ConstController::ENEMY_BULLET_TAG)) {
+  } else if (o->CompareTag(ConstController::ENEMY_BULLET_TAG) || o->CompareTag(ConstController::ENEMY_ROCKET_TAG)) {
+    // A rocket costs a hit point like a bullet (whatever either's damage) and retires on the hit.
     if (s) s->takeDamage.Play();
     if (!gc || (!gc->Win && !gc->GameOver)) TakeHit();
     o->SetActive(false);
