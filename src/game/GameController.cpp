@@ -289,6 +289,28 @@ void GameController::UpdateCoin() {
     if (ui->coinText) ui->coinText->text = FloatText(Coin);
 }
 
+namespace {
+
+// Counted enemies, towers and bosses still in play: switched on and not falling (a boss that
+// calls Victory from its death is still on, at 0 hit points).
+int StillInPlay(const GameController& gc) {
+  int n = 0;
+  auto count = [&n](const GameObject* o) {
+    if (!o || !o->activeInHierarchy()) return;
+    const EnemyHandler* body = o->GetComponentInChildren<EnemyHandler>();
+    if (!body || body->HP > 0) ++n;
+  };
+  for (const auto* pool : {&gc.enemyListT1, &gc.enemyListT2, &gc.enemyListT3})
+    for (const GameObject* e : *pool) count(e);
+  for (const auto* towers :
+       {&gc.belvedere_level2, &gc.belvedere_level3, &gc.belvedere_level4, &gc.belvedere_level5, &gc.belvedere_level6})
+    for (const GameObject* t : *towers) count(t);
+  for (const GameObject* boss : {gc.bigBoss, gc.normalBoss, gc.normalBoss2}) count(boss);
+  return n;
+}
+
+}  // namespace
+
 bool GameController::Decided() const {
   const PlayerController* heli = PlayerController::Instance;
   return Win || GameOver || (heli && heli->Dead);
@@ -310,7 +332,10 @@ void GameController::Victory() {
   Preferences& prefs = PrefsOf(*this);
   prefs.SetInt(LevelKey(ConstController::KILL_BOSS_MEDAL, mapLevel), 1);
   if (parachutistAmount == 5) prefs.SetInt(LevelKey(ConstController::RESCUE_MEDAL, mapLevel), 1);
-  if (KilledEnemy == enemyAmount) prefs.SetInt(LevelKey(ConstController::KILL_ALL_ENEMY_MEDAL, mapLevel), 1);
+  // No enemy got away: every one that came was destroyed or is still in play. Mission 6 never
+  // stops sending the big boss's escort, so some are always still coming in when it falls.
+  if (KilledEnemy + StillInPlay(*this) == enemyAmount)
+    prefs.SetInt(LevelKey(ConstController::KILL_ALL_ENEMY_MEDAL, mapLevel), 1);
   prefs.SetInt(LevelKey(ConstController::UNLOCKED_LEVEL, mapLevel + 1), 1);
 
   StartRoutine("EndLevel");

@@ -1,6 +1,7 @@
 // Score, rescues and coins during a mission, and the end of a won mission: medals, unlock,
 // sounds and the closing sequence.
 #include "GameFixture.h"
+#include "enemies/EnemyHandler.h"
 
 using namespace gamefix;
 
@@ -68,6 +69,37 @@ TEST(Victory, WritesTheMedalsEarnedAndUnlocksTheNextMission) {
     EXPECT_EQ(key(ConstController::UNLOCKED_LEVEL, c.mission + 1), 1);
     g.scene.RunTicks(3 * 60 * 15);  // long enough for a script to have sent something
     EXPECT_EQ(g.Activations("T1") + g.Activations("T2"), 0);
+  }
+}
+
+// The kill-all medal asks that no enemy got away. Mission 6 never stops sending the big boss's
+// escort, so some are always still coming in when it falls: those have not got away. The big
+// boss itself, at 0 hit points and not yet switched off, is no enemy in play.
+TEST(Victory, EnemiesStillInPlayWhenTheLastBossFallsHaveNotGotAway) {
+  struct Case {
+    const char* name;
+    int killed, inPlay, amount;
+    bool medal;
+  };
+  const Case cases[] = {
+      {"all destroyed", 10, 0, 10, true},
+      {"two still coming in", 8, 2, 10, true},
+      {"one of the two got away", 8, 1, 10, false},
+      {"three got away, two coming in", 5, 2, 10, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameScene g(-1);
+    auto* gc = g.gc;
+    while (gc->enemyListT1.size() < 3) gc->CreateNewEnemy(gc->enemyPrefabT1, gc->enemyHolderT1, gc->enemyListT1);
+    for (int i = 0; i < c.inPlay; ++i) gc->enemyListT1[static_cast<size_t>(i)]->SetActive(true);
+    gc->bigBoss->SetActive(true);
+    gc->bigBoss->AddComponent<EnemyHandler>()->HP = 0;  // falling: Victory comes before the switch-off
+    gc->mapLevel = 6;
+    gc->enemyAmount = c.amount;
+    gc->KilledEnemy = c.killed;
+    gc->Victory();
+    EXPECT_EQ(g.prefs.GetInt(LevelKey(ConstController::KILL_ALL_ENEMY_MEDAL, 6), 0), c.medal ? 1 : 0);
   }
 }
 

@@ -1,0 +1,146 @@
+// What the real scene owes every mission: soldiers the helicopter can reach, five parachutists
+// wherever five are asked for, a kill count made of the enemies that really came, and one
+// music theme at a time on every screen.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "PilotFixture.h"
+#include "content/SceneBehaviours.h"
+#include "enemies/BulletMoveScript.h"
+#include "enemies/EnemyHandler.h"
+#include "enemies/EnemySoldier.h"
+#include "game/ConstController.h"
+#include "game/GameController.h"
+#include "player/PlayerController.h"
+#include "ui/SoundManager.h"
+#include "ui/UIManager.h"
+
+using namespace eng;
+using CC = ConstController;
+
+namespace {
+
+bool On(const GameObject* o) {
+  return o && o->activeInHierarchy();
+}
+
+// Starts mission n as the hangar's take-off does and lets the fade finish.
+void TakeOff(Game& g, int n) {
+  g.Start();
+  g.scene.Tick();
+  g.StartMission(n);
+  for (int i = 0; i < 120 && !g.InMission(); ++i) g.scene.Tick();
+  ASSERT_TRUE(g.InMission());
+}
+
+// Notes every time the object it sits on comes into play.
+class EntryCounter : public Behaviour {
+ public:
+  int* entries = nullptr;
+  void OnEnable() override {
+    if (entries) ++*entries;
+  }
+};
+
+// The autopilot flies each mission fully upgraded; at its end the count the kill-all medal is
+// judged by is the number of enemies, towers and bosses that came into play.
+TEST(SceneRules, TheKillAllCountIsTheEnemiesThatReallyCame) {
+  for (int mission = 1; mission <= 6; ++mission) {
+    SCOPED_TRACE("mission " + std::to_string(mission));
+    HeadlessGame h(static_cast<uint64_t>(mission));
+    Game& g = *h.game;
+    g.prefs.SetInt(CC::ARMOR_LEVEL, 10);
+    g.prefs.SetInt(CC::PLAYER_GUN_LEVEL, 8);
+    g.prefs.SetInt(CC::DRONES_LEVEL, 10);
+    int entries = 0;
+    auto watch = [&entries](GameObject* o) {
+      if (!o || o->GetComponent<EntryCounter>()) return;
+      EXPECT_FALSE(On(o)) << o->name << " came into play unseen";
+      o->AddComponent<EntryCounter>()->entries = &entries;
+    };
+    RunOptions o;
+    o.mission = mission;
+    o.autoplay = true;
+    o.stopAfterMission = true;
+    o.afterTick = [&watch](Game& game, Autopilot*) {
+      GameController* gc = game.gc;
+      for (auto* pool : {&gc->enemyListT1, &gc->enemyListT2, &gc->enemyListT3})
+        for (GameObject* e : *pool) watch(e);
+      for (GameObject* boss : {gc->bigBoss, gc->normalBoss, gc->normalBoss2}) watch(boss);
+      for (auto* towers : {&gc->belvedere_level2, &gc->belvedere_level3, &gc->belvedere_level4, &gc->belvedere_level5,
+                           &gc->belvedere_level6})
+        for (GameObject* t : *towers) watch(t);
+      return true;
+    };
+    int amount = -1, killed = -1, entriesAtEnd = -1;
+    o.report = [&](const std::string& line) {
+      const auto j = nlohmann::json::parse(line);
+      amount = j["enemyAmount"];
+      killed = j["killed"];
+      entriesAtEnd = entries;
+    };
+    RunHeadless(g, o);
+    ASSERT_GT(entriesAtEnd, 0);
+    EXPECT_EQ(amount, entriesAtEnd);
+    EXPECT_LE(killed, amount);
+  }
+}
+
+// A flawless pilot: every enemy, tower and vehicle dies the moment it shows on screen, each boss
+// five seconds after it came (long enough for a script to look at it again), and the mission's
+// last boss just as one more of its escort is still coming in from beyond the right edge. No
+// enemy ever gets away, so every mission must give it the kill-all medal.
+TEST(SceneRules, AFlawlessRunEarnsTheKillAllMedalInEveryMission) {
+  for (int mission = 1; mission <= 6; ++mission) {
+    SCOPED_TRACE("mission " + std::to_string(mission));
+    HeadlessGame h(11);
+    Game& g = *h.game;
+    TakeOff(g, mission);
+    g.PressTouch();
+    g.ReleaseTouch();
+    GameController* gc = g.gc;
+    GameObject* shot = g.scene.CreateObject("FlawlessShot");
+    shot->SetActive(false);
+    shot->tag = CC::PLAYER_BULLET_TAG;
+    shot->AddComponent<BulletMoveScript>()->damage = 1000000;
+    auto* shotCollider = shot->AddComponent<BoxCollider2D>();
+    auto kill = [&](GameObject* o) {
+      if (auto* body = o->GetComponentInChildren<EnemyHandler>()) body->OnTriggerEnter2D(*shotCollider);
+    };
+    GameObject* bosses[] = {gc->normalBoss, gc->normalBoss2, gc->bigBoss};
+    uint64_t cameAt[3] = {};
+    for (int i = 0; i < 60 * 1200 && !gc->Win; ++i) {
+      g.player->HP = 1000000;
+      g.scene.Tick();
+      bool escortComing = false;
+      for (auto* pool : {&gc->enemyListT1, &gc->enemyListT2, &gc->enemyListT3})
+        for (GameObject* e : *pool) {
+          if (!On(e)) continue;
+          if (e->transform.position().x < g.scene.RightEdge())
+            kill(e);
+          else
+            escortComing = true;
+        }
+      for (auto* towers : {&gc->belvedere_level2, &gc->belvedere_level3, &gc->belvedere_level4, &gc->belvedere_level5,
+                           &gc->belvedere_level6})
+        for (GameObject* t : *towers)
+          if (On(t) && t->transform.position().x < g.scene.RightEdge()) kill(t);
+      for (int b = 0; b < 3; ++b) {
+        if (!On(bosses[b])) {
+          cameAt[b] = 0;
+          continue;
+        }
+        if (cameAt[b] == 0) cameAt[b] = g.scene.time.tick;
+        const bool due = g.scene.time.tick - cameAt[b] >= 300;
+        const bool waitsForEscort = mission == 6 && bosses[b] == gc->bigBoss;
+        if (due && (!waitsForEscort || escortComing)) kill(bosses[b]);
+      }
+    }
+    ASSERT_TRUE(gc->Win);
+    EXPECT_EQ(g.prefs.GetInt(LevelKey(CC::KILL_ALL_ENEMY_MEDAL, mission), 0), 1)
+        << "killed " << gc->KilledEnemy << " of " << gc->enemyAmount;
+  }
+}
+
+}  // namespace
