@@ -151,7 +151,9 @@ void GameController::Reset() {
   RescueBonus = 0;
   KilledEnemy = 0;
   EnemyBonus = 0;
-  // BossDead_1 and BossDead_2 carry over on purpose: only mission 6 clears them.
+  // A boss downed in an earlier attempt (won or lost) must not change this one's script.
+  BossDead_1 = false;
+  BossDead_2 = false;
   ResetMap();
 }
 
@@ -212,9 +214,28 @@ void SetText(Text* label, const char* text) {
   if (label) label->text = text;
 }
 
+// The behaviour that holds a boss's hit points: on the boss itself, or on the rocket boss
+// below its carrier.
+EnemyHandler* BossBody(GameObject* boss) {
+  return boss ? boss->GetComponentInChildren<EnemyHandler>(true) : nullptr;
+}
+
+// Takes the scene's value once, then gives the boss `hp` (the scene's value when 0).
+void DressBoss(GameObject* boss, int& sceneHP, int hp = 0) {
+  EnemyHandler* body = BossBody(boss);
+  if (!body) return;
+  if (sceneHP == 0) sceneHP = body->originalHP != 0 ? body->originalHP : body->HP;
+  body->SetHP(hp != 0 ? hp : sceneHP);
+}
+
 }  // namespace
 
 void GameController::GetMap() {
+  // Every mission gives each boss its own hit points: the training mission's 10000 must not
+  // follow the big boss into mission 6.
+  DressBoss(bigBoss, bigBossHP, mapLevel == 0 ? 10000 : 0);
+  DressBoss(normalBoss, normalBossHP);
+  DressBoss(normalBoss2, normalBoss2HP);
   Inactive(mapLevels);
   Text* rescueText = UIManager::Instance ? UIManager::Instance->rescueText : nullptr;
   SetText(rescueText, "0/5");
@@ -225,8 +246,6 @@ void GameController::GetMap() {
         heli->ActiveOrInActiveDrones(true);
         if (heli->normalSideGun) heli->normalSideGun->SetActive(true);
       }
-      if (bigBoss)
-        if (auto* boss = bigBoss->GetComponent<EnemyHandler>()) boss->SetHP(10000);
       SetText(rescueText, "0/0");
       if (!mapLevels.empty()) ShowEntry(mapLevels, mapLevels.size() - 1);
       break;

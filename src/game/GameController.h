@@ -98,6 +98,10 @@ class GameController : public eng::Behaviour {
   // then on nothing more is collected, so the display, the results and the save agree.
   bool CoinsBanked = false;
 
+  // ---- set in code: each boss's hit points as the scene gave them, taken before anything
+  // (the training mission's 10000) changed them; 0 until taken
+  int bigBossHP = 0, normalBossHP = 0, normalBoss2HP = 0;
+
   // ---- pools, effects, reset
   void SetUp();
   void CreateNewEnemy(const eng::Template* prefab, eng::GameObject* enemyHolder,
