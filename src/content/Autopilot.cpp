@@ -338,7 +338,7 @@ void Autopilot::Plan() {
           Observe(c, COIN_REWARD, {-tuning::ROAD_SPEED, 0}, pickups_);
     }
   if (On(gc->parachutist)) {
-    const float T = tuning::PARACHUTIST_DRIFT_SECONDS;
+    const float T = tuning::PARACHUTIST_CROSSING_SECONDS;  // its pace
     Observe(gc->parachutist, RESCUE_REWARD, {-(s.VisibleWidth() + 2) / T, -(2 * s.camera.orthographicSize - 1.5f) / T},
             pickups_);
   }

@@ -34,6 +34,59 @@ void TakeOff(Game& g, int n) {
   ASSERT_TRUE(g.InMission());
 }
 
+TEST(SceneRules, SoldiersComeInWhereTheHelicopterCanReachThem) {
+  HeadlessGame h(5);
+  Game& g = *h.game;
+  g.Start();
+  g.scene.Tick();
+  const auto* limits = g.player->gameObject->GetComponent<HeightLimits>();
+  ASSERT_NE(limits, nullptr);
+  for (auto* pool : {&g.gc->enemyListT1, &g.gc->enemyListT2}) {
+    ASSERT_FALSE(pool->empty());
+    GameObject* o = pool->front();
+    const auto* soldier = o->GetComponent<EnemySoldier>();
+    ASSERT_NE(soldier, nullptr);
+    SCOPED_TRACE(o->name);
+    EXPECT_GE(soldier->minPosSpawn, limits->floor);
+    EXPECT_LE(soldier->maxPosSpawn, limits->ceiling);
+    // Each switch-off places the next entrance.
+    for (int i = 0; i < 200; ++i) {
+      o->SetActive(true);
+      o->SetActive(false);
+      const float y = o->transform.position().y;
+      ASSERT_GE(y, limits->floor);
+      ASSERT_LE(y, limits->ceiling);
+    }
+  }
+}
+
+// The helicopter only waits at the floor, out of the parachutists' way and unharmed: by the
+// time the first boss comes, each mission has let five of them into play.
+TEST(SceneRules, FiveParachutistsComeInEveryMissionThatAsksForThem) {
+  for (int mission = 1; mission <= 6; ++mission) {
+    SCOPED_TRACE("mission " + std::to_string(mission));
+    HeadlessGame h(7);
+    Game& g = *h.game;
+    TakeOff(g, mission);
+    g.PressTouch();
+    g.ReleaseTouch();
+    GameObject* para = g.gc->parachutist;
+    GameObject* firstBoss = mission == 3 || mission == 4 ? g.gc->normalBoss2 : g.gc->normalBoss;
+    int entries = 0;
+    bool was = false;
+    for (int i = 0; i < 60 * 600 && !firstBoss->activeSelf(); ++i) {
+      g.player->HP = 1000000;
+      g.scene.Tick();
+      const bool now = On(para);
+      entries += now && !was;
+      was = now;
+    }
+    ASSERT_TRUE(firstBoss->activeSelf());
+    EXPECT_EQ(g.gc->parachutistAmount, 0) << "the waiting helicopter rescued no one";
+    EXPECT_GE(entries, 5);
+  }
+}
+
 // Notes every time the object it sits on comes into play.
 class EntryCounter : public Behaviour {
  public:
