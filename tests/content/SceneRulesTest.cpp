@@ -196,4 +196,126 @@ TEST(SceneRules, AFlawlessRunEarnsTheKillAllMedalInEveryMission) {
   }
 }
 
+// ---- one theme at a time
+
+int ThemesPlaying(const SoundManager& s) {
+  return s.menuTheme.isPlaying() + s.mapTheme.isPlaying() + s.gameplayTheme.isPlaying();
+}
+
+// Walks the screens with a player's taps, checking after every tick that no two themes play.
+struct Walk {
+  Game& g;
+  std::string last = "the start";  // the last tap, to say where two themes met
+  bool clash = false;
+  explicit Walk(Game& game) : g(game) {}
+  void Ticks(int n) {
+    for (int i = 0; i < n; ++i) {
+      g.scene.Tick();
+      if (ThemesPlaying(*g.sound) > 1 && !clash) {
+        clash = true;
+        ADD_FAILURE() << "two themes play after " << last;
+      }
+    }
+  }
+  void Tap(const std::string& path) {
+    last = path;
+    clash = false;
+    ASSERT_TRUE(g.Tap(path)) << path;
+    Ticks(48);
+  }
+  // Which theme plays now (the one allowed): "menu", "map", "gameplay" or "".
+  std::string Theme() const {
+    const SoundManager& s = *g.sound;
+    if (s.menuTheme.isPlaying()) return "menu";
+    if (s.mapTheme.isPlaying()) return "map";
+    if (s.gameplayTheme.isPlaying()) return "gameplay";
+    return "";
+  }
+  // Starts the mission in view with a touch and lets the helicopter be shot down.
+  void FlyAndFall() {
+    g.PressTouch();
+    g.ReleaseTouch();
+    Ticks(30);
+    EXPECT_EQ(Theme(), "gameplay");
+    g.player->HP = 1;
+    for (int i = 0; i < 60 * 120 && !(On(g.ui->overScreen) && !On(g.ui->fadeScreen)); ++i) Ticks(1);
+    ASSERT_TRUE(On(g.ui->overScreen));
+  }
+};
+
+TEST(SceneRules, OneThemeAtATimeOnEveryScreenChange) {
+  HeadlessGame h(9);
+  Game& g = *h.game;
+  g.Start();
+  Walk w(g);
+  w.Ticks(30);
+  EXPECT_EQ(w.Theme(), "menu");
+  w.Tap("Home/Options");
+  EXPECT_EQ(w.Theme(), "menu");
+  w.Tap("Options/MusicBox");
+  EXPECT_EQ(w.Theme(), "") << "music off";
+  w.Tap("Options/MusicBox");
+  EXPECT_EQ(w.Theme(), "menu");
+  w.Tap("Options/Back");
+  EXPECT_EQ(w.Theme(), "menu");
+
+  // The tutorial from the home screen on a first run, skipped to the map.
+  w.Tap("Home/Tutorial");
+  EXPECT_EQ(w.Theme(), "menu");
+  for (int page = 0; page < 3; ++page) w.Tap("Tutorials/Page" + std::to_string(page));
+  w.Tap("Tutorials/Page3/Skip");
+  EXPECT_EQ(w.Theme(), "map");
+  w.Tap("Map/Home");
+  EXPECT_EQ(w.Theme(), "menu");
+  w.Tap("Home/TapToStart");
+  EXPECT_EQ(w.Theme(), "map");
+  w.Tap("Map/Play");
+  EXPECT_EQ(w.Theme(), "map");
+  w.Tap("Hangar/Back");
+  EXPECT_EQ(w.Theme(), "map");
+
+  // A mission left from the pause menu, and one lost, back to the map from the results.
+  w.Tap("Map/Play");
+  w.Tap("Hangar/Done");
+  EXPECT_EQ(w.Theme(), "") << "silence until the first touch";
+  g.PressTouch();
+  g.ReleaseTouch();
+  w.Ticks(30);
+  EXPECT_EQ(w.Theme(), "gameplay");
+  g.HandleKey({Key::Escape, true});
+  w.Ticks(10);
+  w.Tap("InGame/PauseMenu/Leave");
+  EXPECT_EQ(w.Theme(), "map");
+  w.Tap("Map/Play");
+  w.Tap("Hangar/Done");
+  w.FlyAndFall();
+  EXPECT_EQ(w.Theme(), "menu");
+  w.Tap("Results/MissionPanel/Continue");
+  EXPECT_EQ(w.Theme(), "map");
+
+  // The tutorial again from the home screen, read to its end.
+  w.Tap("Map/Home");
+  w.Tap("Home/Tutorial");
+  for (int page = 0; page < 3; ++page) w.Tap("Tutorials/Page" + std::to_string(page));
+  w.Tap("Tutorials/Page3/Continue");
+  EXPECT_EQ(w.Theme(), "map");
+}
+
+TEST(SceneRules, OneThemeAtATimeThroughTheFirstRunsTraining) {
+  HeadlessGame h(10);
+  Game& g = *h.game;
+  g.Start();
+  Walk w(g);
+  w.Ticks(30);
+  w.Tap("Home/TapToStart");
+  EXPECT_EQ(w.Theme(), "menu");
+  for (int page = 0; page < 3; ++page) w.Tap("Tutorials/Page" + std::to_string(page));
+  w.Tap("Tutorials/Page3/StartTraining");
+  EXPECT_EQ(w.Theme(), "");
+  w.FlyAndFall();
+  EXPECT_EQ(w.Theme(), "menu");
+  w.Tap("Results/TrainingPanel/Ok");
+  EXPECT_EQ(w.Theme(), "map");
+}
+
 }  // namespace
