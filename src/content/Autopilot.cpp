@@ -27,7 +27,7 @@ constexpr float HIT_COST = 10;
 constexpr float COIN_REWARD = 1.0f;
 constexpr float RESCUE_REWARD = 6;
 constexpr float BOSS_VALUE = 3, SOLDIER_VALUE = 1.5f, GROUND_VALUE = 1.0f;
-constexpr float ROCKET_WEIGHT = 0.05f;  // rockets pass through the helicopter; a pilot still flinches
+constexpr float ROCKET_WEIGHT = 1;  // a rocket costs a hit point, as a bullet does
 constexpr float LOW_HP = 0.35f;
 
 constexpr size_t SEEN_SLOTS = 2048;
@@ -338,7 +338,7 @@ void Autopilot::Plan() {
           Observe(c, COIN_REWARD, {-tuning::ROAD_SPEED, 0}, pickups_);
     }
   if (On(gc->parachutist)) {
-    const float T = tuning::PARACHUTIST_DRIFT_SECONDS;
+    const float T = tuning::PARACHUTIST_CROSSING_SECONDS;  // its pace
     Observe(gc->parachutist, RESCUE_REWARD, {-(s.VisibleWidth() + 2) / T, -(2 * s.camera.orthographicSize - 1.5f) / T},
             pickups_);
   }

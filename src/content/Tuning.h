@@ -31,6 +31,9 @@ inline constexpr float ENEMY_BULLET_SPEED = 6.5f;
 inline constexpr float ROCKET_SPEED = 5.5f;
 
 // ---- enemies: hit points, score bonus, coins dropped, shots per burst, seconds between shots
+// Soldiers come in no lower than the helicopter can fly, so every one can be shot or rammed.
+inline constexpr float SOLDIER_LOWEST = HELI_FLOOR;
+
 struct EnemyTuning {
   int hp, bonus, coins, bulletLimit;
   float fireRate, speed, waitBeforeMove, smoothTime;
@@ -60,7 +63,12 @@ inline constexpr float FAR_SPEED = 0.7f, FAR_SLOW = 0.2f;
 inline constexpr float NEAR_SPEED = 2.0f, NEAR_SLOW = 0.5f;
 inline constexpr float ROAD_SPEED = GROUND_SPEED;  // bonus strips and obstacles ride with the road
 
-// ---- the parachutist: seconds to drift across the screen
-inline constexpr float PARACHUTIST_DRIFT_SECONDS = 9;
+// ---- the parachutist. It drifts at the pace of one crossing of the whole screen in
+// PARACHUTIST_CROSSING_SECONDS, but is in play only PARACHUTIST_DRIFT_SECONDS: it comes in
+// over the middle of the screen and is off the left edge by then. The one parachutist of the
+// scene must be gone (rescued or drifted off) before a script sends it again, or that rescue
+// never comes: the closest two sends are 5.6 s apart (mission 3, counts 16 and 18).
+inline constexpr float PARACHUTIST_CROSSING_SECONDS = 9;
+inline constexpr float PARACHUTIST_DRIFT_SECONDS = 5.4f;
 
 }  // namespace tuning

@@ -248,6 +248,7 @@ void Game::BuildWorld() {
       es->speed = look.t.speed;
       es->waitTimeBeforeMove = look.t.waitBeforeMove;
       es->smoothTime = look.t.smoothTime;
+      es->minPosSpawn = tuning::SOLDIER_LOWEST;
       o->AddComponent<HitFlash>()->sprite = r;
       return o;
     });
@@ -386,17 +387,20 @@ void Game::BuildWorld() {
   pc->drones2 = drone("Drone2", "drone_2", {-0.6f, -1.25f, 0});
 
   // ---------------------------------------------------------------- the parachutist
-  GameObject* para = Obj(s, "Parachutist", nullptr, {R - 1.5f, s.TopEdge() + 1.0f, 0}, false);
+  const float T = tuning::PARACHUTIST_DRIFT_SECONDS;
+  const float driftX = (W + 2) / tuning::PARACHUTIST_CROSSING_SECONDS * T;
+  const float driftY = (2 * s.camera.orthographicSize - 1.5f) / tuning::PARACHUTIST_CROSSING_SECONDS * T;
+  // Placed so that its drift ends just beyond the left edge.
+  GameObject* para = Obj(s, "Parachutist", nullptr, {L - 1 + driftX, s.TopEdge() + 1.0f, 0}, false);
   para->tag = CC::PARACHUTIST_TAG;
   Draw(para, sb.Get("parachutist", 130), "Units", 4);
   {
     auto* c = para->AddComponent<BoxCollider2D>();
     c->size = {0.8f, 1.2f};
     c->layer = LAYER_PICKUP;
-    const float T = tuning::PARACHUTIST_DRIFT_SECONDS;
     auto drift = Clip("drift", T, false);
-    drift->posX = {{0, 0}, {T, -(W + 2)}};
-    drift->posY = {{0, 0}, {T, -(2 * s.camera.orthographicSize - 1.5f)}};
+    drift->posX = {{0, 0}, {T, -driftX}};
+    drift->posY = {{0, 0}, {T, -driftY}};
     drift->rotation = {{0, 0}, {T * 0.25f, 8}, {T * 0.5f, -8}, {T * 0.75f, 8}, {T, 0}};
     drift->events = {{T, "Disapper"}};
     Animate(para, drift);

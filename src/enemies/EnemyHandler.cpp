@@ -155,7 +155,8 @@ void EnemyHandler::Die() {
     } else if (boss && gc->mapLevel == 6) {
       // In mission 6 the big boss still has to fall.
       gc->BossDead_2 = true;
-    } else {
+    } else if (!gc->Decided()) {
+      // The boss's bonus is part of winning: a mission already lost or left earns none.
       gc->BossBonus += bonus;
       gc->UpdateScore();
       gc->Victory();

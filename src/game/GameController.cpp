@@ -140,6 +140,7 @@ void GameController::Reset() {
   GameOver = false;
   Win = false;
   StartFire = false;
+  CoinsBanked = false;
   if (bigBoss) bigBoss->SetActive(false);
   if (normalBoss) normalBoss->SetActive(false);
   if (normalBoss2) normalBoss2->SetActive(false);
@@ -150,7 +151,9 @@ void GameController::Reset() {
   RescueBonus = 0;
   KilledEnemy = 0;
   EnemyBonus = 0;
-  // BossDead_1 and BossDead_2 carry over on purpose: only mission 6 clears them.
+  // A boss downed in an earlier attempt (won or lost) must not change this one's script.
+  BossDead_1 = false;
+  BossDead_2 = false;
   ResetMap();
 }
 
@@ -211,9 +214,28 @@ void SetText(Text* label, const char* text) {
   if (label) label->text = text;
 }
 
+// The behaviour that holds a boss's hit points: on the boss itself, or on the rocket boss
+// below its carrier.
+EnemyHandler* BossBody(GameObject* boss) {
+  return boss ? boss->GetComponentInChildren<EnemyHandler>(true) : nullptr;
+}
+
+// Takes the scene's value once, then gives the boss `hp` (the scene's value when 0).
+void DressBoss(GameObject* boss, int& sceneHP, int hp = 0) {
+  EnemyHandler* body = BossBody(boss);
+  if (!body) return;
+  if (sceneHP == 0) sceneHP = body->originalHP != 0 ? body->originalHP : body->HP;
+  body->SetHP(hp != 0 ? hp : sceneHP);
+}
+
 }  // namespace
 
 void GameController::GetMap() {
+  // Every mission gives each boss its own hit points: the training mission's 10000 must not
+  // follow the big boss into mission 6.
+  DressBoss(bigBoss, bigBossHP, mapLevel == 0 ? 10000 : 0);
+  DressBoss(normalBoss, normalBossHP);
+  DressBoss(normalBoss2, normalBoss2HP);
   Inactive(mapLevels);
   Text* rescueText = UIManager::Instance ? UIManager::Instance->rescueText : nullptr;
   SetText(rescueText, "0/5");
@@ -224,8 +246,6 @@ void GameController::GetMap() {
         heli->ActiveOrInActiveDrones(true);
         if (heli->normalSideGun) heli->normalSideGun->SetActive(true);
       }
-      if (bigBoss)
-        if (auto* boss = bigBoss->GetComponent<EnemyHandler>()) boss->SetHP(10000);
       SetText(rescueText, "0/0");
       if (!mapLevels.empty()) ShowEntry(mapLevels, mapLevels.size() - 1);
       break;
@@ -282,12 +302,43 @@ void GameController::Rescue() {
 }
 
 void GameController::UpdateCoin() {
+  if (CoinsBanked) return;  // banked coins are final
   Coin += 5;
   if (UIManager* ui = UIManager::Instance)
     if (ui->coinText) ui->coinText->text = FloatText(Coin);
 }
 
+namespace {
+
+// Counted enemies, towers and bosses still in play: switched on and not falling (a boss that
+// calls Victory from its death is still on, at 0 hit points).
+int StillInPlay(const GameController& gc) {
+  int n = 0;
+  auto count = [&n](const GameObject* o) {
+    if (!o || !o->activeInHierarchy()) return;
+    const EnemyHandler* body = o->GetComponentInChildren<EnemyHandler>();
+    if (!body || body->HP > 0) ++n;
+  };
+  for (const auto* pool : {&gc.enemyListT1, &gc.enemyListT2, &gc.enemyListT3})
+    for (const GameObject* e : *pool) count(e);
+  for (const auto* towers :
+       {&gc.belvedere_level2, &gc.belvedere_level3, &gc.belvedere_level4, &gc.belvedere_level5, &gc.belvedere_level6})
+    for (const GameObject* t : *towers) count(t);
+  for (const GameObject* boss : {gc.bigBoss, gc.normalBoss, gc.normalBoss2}) count(boss);
+  return n;
+}
+
+}  // namespace
+
+bool GameController::Decided() const {
+  const PlayerController* heli = PlayerController::Instance;
+  return Win || GameOver || (heli && heli->Dead);
+}
+
 void GameController::Victory() {
+  // A boss brought down by a shot still in flight after the pilot died (or after the mission
+  // was left) wins nothing, and a second victory repeats nothing.
+  if (Decided()) return;
   if (SoundManager* bank = SoundManager::Instance) {
     // Each call is gated by its own setting: the theme by music, the rotor and jingle by sound.
     bank->gameplayTheme.Stop();
@@ -300,7 +351,10 @@ void GameController::Victory() {
   Preferences& prefs = PrefsOf(*this);
   prefs.SetInt(LevelKey(ConstController::KILL_BOSS_MEDAL, mapLevel), 1);
   if (parachutistAmount == 5) prefs.SetInt(LevelKey(ConstController::RESCUE_MEDAL, mapLevel), 1);
-  if (KilledEnemy == enemyAmount) prefs.SetInt(LevelKey(ConstController::KILL_ALL_ENEMY_MEDAL, mapLevel), 1);
+  // No enemy got away: every one that came was destroyed or is still in play. Mission 6 never
+  // stops sending the big boss's escort, so some are always still coming in when it falls.
+  if (KilledEnemy + StillInPlay(*this) == enemyAmount)
+    prefs.SetInt(LevelKey(ConstController::KILL_ALL_ENEMY_MEDAL, mapLevel), 1);
   prefs.SetInt(LevelKey(ConstController::UNLOCKED_LEVEL, mapLevel + 1), 1);
 
   StartRoutine("EndLevel");

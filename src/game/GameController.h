@@ -94,6 +94,13 @@ class GameController : public eng::Behaviour {
   bool BossDead_2 = false;
   bool GameOver = false;
   bool Win = false;
+  // The run's coins have gone to the saved total (the hand-off at the mission's end): from
+  // then on nothing more is collected, so the display, the results and the save agree.
+  bool CoinsBanked = false;
+
+  // ---- set in code: each boss's hit points as the scene gave them, taken before anything
+  // (the training mission's 10000) changed them; 0 until taken
+  int bigBossHP = 0, normalBossHP = 0, normalBoss2HP = 0;
 
   // ---- pools, effects, reset
   void SetUp();
@@ -124,6 +131,9 @@ class GameController : public eng::Behaviour {
   void UpdateScore();
   void Rescue();
   void UpdateCoin();
+  // Whether the mission's outcome is settled: won, lost (the pilot is down) or left. The
+  // first of these decides; a victory or a death that comes later changes nothing.
+  bool Decided() const;
   void Victory();
   eng::Routine EndLevel();
 

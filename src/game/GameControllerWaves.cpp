@@ -50,6 +50,14 @@ struct Wave {
     if (countsAmount) ++gc.enemyAmount;
   }
 
+  // Puts an object into play and counts it, but only if it really comes: the kill-all medal
+  // compares kills with enemyAmount, so a re-send of an enemy still in play is no new enemy.
+  void Enter(GameObject* obj) {
+    if (!obj || obj->activeInHierarchy()) return;
+    obj->SetActive(true);
+    if (obj->activeInHierarchy()) CountOne();
+  }
+
   // The last free member, walking from the end; null when every member is in play.
   GameObject* FreeMember(Pool p) {
     std::vector<GameObject*>& list = List(p);
@@ -78,17 +86,13 @@ struct Wave {
     }
   }
 
-  // Member 0 is sent whatever its state, and counted even if it is still in play.
+  // Member 0 is sent whatever its state; still in play, it stays as it is.
   void First(Pool p) {
     std::vector<GameObject*>& list = List(p);
-    if (!list.empty() && list[0]) list[0]->SetActive(true);
-    CountOne();
+    if (!list.empty()) Enter(list[0]);
   }
 
-  void Boss(GameObject* boss) {
-    Show(boss);
-    CountOne();
-  }
+  void Boss(GameObject* boss) { Enter(boss); }
 
   static void Show(GameObject* obj) {
     if (obj) obj->SetActive(true);
@@ -114,11 +118,11 @@ struct Wave {
   void Towers(std::vector<GameObject*>& towers) {
     for (size_t i = towers.size(); i-- > 0;) {
       GameObject* tower = towers[i];
-      if (!tower) continue;
+      // One still standing from an earlier cycle keeps its place in the scenery and its count.
+      if (!tower || tower->activeInHierarchy()) continue;
       // Switched on first: a tower that never stood in play finds its sprite only then.
-      tower->SetActive(true);
+      Enter(tower);
       if (auto* soldier = tower->GetComponent<EnemySoldier>()) soldier->SetStartPosAndEndPos();
-      CountOne();
     }
   }
 
@@ -460,7 +464,7 @@ Routine GameController::SetUpLevel_5() {
         w.Boss(normalBoss2);
         co_return;
       }
-      // Re-sent every 2 s while it lives: no second boss appears, but each call is counted.
+      // Looked at again every 2 s while it lives; a boss still in play is not counted again.
       w.Boss(normalBoss);
       co_await Wait(2);
       if (BossDead_1) {

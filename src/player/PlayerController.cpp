@@ -120,6 +120,7 @@ void PlayerController::OnTriggerEnter2D(Collider2D& other) {
   SoundManager* s = Sounds();
 
   if (o->CompareTag(ConstController::COIN_TAG)) {
+    if (gc && gc->CoinsBanked) return;  // the run's coins are counted: this one stays where it is
     if (s) s->getCoin.Play();
     if (gc)
       gc->CreateEffect(ConstController::COIN_EFFECT, gc->effectCoinPrefab, gc->effectCoinHolder,
@@ -138,7 +139,8 @@ void PlayerController::OnTriggerEnter2D(Collider2D& other) {
     }
     o->SetActive(false);
     TakeHit();
-  } else if (o->CompareTag(ConstController::ENEMY_BULLET_TAG)) {
+  } else if (o->CompareTag(ConstController::ENEMY_BULLET_TAG) || o->CompareTag(ConstController::ENEMY_ROCKET_TAG)) {
+    // A rocket costs a hit point like a bullet (whatever either's damage) and retires on the hit.
     if (s) s->takeDamage.Play();
     if (!gc || (!gc->Win && !gc->GameOver)) TakeHit();
     o->SetActive(false);
@@ -151,6 +153,9 @@ void PlayerController::OnTriggerEnter2D(Collider2D& other) {
 }
 
 void PlayerController::TakeHit() {
+  // Once shot down the pilot is down for good; once the mission is won nothing can undo it.
+  if (Dead) return;
+  if (auto* gc = GameController::Instance; gc && gc->Win) return;
   HP -= 1;
   if (auto* ui = UIManager::Instance) ui->SetPlayerHP(HP, originalHP);
   if (HP > 0) return;

@@ -38,9 +38,13 @@ void UIManager::AddParachutist(int amount) {
 }
 
 void UIManager::GameOver() {
-  // Coins of the run are banked whether the mission was won or lost.
+  // Coins of the run are banked whether the mission was won or lost, and once per mission:
+  // an end reached twice (a death, then a victory) must not pay twice or fade twice.
+  GameController* gc = GameController::Instance;
+  if (gc && gc->CoinsBanked) return;
+  if (gc) gc->CoinsBanked = true;
   Preferences& prefs = PrefsOf(*this);
-  const float runCoins = GameController::Instance ? GameController::Instance->Coin : 0.0f;
+  const float runCoins = gc ? gc->Coin : 0.0f;
   prefs.SetFloat(ConstController::COIN, prefs.GetFloat(ConstController::COIN, 0) + runCoins);
   RequestSwitch(ToOver);
 }

@@ -78,8 +78,12 @@ void UIManager::SwitchToGame() {
 }
 
 void UIManager::SwitchToMap() {
-  if (auto* sm = SoundManager::Instance)
+  if (auto* sm = SoundManager::Instance) {
+    // The map has its own theme: whichever screen led here (the tutorial pages too), the menu
+    // theme does not play on under it.
+    if (sm->menuTheme.isPlaying()) sm->menuTheme.Stop();
     if (!sm->mapTheme.isPlaying()) sm->mapTheme.Play();  // coming back from the hangar keeps it going
+  }
   Show(homeScreen, false);
   Show(tutorialsScreen, false);
   Show(overScreen, false);

@@ -138,7 +138,9 @@ TEST(GameControllerCore, BountyWithoutACoinTemplateGivesUpInsteadOfSpinning) {
   EXPECT_EQ(g.gc->coinList.size(), 2u);
 }
 
-TEST(GameControllerCore, ResetClearsTheRunButKeepsTheBossFlags) {
+// Every mission starts from its own state: a boss downed in an earlier attempt at mission 5
+// or 6 must not change the next attempt's script.
+TEST(GameControllerCore, ResetClearsTheRunAndTheBossFlags) {
   for (bool flags : {true, false}) {
     GameScene g;
     auto* gc = g.gc;
@@ -151,8 +153,8 @@ TEST(GameControllerCore, ResetClearsTheRunButKeepsTheBossFlags) {
     for (auto* boss : {gc->bigBoss, gc->normalBoss, gc->normalBoss2}) boss->SetActive(true);
     gc->Reset();
     EXPECT_FALSE(gc->GameOver || gc->Win || gc->StartFire);
-    EXPECT_EQ(gc->BossDead_1, flags);
-    EXPECT_EQ(gc->BossDead_2, flags);
+    EXPECT_FALSE(gc->BossDead_1);
+    EXPECT_FALSE(gc->BossDead_2);
     EXPECT_EQ(
         gc->enemyAmount + gc->parachutistAmount + gc->KilledEnemy + gc->EnemyBonus + gc->BossBonus + gc->RescueBonus,
         0);
@@ -218,9 +220,10 @@ TEST(GameControllerCore, GetMapShowsExactlyOneSceneryAndDressesTheMission) {
     std::vector<int> dressed;  // meshes given their own texture
   };
   // Played in this order, each after the previous, as missions flown one after another.
-  const Case cases[] = {{3, 2, "0/5", {4, 5}}, {1, 0, "0/5", {0, 1}}, {5, 4, "0/5", {8}},
-                        {6, 5, "0/5", {}},     {2, 1, "0/5", {2, 3}}, {4, 3, "0/5", {6, 7}},
-                        {7, -1, "0/5", {}},    {-1, -1, "0/5", {}},   {0, 5, "0/0", {}}};
+  const Case cases[] = {{3, 2, "0/5", {4, 5}}, {1, 0, "0/5", {0, 1}}, {5, 4, "0/5", {8}}, {6, 5, "0/5", {}},
+                        {2, 1, "0/5", {2, 3}}, {4, 3, "0/5", {6, 7}}, {7, -1, "0/5", {}}, {-1, -1, "0/5", {}},
+                        {0, 5, "0/0", {}},     {6, 5, "0/5", {}}};  // the training's big boss does not carry over
+  bool trained = false;
   for (const Case& c : cases) {
     SCOPED_TRACE("mapLevel " + std::to_string(c.level));
     for (auto* m : meshes) m->material.mainTexture = nullptr;
@@ -234,11 +237,13 @@ TEST(GameControllerCore, GetMapShowsExactlyOneSceneryAndDressesTheMission) {
       EXPECT_EQ(meshes[i]->material.mainTexture, dressed ? &tex[i] : nullptr) << "mesh " << i;
     }
     const bool training = c.level == 0;
-    EXPECT_EQ(g.heli->drones1->gameObject->activeSelf(), training);
-    EXPECT_EQ(g.heli->drones2->gameObject->activeSelf(), training);
-    EXPECT_EQ(g.heli->normalSideGun->activeSelf(), training);
+    trained = trained || training;
+    // Loading a mission only ever switches these on; the helicopter's set-up dresses the rest.
+    EXPECT_EQ(g.heli->drones1->gameObject->activeSelf(), trained);
+    EXPECT_EQ(g.heli->drones2->gameObject->activeSelf(), trained);
+    EXPECT_EQ(g.heli->normalSideGun->activeSelf(), trained);
     EXPECT_EQ(bossBody->HP, training ? 10000 : 100);
-    EXPECT_EQ(bossBody->originalHP, training ? 10000 : 0);
+    EXPECT_EQ(bossBody->originalHP, training ? 10000 : 100);
   }
 }
 

@@ -1,6 +1,7 @@
 // Score, rescues and coins during a mission, and the end of a won mission: medals, unlock,
 // sounds and the closing sequence.
 #include "GameFixture.h"
+#include "enemies/EnemyHandler.h"
 
 using namespace gamefix;
 
@@ -71,6 +72,37 @@ TEST(Victory, WritesTheMedalsEarnedAndUnlocksTheNextMission) {
   }
 }
 
+// The kill-all medal asks that no enemy got away. Mission 6 never stops sending the big boss's
+// escort, so some are always still coming in when it falls: those have not got away. The big
+// boss itself, at 0 hit points and not yet switched off, is no enemy in play.
+TEST(Victory, EnemiesStillInPlayWhenTheLastBossFallsHaveNotGotAway) {
+  struct Case {
+    const char* name;
+    int killed, inPlay, amount;
+    bool medal;
+  };
+  const Case cases[] = {
+      {"all destroyed", 10, 0, 10, true},
+      {"two still coming in", 8, 2, 10, true},
+      {"one of the two got away", 8, 1, 10, false},
+      {"three got away, two coming in", 5, 2, 10, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameScene g(-1);
+    auto* gc = g.gc;
+    while (gc->enemyListT1.size() < 3) gc->CreateNewEnemy(gc->enemyPrefabT1, gc->enemyHolderT1, gc->enemyListT1);
+    for (int i = 0; i < c.inPlay; ++i) gc->enemyListT1[static_cast<size_t>(i)]->SetActive(true);
+    gc->bigBoss->SetActive(true);
+    gc->bigBoss->AddComponent<EnemyHandler>()->HP = 0;  // falling: Victory comes before the switch-off
+    gc->mapLevel = 6;
+    gc->enemyAmount = c.amount;
+    gc->KilledEnemy = c.killed;
+    gc->Victory();
+    EXPECT_EQ(g.prefs.GetInt(LevelKey(ConstController::KILL_ALL_ENEMY_MEDAL, 6), 0), c.medal ? 1 : 0);
+  }
+}
+
 TEST(Victory, SoundsFollowTheirOwnSettings) {
   struct Case {
     int music, sound;
@@ -132,15 +164,20 @@ TEST(Victory, ClosingSequenceKeepsItsTimesThroughAPause) {
   EXPECT_EQ(gc->RunningRoutines(), 0);
 }
 
-TEST(Victory, ASecondVictoryRestartsTheClosingFromItsFirstWait) {
+// The end of a mission happens once: a second final boss brought down before the results
+// neither restarts the closing nor plays the jingle again.
+TEST(Victory, ASecondVictoryChangesNothing) {
   GameScene g;
   g.gc->mapLevel = 1;
   g.gc->Victory();
   g.scene.RunTicks(80);
   g.gc->Victory();
-  g.scene.RunTicks(89);
-  EXPECT_FALSE(g.ui->victory->activeSelf());
-  g.scene.RunTicks(1);
-  EXPECT_TRUE(g.ui->victory->activeSelf());
+  EXPECT_EQ(g.audio.Plays("victory"), 1);
+  g.scene.RunTicks(10);
+  EXPECT_TRUE(g.ui->victory->activeSelf()) << "the banner at 1.5 s from the first victory";
   EXPECT_EQ(g.gc->RunningRoutines(), 1);
+  g.scene.RunTicks(90);
+  EXPECT_TRUE(g.gc->GameOver);
+  EXPECT_TRUE(g.ui->ToOver);
+  EXPECT_EQ(g.gc->RunningRoutines(), 0);
 }

@@ -55,7 +55,7 @@ TEST(InGameDisplay, RescueCounterAndFadedSwitch) {
   EXPECT_FALSE(g.ui->ToOver);
 }
 
-TEST(InGameDisplay, GameOverCreditsTheRunsCoinsEachTimeAndAsksForTheResults) {
+TEST(InGameDisplay, GameOverCreditsTheRunsCoinsOnceAndAsksForTheResults) {
   GameScene g;
   g.prefs.SetFloat(ConstController::COIN, 1000);
   g.gc->Coin = 35;
@@ -63,8 +63,10 @@ TEST(InGameDisplay, GameOverCreditsTheRunsCoinsEachTimeAndAsksForTheResults) {
   EXPECT_FLOAT_EQ(g.prefs.GetFloat(ConstController::COIN, 0), 1035);
   EXPECT_TRUE(g.ui->ToOver);
   EXPECT_TRUE(g.ui->fadeScreen->activeSelf());
-  g.ui->GameOver();  // not guarded: a second call credits again
-  EXPECT_FLOAT_EQ(g.prefs.GetFloat(ConstController::COIN, 0), 1070);
+  g.ui->ToOver = false;
+  g.ui->GameOver();  // the same mission's end again: nothing more is paid or asked for
+  EXPECT_FLOAT_EQ(g.prefs.GetFloat(ConstController::COIN, 0), 1035);
+  EXPECT_FALSE(g.ui->ToOver);
 }
 
 TEST(InGameDisplay, FreshStoreStartsTheBalanceFromZero) {

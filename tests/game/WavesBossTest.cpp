@@ -60,7 +60,7 @@ void Kill(eng::GameObject* boss, bool& flag) {
 
 }  // namespace
 
-TEST(WavesBosses, MissionFiveResendsItsFirstBossUntilItFallsThenRunsASecondCycle) {
+TEST(WavesBosses, MissionFiveWaitsForItsFirstBossToFallThenRunsASecondCycle) {
   GameScene g;
   g.Start(5);
   ASSERT_TRUE(g.RunUntilActivated("normalBoss"));
@@ -68,10 +68,10 @@ TEST(WavesBosses, MissionFiveResendsItsFirstBossUntilItFallsThenRunsASecondCycle
   const int atBoss = g.gc->enemyAmount;
   EXPECT_EQ(atBoss, CountedInLog(g));
 
-  // While it lives: one more count every 2 s, no second activation.
+  // While it lives the script looks again every 2 s, but a boss still in play is no new enemy.
   for (int k = 1; k <= 3; ++k) {
     g.scene.RunTicks(120);
-    EXPECT_EQ(g.gc->enemyAmount, atBoss + k) << "after " << 2 * k << " s";
+    EXPECT_EQ(g.gc->enemyAmount, atBoss) << "after " << 2 * k << " s";
   }
   EXPECT_EQ(g.Activations("normalBoss"), 1);
 
@@ -87,7 +87,7 @@ TEST(WavesBosses, MissionFiveResendsItsFirstBossUntilItFallsThenRunsASecondCycle
   EXPECT_EQ(cycles[0], Mission5Cycle(true, "normalBoss"));
   EXPECT_EQ(cycles[1], Mission5Cycle(false, "normalBoss2"));
   EXPECT_EQ(g.Activations("normalBoss"), 1);
-  EXPECT_EQ(g.gc->enemyAmount, CountedInLog(g) + 3);
+  EXPECT_EQ(g.gc->enemyAmount, CountedInLog(g));
   EXPECT_EQ(g.gc->RunningRoutines(), 0);
 }
 
@@ -113,7 +113,7 @@ TEST(WavesBosses, MissionSixCyclesUntilBothBossesFallThenTwinsThenTheBigBossFore
   // Cycle 1 brings the first boss; it survives cycle 2, whose count 19 re-sends it silently.
   ASSERT_TRUE(g.RunUntil([&] { return g.Activations("T1") == 26 + 19; }));
   EXPECT_EQ(g.Activations("normalBoss"), 1);
-  EXPECT_EQ(gc->enemyAmount, CountedInLog(g) + 1);
+  EXPECT_EQ(gc->enemyAmount, CountedInLog(g)) << "the boss still in play at count 19 is not counted again";
   Kill(gc->normalBoss, gc->BossDead_1);
 
   ASSERT_TRUE(g.RunUntil([&] { return g.Activations("T1") == 52; }));
@@ -154,7 +154,7 @@ TEST(WavesBosses, MissionSixCyclesUntilBothBossesFallThenTwinsThenTheBigBossFore
   EXPECT_EQ(cycles[1], Mission6Cycle(true, {}, {}));
   EXPECT_EQ(cycles[2], Mission6Cycle(false, {"normalBoss2"}, {"normalBoss", "normalBoss2", "Big Boss"}));
   for (size_t i = 3; i < cycles.size(); ++i) EXPECT_TRUE(cycles[i].empty()) << "phase 4 brings only T1";
-  EXPECT_EQ(gc->enemyAmount, CountedInLog(g) + 1);
+  EXPECT_EQ(gc->enemyAmount, CountedInLog(g));
 
   // A new cycle follows phase 2 at once.
   uint64_t firstOfCycle2 = 0;
@@ -179,4 +179,18 @@ TEST(WavesBosses, MissionSixWithTheFirstFlagSetSendsTheSecondBossInTheFirstCycle
   ASSERT_EQ(cycles.size(), 1u);
   EXPECT_EQ(cycles[0], Mission6Cycle(true, {"normalBoss2"}, {"normalBoss", "normalBoss2"}));
   EXPECT_EQ(g.Activations("T1"), 26);
+}
+
+// Mission 5's second cycle runs its tower step again; towers still standing from the first are
+// no new enemies.
+TEST(WavesBosses, TowersStillStandingAreNotCountedAgain) {
+  GameScene g;
+  for (auto* tower : g.gc->belvedere_level5) tower->GetComponent<Probe>()->life = -1;
+  g.Start(5);
+  ASSERT_TRUE(g.RunUntilActivated("normalBoss"));
+  Kill(g.gc->normalBoss, g.gc->BossDead_1);
+  ASSERT_TRUE(g.RunUntilActivated("normalBoss2"));
+  EXPECT_EQ(g.Activations("tower5_0"), 1);
+  EXPECT_EQ(g.Activations("tower5_1"), 1);
+  EXPECT_EQ(g.gc->enemyAmount, CountedInLog(g));
 }

@@ -153,7 +153,7 @@ TEST(WavesTimeline, BusyMainPoolGrowsByOneAndRepeatsTheEventOfTheUnchangedCount)
   for (auto* e : pool) EXPECT_EQ(e->parent(), g.gc->enemyHolderT2);
 }
 
-TEST(WavesTimeline, FirstMemberStillInPlayIsCountedButNotRestarted) {
+TEST(WavesTimeline, FirstMemberStillInPlayIsNeitherRestartedNorCounted) {
   GameScene g;
   g.Start(1);
   ASSERT_TRUE(g.RunUntil([&] { return g.Activations("T2") == 12; }));
@@ -163,8 +163,9 @@ TEST(WavesTimeline, FirstMemberStillInPlayIsCountedButNotRestarted) {
   EXPECT_EQ(g.Activations("T1"), 1) << "count 16 met member 0 still in play";
   EXPECT_TRUE(g.gc->enemyListT1[0]->activeSelf());
   EXPECT_EQ(g.gc->enemyListT1.size(), 1u);
-  // 17 main enemies and member 0 of T1 sent twice.
-  EXPECT_EQ(g.gc->enemyAmount, 17 + 2);
+  // 17 main enemies and member 0 of T1, which entered play once: the kill-all medal counts
+  // only enemies that came.
+  EXPECT_EQ(g.gc->enemyAmount, 17 + 1);
 }
 
 TEST(WavesTimeline, PauseHoldsTheScriptAtItsWait) {

@@ -204,7 +204,7 @@ TEST_F(PlayerControllerTest, ContactsByTagWithWinAndGameOverEachWay) {
       {"Enemy", false, false, true, 1, 1, "enemySmallExplode"},
       {"ECar", false, false, true, 1, 1, "enemySmallExplode"},
       {"Belvedere", false, false, true, 1, 1, "explodeTower"},
-      {"Enemy", true, false, true, 1, 1, "enemySmallExplode"},
+      {"Enemy", true, false, true, 0, 1, "enemySmallExplode"},  // after a victory a ram costs nothing
       {"Enemy", false, true, false, 0, 0, ""},
       {"Belvedere", true, true, false, 0, 0, ""},
       {"EBullet", false, false, true, 1, 0, "takeDamage"},
@@ -212,7 +212,9 @@ TEST_F(PlayerControllerTest, ContactsByTagWithWinAndGameOverEachWay) {
       {"EBullet", false, true, true, 0, 0, "takeDamage"},
       {"Parachutist", false, false, true, 0, 0, "rescue"},
       {"Parachutist", true, true, true, 0, 0, "rescue"},
-      {"ERocket", false, false, false, 0, 0, ""},
+      {"ERocket", false, false, true, 1, 0, "takeDamage"},
+      {"ERocket", true, false, true, 0, 0, "takeDamage"},
+      {"ERocket", false, true, true, 0, 0, "takeDamage"},
       {"PBullet", false, false, false, 0, 0, ""},
       {"Obstacle", false, false, false, 0, 0, ""},
       {"Bonus", false, false, false, 0, 0, ""},
@@ -274,6 +276,34 @@ TEST_F(PlayerControllerTest, ContactsFeedTheRunCounters) {
   ASSERT_EQ(gc->explosionList.size(), 1u);
   EXPECT_EQ(gc->explosionList[0]->transform.position(), (Vector3{5, -1, 0}));
   EXPECT_EQ(gc->EnemyBonus, 0) << "a unit without its behaviour adds no bonus";
+}
+
+// Once the run's coins are banked, a coin the helicopter meets is left where it is: the
+// display, the results and the saved total keep agreeing. The next mission collects again.
+TEST_F(PlayerControllerTest, CoinsMetAfterTheHandOffAreLeftWhereTheyAre) {
+  Heli h = FlyReady();
+  prefs.SetFloat(ConstController::COIN, 300);
+  scene.BeginBuild();
+  Collider2D& before = Touching("Coin", {1, 0, 0});
+  Collider2D& after = Touching("Coin", {2, 0, 0});
+  Collider2D& nextRun = Touching("Coin", {3, 0, 0});
+  scene.EndBuild();
+  h.pc->OnTriggerEnter2D(before);
+  gc->GameOver = true;
+  ui->GameOver();
+  audio.Clear();
+  h.pc->OnTriggerEnter2D(after);
+  EXPECT_TRUE(after.gameObject->activeSelf());
+  EXPECT_FLOAT_EQ(gc->Coin, 5);
+  EXPECT_EQ(ui->coinText->text, "5");
+  EXPECT_FLOAT_EQ(prefs.GetFloat(ConstController::COIN, 0), 305);
+  EXPECT_EQ(Plays("getCoin"), 0);
+  EXPECT_EQ(gc->effectCoinList.size(), 1u) << "no sparkle for a coin not taken";
+
+  h.pc->SetUp();
+  h.pc->OnTriggerEnter2D(nextRun);
+  EXPECT_FALSE(nextRun.gameObject->activeSelf());
+  EXPECT_FLOAT_EQ(gc->Coin, 5);
 }
 
 // ---- death

@@ -112,3 +112,28 @@ TEST_F(MenuResultsTest, TheEndOfAMissionFadesToTheResultsWithTheRunsCoinsCredite
   EXPECT_EQ(ui->missionResult->text, "MISSION FAILED!");
   EXPECT_EQ(Plays("menuTheme"), 1);
 }
+
+// However many times a mission's end asks for it (a death and a victory both close a run),
+// its coins are credited once; the next mission hands off afresh.
+TEST_F(MenuResultsTest, TheHandOffHappensOncePerMission) {
+  prefs.SetFloat(ConstController::COIN, 1000);
+  gc->Coin = 110;
+  Run(2, 10, 0, 0, true);
+  ui->GameOver();
+  RunFade();
+  ui->GameOver();
+  EXPECT_FALSE(ui->ToOver);
+  EXPECT_FALSE(Active(ui->fadeScreen)) << "no second fade";
+  EXPECT_FLOAT_EQ(GetFloat(ConstController::COIN, 0), 1110);
+  EXPECT_EQ(ui->totalCoinInOver->text, "1110");
+  EXPECT_EQ(Plays("menuTheme"), 1);
+
+  gc->Reset();  // the next mission's start
+  gc->Coin = 20;
+  Run(2, 10, 0, 0, false);
+  ui->GameOver();
+  EXPECT_TRUE(ui->ToOver);
+  RunFade();
+  EXPECT_FLOAT_EQ(GetFloat(ConstController::COIN, 0), 1130);
+  EXPECT_EQ(ui->totalCoinInOver->text, "1130");
+}
