@@ -99,8 +99,7 @@ inline std::vector<Stop> Stops(bool longNumbers) {
        }},
   };
   for (int page = 0; page < 4; ++page)
-    stops.push_back({Numbered(5 + page, "-tutorial-", page + 1),
-                     [page](Game& g, Autopilot& p) {
+    stops.push_back({Numbered(5 + page, "-tutorial-", page + 1), [page](Game& g, Autopilot& p) {
                        Run(g, p, 0.5);
                        Tap(g, p, "Home/TapToStart");
                        for (int k = 0; k < page; ++k) Tap(g, p, "Tutorials/Page" + std::to_string(k));

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "content/Tuning.h"
 #include "game/ConstController.h"
 #include "game/GameController.h"
 #include "player/PlayerController.h"
@@ -37,7 +38,8 @@ std::string Game::Start() {
   scene.SetLayersCollide(LAYER_PLAYER, LAYER_ENEMY_SHOTS, true);
   scene.SetLayersCollide(LAYER_PLAYER, LAYER_PICKUP, true);
   scene.SetLayersCollide(LAYER_PLAYER_SHOTS, LAYER_ENEMY, true);
-  scene.camera.orthographicSize = 6;
+  scene.camera.orthographicSize = tuning::CAMERA_HALF_HEIGHT;
+  scene.camera.position = {0, tuning::CAMERA_Y};
   scene.onKey = [this](const KeyEvent& e) { HandleKey(e); };
 
   scene.BeginBuild();

@@ -479,8 +479,8 @@ void Game::BuildScreens() {
     GameObject* panel = k.Picture(locked, "Panel", "panel_small", {0.5f, 0.5f}, {0, 0}, {900, 560});
     k.Picture(panel, "Lock", "marker_locked", {0.5f, 0.5f}, {0, 145}, {150, 150});
     // "WIN MISSION 3": the words end where the number begins, one space apart.
-    k.Label(panel, "Before", "WIN MISSION", 56, {0.5f, 0.5f}, {-150, 15}, {480, 80}, 1, WHITE, TextAlign::Right);
-    u->lvlNeedUnlock = k.Label(panel, "Number", "0", 72, {0.5f, 0.5f}, {160, 16}, {120, 90}, 1, GOLD, TextAlign::Left);
+    k.Label(panel, "Before", "WIN MISSION", 56, {0.5f, 0.5f}, {-80, 15}, {480, 80}, 1, WHITE, TextAlign::Right);
+    u->lvlNeedUnlock = k.Label(panel, "Number", "0", 72, {0.5f, 0.5f}, {230, 16}, {120, 90}, 1, GOLD, TextAlign::Left);
     k.Label(panel, "After", "to unlock this one", 44, {0.5f, 0.5f}, {0, -60}, {800, 60});
     GameObject* ok = k.Btn(panel, "Ok", "btn_primary", {0.5f, 0.5f}, {0, -168}, {440, 130}, "OK", 56,
                            [ui_] { ui_->OKBtn2_Onclick(); });

@@ -4,16 +4,19 @@
 namespace tuning {
 
 // ---- world and camera
-inline constexpr float CAMERA_HALF_HEIGHT = 6;  // 12 world units tall
-inline constexpr float GROUND_TOP = -3.6f;      // where wheels and tower legs stand
-inline constexpr float GROUND_SPEED = 4;        // world units/s the road moves after the first touch
-inline constexpr float GROUND_SLOW_SPEED = 1;   // ... before it (menus, waiting for the touch)
+// The view: 13.2 world units tall from the bottom edge at y = -6. Its top 1.34 units are the
+// in-game display's band, so the flight area below it is the 12 units of old, whole.
+inline constexpr float CAMERA_HALF_HEIGHT = 6.6f;
+inline constexpr float CAMERA_Y = 0.6f;        // the view's centre
+inline constexpr float GROUND_TOP = -3.6f;     // where wheels and tower legs stand
+inline constexpr float GROUND_SPEED = 4;       // world units/s the road moves after the first touch
+inline constexpr float GROUND_SLOW_SPEED = 1;  // ... before it (menus, waiting for the touch)
 
 // ---- the flight area: everything that flies stays below the in-game display's band
 inline constexpr float HUD_BAND = 110;  // canvas units (of the 1080-unit height) the display takes at the top
 inline constexpr float HUD_BAND_WORLD = HUD_BAND / 1080 * 2 * CAMERA_HALF_HEIGHT;
-inline constexpr float FLIGHT_TOP = CAMERA_HALF_HEIGHT - HUD_BAND_WORLD;  // world y of the band's lower edge
-inline constexpr float HELI_TOP = 0.55f;                                  // rotor blades above the helicopter's origin
+inline constexpr float FLIGHT_TOP = CAMERA_Y + CAMERA_HALF_HEIGHT - HUD_BAND_WORLD;  // the band's lower edge
+inline constexpr float HELI_TOP = 0.55f;  // rotor blades above the helicopter's origin
 
 // ---- the helicopter
 inline constexpr float HELI_EXTRA_DISTANCE = 3;    // from the left edge

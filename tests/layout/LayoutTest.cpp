@@ -224,7 +224,8 @@ class Look {
     for (const Drawn& d : drawn_) {
       const bool backdrop = Inside(screen_, d.box, 1);
       const bool edgeToEdge = (d.box.x <= 1 && d.box.x + d.box.w >= screen_.w - 1) || (d.box.y <= 1 && d.box.h >= 1079);
-      if (!backdrop && !Inside(d.box, screen_)) say(PathOf(d.o) + " leaves the screen: " + Str(d.box));
+      if (!backdrop && !Inside(d.box, screen_))
+        say(PathOf(d.o) + " leaves the screen: " + Str(d.box));
       else if (!backdrop && !edgeToEdge && !Inside(d.box, safe_))
         say(PathOf(d.o) + " leaves the safe area " + Str(safe_) + ": " + Str(d.box));
       if (d.text && d.box.w > d.textBox.w + 1)
@@ -497,10 +498,10 @@ TEST(LayoutChecks, CatchEachKindOfFault) {
   picture("OnTheFrame", panel, {500, 5}, {100, 50});  // inside the panel, on its bottom frame
   picture("Fine", panel, {500, 300}, {100, 100});
   picture("A", root, {1400, 100}, {200, 200});
-  picture("B", root, {1500, 150}, {200, 200});      // overlaps A
-  picture("Off", root, {1850, 900}, {200, 100});    // leaves the screen
-  button("Small", {1400, 500}, {100, 100});         // too small for a finger
-  button("Wide", {1400, 700}, {300, 130});          // fine
+  picture("B", root, {1500, 150}, {200, 200});    // overlaps A
+  picture("Off", root, {1850, 900}, {200, 100});  // leaves the screen
+  button("Small", {1400, 500}, {100, 100});       // too small for a finger
+  button("Wide", {1400, 700}, {300, 130});        // fine
   auto* hit = button("Grown", {1712, 700}, {100, 100})->GetComponent<Button>();
   hit->minHitSize = {132, 132};  // reaches into Wide's hit area
   GameObject* label = node("Label", root, {1400, 950}, {100, 60});
