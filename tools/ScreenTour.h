@@ -174,6 +174,16 @@ inline std::vector<Stop> Stops(bool longNumbers) {
                      g.gc->Victory();
                      Run(g, p, 2.2);
                    }});
+  stops.push_back({"24-at-the-ceiling", [L](Game& g, Autopilot& p) {
+                     Returning(g, L);
+                     g.prefs.SetInt(ConstController::DRONES_LEVEL, 10);  // both drones
+                     Run(g, p, 0.5);
+                     g.StartMission(1);
+                     Run(g, p, 1.0);
+                     g.PressTouch();  // held all the way up
+                     Run(g, p, 4.0);
+                     LongDisplay(g, L);
+                   }});
   auto results = [L](bool won) {
     return [L, won](Game& g, Autopilot& p) {
       Returning(g, L);

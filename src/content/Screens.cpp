@@ -250,11 +250,10 @@ void Game::BuildScreens() {
     // Pause: the button in the band, then the menu above everything of the mission.
     GameObject* pause = k.ScreenDim(inGame, "PauseMenu");
     pauseMenu = pause;
-    GameObject* pauseBtn = k.IconBtn(
+    k.IconBtn(
         inGame, "PauseButton", "icon_pause", {1, 1}, {-70, -60}, [ui_, pause] { ui_->Pause(pause); }, 100);
     pause->SetParent(nullptr, false);
     pause->SetParent(inGame, false);  // keep the menu last, so it draws over the pause button
-    (void)pauseBtn;
     k.Picture(pause, "Panel", "panel_small", {0.5f, 0.5f}, {0, 0}, {900, 600});
     k.Label(pause, "Title", "PAUSED", 90, {0.5f, 0.5f}, {0, 170}, {800, 110}, 1, GOLD);
     GameObject* resume = k.Btn(pause, "Resume", "btn_primary", {0.5f, 0.5f}, {0, 15}, {520, 150}, "RESUME", 60,
@@ -452,7 +451,7 @@ void Game::BuildScreens() {
     const float left = wide ? barLeft + 700 : 30, right = wide ? barRight - 170 : barRight - 570;
     const float w = std::min(820.0f, right - left);
     GameObject* ribbon =
-        k.Picture(map, "TopBar", "ribbon", {0, 0},
+        k.Picture(map, "MissionRibbon", "ribbon", {0, 0},
                   {wide ? (left + right) * 0.5f : right - w * 0.5f, wide ? barY : flyY}, {w, w * 140.0f / 900.0f});
     u->missionName = k.Label(ribbon, "MissionName", "MISSION 1", 40, {0.5f, 0.5f}, {0, 6}, {w * 0.8f, 60}, 1, WHITE);
   }
@@ -558,10 +557,8 @@ void Game::BuildScreens() {
     for (auto& [rowType, f] : *feedback) {
       if (rowType != type) continue;
       f.priceShake->Play();
-      const bool diamonds = type == "DRONES";
-      f.needText->text = missing <= 0 ? "MAXED OUT"
-                                      : "NEED " + Grouped(static_cast<long long>(std::ceil(missing))) + " MORE" +
-                                            (diamonds ? " GEMS" : "");
+      f.needText->text =
+          missing <= 0 ? "MAXED OUT" : "NEED " + Grouped(static_cast<long long>(std::ceil(missing))) + " MORE";
       f.need->SetActive(false);
       f.need->SetActive(true);
     }
