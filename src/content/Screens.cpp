@@ -443,9 +443,12 @@ void Game::BuildScreens() {
       k.Label(map, "Diamonds", "0", 46, {0, 0}, {barLeft + 600, barY}, {160, 64}, 1, WHITE, TextAlign::Left);
   k.IconBtn(map, "Shop", "icon_shop", {0, 0}, {barRight - 85, barY},
             [ui_] { ui_->OpenPopup_Onclick(ui_->popupDiamond); });
+  // On the chart FLY! stops short of the compass rose in its corner (whose left edge is 705
+  // units right of the chart's centre).
+  const float flyX = wide ? chartAt.x + 705 * chartScale - 270 : barRight - 290;
   const float flyY = wide ? chartAt.y - chartSize.y * 0.5f + 105 : 95;
   GameObject* fly =
-      k.Btn(map, "Play", "btn_primary", {0, 0}, {barRight - 290, flyY}, {520, 150}, "FLY!", 70, [ui_] { ui_->Play(); });
+      k.Btn(map, "Play", "btn_primary", {0, 0}, {flyX, flyY}, {520, 150}, "FLY!", 70, [ui_] { ui_->Play(); });
   {
     // The chosen mission's name: between the totals and the shop, or left of FLY!.
     const float left = wide ? barLeft + 700 : 30, right = wide ? barRight - 170 : barRight - 570;
