@@ -20,7 +20,9 @@
 #include "content/Game.h"
 #include "content/Replay.h"
 #include "content/Report.h"
+#include "game/ConstController.h"
 #include "game/GameController.h"
+#include "game/Prefs.h"
 #include "platform/headless/HeadlessAudio.h"
 #include "platform/headless/HeadlessServices.h"
 
@@ -87,7 +89,9 @@ struct Flight {
     game = std::make_unique<Game>(o);
     game->scene.audio = &audio;
     game->scene.services = &services;
-    (void)mission;
+    // Open on the map, so that the pilot can choose it again for the second flight: a mission
+    // started straight away opens nothing by itself.
+    game->prefs.SetInt(LevelKey(ConstController::UNLOCKED_LEVEL, mission), 1);
   }
 };
 

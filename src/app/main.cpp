@@ -401,7 +401,7 @@ struct RecordingInput {
       case SDL_KEYUP: {
         if (e.key.repeat) return true;
         const bool down = e.type == SDL_KEYDOWN;
-        const SDL_Keycode k = e.key.keysym.sym;
+        const SDL_Keycode k = e.key.keysym.scancode == SDL_SCANCODE_AC_BACK ? SDLK_AC_BACK : e.key.keysym.sym;
         if ((k == SDLK_RETURN || k == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT)) {
           if (down) platform.ToggleFullscreen();
           return true;

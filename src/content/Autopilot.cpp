@@ -338,9 +338,13 @@ void Autopilot::Plan() {
           Observe(c, COIN_REWARD, {-tuning::ROAD_SPEED, 0}, pickups_);
     }
   if (On(gc->parachutist)) {
-    const float T = tuning::PARACHUTIST_CROSSING_SECONDS;  // its pace
-    Observe(gc->parachutist, RESCUE_REWARD, {-(s.VisibleWidth() + 2) / T, -(2 * s.camera.orthographicSize - 1.5f) / T},
-            pickups_);
+    // Its pace: from just beyond the right edge to just beyond the left one, on a straight line
+    // that meets the helicopter's at a known height.
+    const float T = tuning::PARACHUTIST_DRIFT_SECONDS;
+    const float across = s.VisibleWidth() + 2.1f;
+    const float drop = (tuning::PARACHUTIST_START_Y - tuning::PARACHUTIST_MEET_Y) /
+                       (s.VisibleWidth() + 0.6f - tuning::HELI_EXTRA_DISTANCE) * across;
+    Observe(gc->parachutist, RESCUE_REWARD, {-across / T, -drop / T}, pickups_);
   }
 
   // ---- the candidate flights: go to a height and hover there

@@ -44,7 +44,8 @@ std::string Game::Start() {
   scene.SetLayersCollide(LAYER_PLAYER, LAYER_ENEMY_SHOTS, true);
   scene.SetLayersCollide(LAYER_PLAYER, LAYER_PICKUP, true);
   scene.SetLayersCollide(LAYER_PLAYER_SHOTS, LAYER_ENEMY, true);
-  scene.camera.orthographicSize = 6;
+  scene.camera.orthographicSize = tuning::CAMERA_HALF_HEIGHT;
+  scene.camera.position = {0, tuning::CAMERA_Y};
   scene.onKey = [this](const KeyEvent& e) { HandleKey(e); };
 
   scene.BeginBuild();
@@ -77,35 +78,33 @@ void Game::ReleaseTouch() {
   }
 }
 
+// Keys act on the topmost screen or popup, as a finger would: an open popup first.
 GameObject* Game::PrimaryButton() const {
-  if (!ui) return nullptr;
-  if (ui->fadeScreen && ui->fadeScreen->activeInHierarchy()) return nullptr;  // mid-switch
-  auto on = [](GameObject* o) { return o && o->activeInHierarchy(); };
-  if (on(pauseMenu)) return pauseMenu->Child("Resume");
-  if (on(ui->ExitPanel)) return ui->ExitPanel->Child("Panel")->Child("No");
-  if (on(ui->unlockNotify)) return ui->unlockNotify->Child("Panel")->Child("Ok");
-  if (on(ui->homeScreen)) return ui->homeScreen->Child("TapToStart");
-  if (on(ui->tutorialsScreen)) {
-    if (on(lastTutorialStart)) return lastTutorialStart;
-    if (on(lastTutorialContinue)) return lastTutorialContinue;
-    for (GameObject* p : tutorialPages)
-      if (on(p)) return p;
-  }
-  if (on(ui->optionsScreen)) return ui->optionsScreen->Child("Back");
-  if (on(ui->mapScreen)) return ui->mapScreen->Child("Play");
-  if (on(ui->hangar)) return ui->hangar->Child("Done");
-  if (on(ui->overScreen)) return on(resultsTrainingOk) ? resultsTrainingOk : resultsContinue;
-  return nullptr;
+  if (!ui || Switching()) return nullptr;
+  const UILayer* top = scene.TopUILayer();
+  return top ? top->Primary() : nullptr;
+}
+
+GameObject* Game::BackButton() const {
+  if (!ui || Switching()) return nullptr;
+  const UILayer* top = scene.TopUILayer();
+  return top ? top->Back() : nullptr;
 }
 
 bool Game::PressPrimary() {
-  GameObject* b = PrimaryButton();
-  if (!b) return false;
-  if (auto* btn = b->GetComponent<Button>(); btn && btn->interactable && btn->onClick) {
-    btn->onClick();
+  return PressButton(PrimaryButton());
+}
+
+bool Game::PressBack() {
+  if (ui && !Switching() && InMission() && !Paused()) {
+    ui->Pause(pauseMenu);  // in flight, Back is the pause button
     return true;
   }
-  return false;
+  return PressButton(BackButton());
+}
+
+bool Game::Switching() const {
+  return ui && ui->fadeScreen && ui->fadeScreen->activeInHierarchy();
 }
 
 void Game::HandleKey(const KeyEvent& e) {
@@ -120,7 +119,11 @@ void Game::HandleKey(const KeyEvent& e) {
     return;
   }
   if (!e.down) return;
-  if (e.key == Key::Escape || e.key == Key::P) {
+  if (e.key == Key::Escape) {  // also a phone's Back button
+    PressBack();
+    return;
+  }
+  if (e.key == Key::P) {
     if (Paused())
       ui->Resume(pauseMenu);
     else if (InMission())
@@ -141,14 +144,14 @@ void Game::OnFocusChanged(bool focused) {
 void Game::StartMission(int n) {
   if (n < 0 || n > 6) return;
   // As if the player had chosen the mission on the map and pressed done in the hangar; the
-  // training mission goes through the first run's tutorial screen.
+  // training mission goes through the first run's tutorial screen. Nothing is unlocked or
+  // remembered as chosen: a mission flown this way opens to the player only by winning the
+  // one before it, as always.
   prefs.SetInt(ConstController::FIRST_TIME_PLAY, n == 0 ? 1 : 0);
-  if (n > 0) prefs.SetInt(LevelKey(ConstController::UNLOCKED_LEVEL, n), 1);
   ui->homeScreen->SetActive(false);
   if (n == 0) {
     ui->tutorialsScreen->SetActive(true);
   } else {
-    prefs.SetInt(ConstController::LAST_LEVEL, n);
     ui->hangar->SetActive(true);
     gc->mapLevel = n;
   }

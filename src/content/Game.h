@@ -28,8 +28,9 @@ class Game {
   // show once if the saved progress had to be set aside, empty otherwise.
   std::string Start();
 
-  // Desktop shortcuts: Space/Up hold the touch, Esc/P pause, Enter presses the screen's
-  // primary button.
+  // Desktop shortcuts: Space/Up hold the touch, P pauses, Enter presses the primary button
+  // and Esc (a phone's Back button) the back button of the topmost screen or popup; in flight
+  // Esc pauses.
   void HandleKey(const eng::KeyEvent& e);
   // Losing the window's focus during a mission pauses it, as the pause button does.
   void OnFocusChanged(bool focused);
@@ -38,11 +39,14 @@ class Game {
   bool InMission() const;
   bool Paused() const;
 
-  // The touch control and the screen's primary button, for the autopilot and tests.
+  // The touch control and the topmost screen's or popup's primary and back buttons, for the
+  // keys, the autopilot and tests (none while a switch is under way).
   void PressTouch();
   void ReleaseTouch();
   bool PressPrimary();
+  bool PressBack();
   eng::GameObject* PrimaryButton() const;
+  eng::GameObject* BackButton() const;
   // UI objects by the path of their names below the canvas ("Map/Chart/Marker3", with "#k"
   // after a name shared by k earlier siblings), and back: stable across runs, for replays.
   eng::GameObject* FindUI(const std::string& path) const;
@@ -50,6 +54,9 @@ class Game {
   // Taps a button as a player would (only an active, interactable one); false otherwise.
   bool Tap(const std::string& path);
   eng::GameObject* uiRoot = nullptr;
+  // The part of the canvas (canvas units) that every phone of this screen's shape shows whole:
+  // the screens keep their buttons and texts inside it (Screens.cpp).
+  eng::Rect SafeArea() const;
 
   Options options;
   SpriteBank sprites;
@@ -78,6 +85,7 @@ class Game {
   void BuildSounds();
 
  private:
+  bool Switching() const;
   bool keyHeld_ = false;
 };
 

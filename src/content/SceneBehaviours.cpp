@@ -18,6 +18,18 @@ void HeightLimits::Update() {
   }
 }
 
+void KeepBelow::Update() {
+  const GameObject* heli = gameObject->parent();
+  if (!heli) return;
+  const float excess = heli->transform.position().y + rest.y - top;
+  Vector3 p = rest;
+  if (excess > 0) {
+    p.y -= excess;
+    p.x -= excess;  // back along the tail as far as it comes down
+  }
+  gameObject->transform.localPosition = p;
+}
+
 void HitFlash::OnTriggerEnter2D(Collider2D& other) {
   const std::string& t = other.gameObject->tag;
   if (!sprite || (t != ConstController::PLAYER_BULLET_TAG && t != ConstController::PLAYER_MINI_BULLET_TAG)) return;

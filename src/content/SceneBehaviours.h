@@ -15,6 +15,16 @@ class HeightLimits : public eng::Behaviour {
   void Update() override;
 };
 
+// Keeps a drone's place beside the helicopter (its parent) below a height: near the ceiling
+// the drone tucks in behind the tail instead of riding above it, where the in-game display
+// would hide it.
+class KeepBelow : public eng::Behaviour {
+ public:
+  eng::Vector3 rest;  // the place beside the helicopter, relative to it
+  float top = 4;      // world y the place never rises above
+  void Update() override;
+};
+
 // A short red flash when a player bullet lands.
 class HitFlash : public eng::Behaviour {
  public:

@@ -4,17 +4,29 @@
 namespace tuning {
 
 // ---- world and camera
-inline constexpr float CAMERA_HALF_HEIGHT = 6;  // 12 world units tall
-inline constexpr float GROUND_TOP = -3.6f;      // where wheels and tower legs stand
-inline constexpr float GROUND_SPEED = 4;        // world units/s the road moves after the first touch
-inline constexpr float GROUND_SLOW_SPEED = 1;   // ... before it (menus, waiting for the touch)
+// The view: 13.2 world units tall from the bottom edge at y = -6. Its top 1.34 units are the
+// in-game display's band, so the flight area below it is the 12 units of old, whole.
+inline constexpr float CAMERA_HALF_HEIGHT = 6.6f;
+inline constexpr float CAMERA_Y = 0.6f;        // the view's centre
+inline constexpr float GROUND_TOP = -3.6f;     // where wheels and tower legs stand
+inline constexpr float GROUND_SPEED = 4;       // world units/s the road moves after the first touch
+inline constexpr float GROUND_SLOW_SPEED = 1;  // ... before it (menus, waiting for the touch)
+
+// ---- the flight area: everything that flies stays below the in-game display's band
+inline constexpr float HUD_BAND = 110;  // canvas units (of the 1080-unit height) the display takes at the top
+inline constexpr float HUD_BAND_WORLD = HUD_BAND / 1080 * 2 * CAMERA_HALF_HEIGHT;
+inline constexpr float FLIGHT_TOP = CAMERA_Y + CAMERA_HALF_HEIGHT - HUD_BAND_WORLD;  // the band's lower edge
+inline constexpr float HELI_TOP = 0.55f;  // rotor blades above the helicopter's origin
 
 // ---- the helicopter
-inline constexpr float HELI_EXTRA_DISTANCE = 3;     // from the left edge
-inline constexpr float HELI_FLY_FORCE = 4.2f;       // climbing speed while held
-inline constexpr float HELI_GRAVITY_SCALE = 0.6f;   // how fast it sinks when released
-inline constexpr float HELI_CEILING_MARGIN = 0.8f;  // kept below the top edge
+inline constexpr float HELI_EXTRA_DISTANCE = 3;    // from the left edge
+inline constexpr float HELI_FLY_FORCE = 4.2f;      // climbing speed while held
+inline constexpr float HELI_GRAVITY_SCALE = 0.6f;  // how fast it sinks when released
+// Kept below the top edge: the band, the rotor and a little air.
+inline constexpr float HELI_CEILING_MARGIN = HUD_BAND_WORLD + HELI_TOP + 0.1f;
 inline constexpr float HELI_FLOOR = GROUND_TOP + 0.6f;
+// Highest place of a drone's centre: near the ceiling the upper drone tucks in behind the tail.
+inline constexpr float DRONE_TOP = FLIGHT_TOP - 0.35f;
 inline constexpr int MAX_ARMOR = 10, MAX_GUN = 8, MAX_DRONES = 10;
 // Main gun per level 1..8: damage and seconds between shots.
 inline constexpr int GUN_DAMAGE[MAX_GUN] = {10, 12, 14, 17, 20, 24, 28, 34};
@@ -25,6 +37,10 @@ inline constexpr int DRONE_DAMAGE[9] = {5, 6, 7, 8, 9, 10, 11, 12, 14};
 inline constexpr float DRONE_RATE[9] = {0.60f, 0.56f, 0.52f, 0.48f, 0.44f, 0.40f, 0.37f, 0.34f, 0.30f};
 inline constexpr float DRONE_BULLET_SPEED = 16;
 inline constexpr float DRONE_SMOOTH_TIME = 0.25f;
+
+// ---- heights at which the flying enemies come in (their centres): the top keeps them and
+// their hit-point bars clear of the display band
+inline constexpr float ENEMY_SPAWN_TOP = 3;
 
 // ---- enemy projectiles
 inline constexpr float ENEMY_BULLET_SPEED = 6.5f;
@@ -63,12 +79,12 @@ inline constexpr float FAR_SPEED = 0.7f, FAR_SLOW = 0.2f;
 inline constexpr float NEAR_SPEED = 2.0f, NEAR_SLOW = 0.5f;
 inline constexpr float ROAD_SPEED = GROUND_SPEED;  // bonus strips and obstacles ride with the road
 
-// ---- the parachutist. It drifts at the pace of one crossing of the whole screen in
-// PARACHUTIST_CROSSING_SECONDS, but is in play only PARACHUTIST_DRIFT_SECONDS: it comes in
-// over the middle of the screen and is off the left edge by then. The one parachutist of the
-// scene must be gone (rescued or drifted off) before a script sends it again, or that rescue
-// never comes: the closest two sends are 5.6 s apart (mission 3, counts 16 and 18).
-inline constexpr float PARACHUTIST_CROSSING_SECONDS = 9;
-inline constexpr float PARACHUTIST_DRIFT_SECONDS = 5.4f;
+// ---- the parachutist: it drifts in from the right edge under the display band, at the height
+// PARACHUTIST_START_Y, and crosses the helicopter's line at PARACHUTIST_MEET_Y on every screen
+// shape; it is in play PARACHUTIST_DRIFT_SECONDS, until it is off the left edge (a send that
+// comes while it is still in play waits for it to be gone).
+inline constexpr float PARACHUTIST_DRIFT_SECONDS = 9;
+inline constexpr float PARACHUTIST_START_Y = FLIGHT_TOP - 0.8f;
+inline constexpr float PARACHUTIST_MEET_Y = -0.5f;
 
 }  // namespace tuning

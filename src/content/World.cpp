@@ -248,6 +248,7 @@ void Game::BuildWorld() {
       es->speed = look.t.speed;
       es->waitTimeBeforeMove = look.t.waitBeforeMove;
       es->smoothTime = look.t.smoothTime;
+      es->maxPosSpawn = tuning::ENEMY_SPAWN_TOP;
       es->minPosSpawn = tuning::SOLDIER_LOWEST;
       o->AddComponent<HitFlash>()->sprite = r;
       return o;
@@ -368,6 +369,9 @@ void Game::BuildWorld() {
 
   auto drone = [&](const std::string& name, const std::string& art, Vector3 anchorAt) {
     GameObject* anchor = Obj(s, name + "Anchor", heli, anchorAt);
+    auto* keep = anchor->AddComponent<KeepBelow>();
+    keep->rest = anchorAt;
+    keep->top = tuning::DRONE_TOP;
     GameObject* d = Obj(s, name, nullptr, anchorAt, false);
     d->tag = CC::DRONES_TAG;
     Draw(d, sb.Get(art, 110), "Units", 8);
@@ -387,11 +391,13 @@ void Game::BuildWorld() {
   pc->drones2 = drone("Drone2", "drone_2", {-0.6f, -1.25f, 0});
 
   // ---------------------------------------------------------------- the parachutist
+  // It drifts in from the right edge under the display band and crosses the helicopter's
+  // line at the same height on every screen shape.
   const float T = tuning::PARACHUTIST_DRIFT_SECONDS;
-  const float driftX = (W + 2) / tuning::PARACHUTIST_CROSSING_SECONDS * T;
-  const float driftY = (2 * s.camera.orthographicSize - 1.5f) / tuning::PARACHUTIST_CROSSING_SECONDS * T;
-  // Placed so that its drift ends just beyond the left edge.
-  GameObject* para = Obj(s, "Parachutist", nullptr, {L - 1 + driftX, s.TopEdge() + 1.0f, 0}, false);
+  const float paraStartX = R + 0.6f, paraEndX = L - 1.5f;
+  const float paraSlope =
+      (tuning::PARACHUTIST_START_Y - tuning::PARACHUTIST_MEET_Y) / (paraStartX - (L + tuning::HELI_EXTRA_DISTANCE));
+  GameObject* para = Obj(s, "Parachutist", nullptr, {paraStartX, tuning::PARACHUTIST_START_Y, 0}, false);
   para->tag = CC::PARACHUTIST_TAG;
   Draw(para, sb.Get("parachutist", 130), "Units", 4);
   {
@@ -399,8 +405,8 @@ void Game::BuildWorld() {
     c->size = {0.8f, 1.2f};
     c->layer = LAYER_PICKUP;
     auto drift = Clip("drift", T, false);
-    drift->posX = {{0, 0}, {T, -driftX}};
-    drift->posY = {{0, 0}, {T, -driftY}};
+    drift->posX = {{0, 0}, {T, paraEndX - paraStartX}};
+    drift->posY = {{0, 0}, {T, -paraSlope * (paraStartX - paraEndX)}};
     drift->rotation = {{0, 0}, {T * 0.25f, 8}, {T * 0.5f, -8}, {T * 0.75f, 8}, {T, 0}};
     drift->events = {{T, "Disapper"}};
     Animate(para, drift);

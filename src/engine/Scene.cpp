@@ -474,8 +474,7 @@ bool Scene::OpenURL(const std::string& url) {
       Log("refused to open a malformed address");
       return false;
     }
-  if (services) services->OpenURL(url);
-  return true;
+  return !services || services->OpenURL(url);
 }
 
 void Scene::Quit() {

@@ -52,7 +52,11 @@ struct Template {
 class Services {
  public:
   virtual ~Services() = default;
-  virtual void OpenURL(const std::string& url) { (void)url; }
+  // True when a browser (or a stand-in for one) took the address.
+  virtual bool OpenURL(const std::string& url) {
+    (void)url;
+    return false;
+  }
   virtual void Quit() {}
 };
 
@@ -140,8 +144,11 @@ class Scene {
   void PushPointer(PointerEvent e) { pointerQueue_.push_back(e); }
   void PushKey(KeyEvent e) { keyQueue_.push_back(e); }
   std::function<void(const KeyEvent&)> onKey;  // keyboard shortcuts, set by the game's content
-  // Topmost raycast target under a screen point (pixels, top-left origin), or null.
+  // Topmost raycast target under a screen point (pixels, top-left origin), or null. While a
+  // modal layer is shown, only what lies inside the topmost one counts.
   GameObject* RaycastUI(Vector2 screenPos);
+  // The topmost shown screen or popup (the last one drawn), or null.
+  UILayer* TopUILayer() const;
   Vector2 ScreenToCanvas(Vector2 screenPos) const;  // top-left pixels to canvas units
 
   // --- drawing order ---
@@ -153,7 +160,7 @@ class Scene {
   Services* services = nullptr;
   Preferences* prefs = nullptr;
   std::function<double()> realClock;     // seconds, monotonic; for the save retry back-off
-  bool OpenURL(const std::string& url);  // https only
+  bool OpenURL(const std::string& url);  // https only; false when refused or nothing could open it
   void Quit();
   bool quitRequested = false;
   void Log(const std::string& line);

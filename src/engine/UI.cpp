@@ -21,6 +21,27 @@ float Canvas::Width() const {
   return referenceHeight * static_cast<float>(scene().screen.width) / static_cast<float>(scene().screen.height);
 }
 
+Rect HitArea(const GameObject* o, Rect drawn) {
+  const auto* b = o->GetComponent<Button>();
+  if (!b) return drawn;
+  const float w = std::max(drawn.w, b->minHitSize.x), h = std::max(drawn.h, b->minHitSize.y);
+  return {drawn.x + (drawn.w - w) * 0.5f, drawn.y + (drawn.h - h) * 0.5f, w, h};
+}
+
+GameObject* UILayer::FirstShown(const std::vector<GameObject*>& list) {
+  for (GameObject* o : list)
+    if (o && o->activeInHierarchy()) return o;
+  return nullptr;
+}
+
+bool PressButton(GameObject* button) {
+  if (!button || !button->activeInHierarchy()) return false;
+  auto* b = button->GetComponent<Button>();
+  if (!b || !b->interactable || !b->onClick) return false;
+  b->onClick();
+  return true;
+}
+
 void Image::SetNativeSize() {
   if (!sprite) return;
   if (auto* rt = gameObject->GetComponent<RectTransform>()) rt->size = {sprite->width, sprite->height};
@@ -74,6 +95,11 @@ bool IsTarget(const GameObject* o) {
   if (auto* g = o->GetComponent<Graphic>()) return g->raycastTarget;
   return false;
 }
+bool Inside(const GameObject* o, const GameObject* root) {
+  for (; o; o = o->parent())
+    if (o == root) return true;
+  return false;
+}
 bool RaycastBlocked(const GameObject* o) {
   for (; o; o = o->parent())
     if (auto* g = o->GetComponent<CanvasGroup>())
@@ -91,14 +117,26 @@ GameObject* HandlerOf(GameObject* o) {
 
 GameObject* Scene::RaycastUI(Vector2 screenPos) {
   BuildUIDrawList(uiScratch_);
+  const GameObject* modal = nullptr;  // the topmost open popup keeps every press to itself
+  for (const UIDrawItem& it : uiScratch_)
+    if (const auto* layer = it.object->GetComponent<UILayer>(); layer && layer->modal) modal = it.object;
   const Vector2 p = ScreenToCanvas(screenPos);
   for (size_t i = uiScratch_.size(); i-- > 0;) {
     const UIDrawItem& it = uiScratch_[i];
     if (it.object->GetComponent<Canvas>()) continue;
-    if (!IsTarget(it.object) || !it.rect.Contains(p) || RaycastBlocked(it.object)) continue;
+    if (!IsTarget(it.object) || !HitArea(it.object, it.rect).Contains(p) || RaycastBlocked(it.object)) continue;
+    if (modal && !Inside(it.object, modal)) continue;  // outside the open popup: nothing reacts
     return it.object;
   }
   return nullptr;
+}
+
+UILayer* Scene::TopUILayer() const {
+  BuildUIDrawList(uiScratch_);
+  UILayer* top = nullptr;
+  for (const UIDrawItem& it : uiScratch_)
+    if (auto* layer = it.object->GetComponent<UILayer>()) top = layer;
+  return top;
 }
 
 void Scene::ProcessInput() {

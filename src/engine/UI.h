@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/Render.h"
 
@@ -68,7 +69,13 @@ class Button : public Component {
   std::function<void()> onClick;
   bool interactable = true;
   bool pressed = false;  // held under a pointer: drawn pushed in
+  // The area that takes a press grows around the picture to at least this size (canvas
+  // units), so that a small picture still meets a finger.
+  Vector2 minHitSize{0, 0};
 };
+
+// The rectangle that takes presses for an element drawn at `drawn` (canvas units).
+Rect HitArea(const GameObject* o, Rect drawn);
 
 // A press-and-release area (the in-game touch control).
 class PointerArea : public Component {
@@ -87,4 +94,22 @@ class CanvasGroup : public Component {
   float alpha = 1;
   bool blocksRaycasts = true;
 };
+
+// A screen or a popup as the keyboard and a phone's Back button see it. While it is the
+// topmost one shown, Enter presses the first shown of its `primary` buttons and Back the first
+// shown of its `back` buttons. A modal one (a popup) also keeps every press to itself: while it
+// is shown, nothing outside it reacts, whatever is drawn where.
+class UILayer : public Component {
+ public:
+  bool modal = false;
+  std::vector<GameObject*> primary, back;
+  GameObject* Primary() const { return FirstShown(primary); }
+  GameObject* Back() const { return FirstShown(back); }
+
+ private:
+  static GameObject* FirstShown(const std::vector<GameObject*>& list);
+};
+
+// Clicks a button as a finger would, if it is shown and interactable; false otherwise.
+bool PressButton(GameObject* button);
 }  // namespace eng

@@ -146,6 +146,7 @@ void GameController::Reset() {
   if (normalBoss2) normalBoss2->SetActive(false);
   enemyAmount = 0;
   parachutistAmount = 0;
+  parachutistsWaiting = 0;
   Coin = 0;
   BossBonus = 0;
   RescueBonus = 0;

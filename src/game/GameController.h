@@ -84,6 +84,7 @@ class GameController : public eng::Behaviour {
 
   // ---- run state
   int parachutistAmount = 0;
+  int parachutistsWaiting = 0;  // sends that came while the parachutist was still in play
   float Coin = 0;
   int KilledEnemy = 0;
   int EnemyBonus = 0;

@@ -17,7 +17,8 @@ struct Wave {
   int phase = 1;
   int phaseLimit;
   int enemyCount = 0;
-  int count = 0;  // enemies of the current burst
+  int count = 0;               // enemies of the current burst
+  int lastParachutistAt = -1;  // the enemy count of the last parachutist send
 
   Wave(GameController& controller, bool counts, int limit) : gc(controller), countsAmount(counts), phaseLimit(limit) {}
 
@@ -69,6 +70,7 @@ struct Wave {
   // Spawn step: one enemy into play and counted, or, with every member busy, one more
   // (inactive) member for the next step and nothing counted.
   void Spawn(Pool p, int& counter) {
+    SendWaitingParachutist();
     if (GameObject* enemy = FreeMember(p)) {
       enemy->SetActive(true);
       ++counter;
@@ -98,9 +100,23 @@ struct Wave {
     if (obj) obj->SetActive(true);
   }
 
-  // Missions 5 and 6 stop sending the parachutist once all five are home.
+  // Missions 5 and 6 stop sending the parachutist once all five are home. The scene has one
+  // parachutist: a send while it is still drifting waits for it to be gone, or that rescue
+  // would never come. A step that runs again at the same count (its pool was full) is no new
+  // send: queued, it would bring a sixth, and the rescue medal asks for exactly five.
   void Parachutist(bool limited = false) {
     if (limited && gc.parachutistAmount > 4) return;
+    if (!gc.parachutist || enemyCount == lastParachutistAt) return;
+    lastParachutistAt = enemyCount;
+    if (gc.parachutist->activeInHierarchy())
+      ++gc.parachutistsWaiting;
+    else
+      Show(gc.parachutist);
+  }
+
+  void SendWaitingParachutist() {
+    if (gc.parachutistsWaiting == 0 || !gc.parachutist || gc.parachutist->activeInHierarchy()) return;
+    --gc.parachutistsWaiting;
     Show(gc.parachutist);
   }
 

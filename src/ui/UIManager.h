@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,9 @@ class UIManager : public eng::Behaviour {
   eng::Text* bestScore = nullptr;
   // The maker's page in the phone's app store: a setting, never built from other input.
   std::string rateUsUrl = "https://play.google.com/store/apps/developer?id=Rotorstrike+Team";
+  eng::GameObject* rateUsFailed = nullptr;  // notice that no browser took the store page
+  // How the scene shows a refused upgrade: which row, and what is missing (0 at the limit).
+  std::function<void(const std::string& type, float missing)> onUpgradeRefused;
 
   // ---- the screen flags
   bool ToHome = false, ToOptions = false, ToTutorials = false, ToGame = false, ToMap = false, ToHangar = false,

@@ -96,14 +96,37 @@ void UIManager::CheckUpgradedDronesLvl() {
 // ---- buying
 
 void UIManager::UpgradeBtn_Onclick(const std::string& type) {
+  // Every press is answered: a purchase with the upgrade sound, a refusal with the refusal
+  // sound and the scene's own sign of what is missing.
+  const Preferences& prefs = PrefsOf(*this);
+  const char* levelKey = type == "ARMOR"    ? ConstController::ARMOR_LEVEL
+                         : type == "GUN"    ? ConstController::PLAYER_GUN_LEVEL
+                         : type == "DRONES" ? ConstController::DRONES_LEVEL
+                                            : nullptr;
+  if (!levelKey) return;
+  const int defaultLevel = type == "DRONES" ? 0 : 1;
+  const int before = prefs.GetInt(levelKey, defaultLevel);
+  const float balanceBefore = prefs.GetFloat(type == "DRONES" ? ConstController::DIAMOND : ConstController::COIN, 0);
   if (type == "ARMOR")
     UpgradeArmor();
   else if (type == "GUN")
     UpgradeGun();
-  else if (type == "DRONES")
+  else
     UpgradeDrones();
-  // Every press answers with the same sound, bought or refused.
-  if (auto* sm = SoundManager::Instance) sm->hangarUpdate.Play();
+  SoundManager* sm = SoundManager::Instance;
+  if (prefs.GetInt(levelKey, defaultLevel) != before) {
+    if (sm) sm->hangarUpdate.Play();
+    return;
+  }
+  PlayerController* player = PlayerController::Instance;
+  const int limit = !player           ? before
+                    : type == "ARMOR" ? player->maxUpgradedArmorLvl
+                    : type == "GUN"   ? player->maxUpgradedGunLvl
+                                      : player->maxUpgradedDronesLvl;
+  const float price = type == "DRONES" ? DiamondPrice(before) : CoinPrice(before);
+  const float missing = before >= limit ? 0.0f : std::max(0.0f, price - balanceBefore);
+  if (sm) sm->needToUnlock.Play();
+  if (onUpgradeRefused) onUpgradeRefused(type, missing);
 }
 
 void UIManager::UpgradeArmor() {

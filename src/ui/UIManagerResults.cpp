@@ -44,13 +44,16 @@ void UIManager::SwitchToGameOver() {
       Show(notifyLevel_0, false);
       Show(notifyNormalLevel, true);
     } else {
-      // The training mission has its own panel and leaves the scores alone.
+      // The training mission has its own panel only (the headline and the medals belong to
+      // the map missions' panel) and leaves the scores alone.
+      Show(notifyNormalLevel, false);
       Show(notifyLevel_0, true);
     }
   }
 
   const bool dead = PlayerController::Instance && PlayerController::Instance->Dead;
-  Write(missionResult, dead ? "MISSION FAILED!" : "MISSION SUCCESSFUL!");
+  // A won mission reads the same here as on the in-game victory banner.
+  Write(missionResult, dead ? "MISSION FAILED!" : "MISSION COMPLETE");
 }
 
 void UIManager::CheckMedal() {

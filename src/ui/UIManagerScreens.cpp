@@ -41,6 +41,7 @@ void UIManager::Start() {
 void UIManager::SwitchToHome() {
   Show(mapScreen, false);
   Show(optionsScreen, false);
+  Show(tutorialsScreen, false);  // the tutorial opened from the home screen returns here
   Show(homeScreen, true);
 }
 
@@ -65,6 +66,8 @@ void UIManager::SwitchToGame() {
     prefs.SetInt(ConstController::FIRST_TIME_PLAY, 0);
     Show(tutorialsScreen, false);
     Show(inGame, true);
+    if (coinText) coinText->text = "0";  // a training flown again must not show the last run
+    if (scoreText) scoreText->text = "0";
     if (gc) gc->mapLevel = 0;
   } else {
     Show(hangar, false);
@@ -92,7 +95,11 @@ void UIManager::SwitchToMap() {
   CheckMap();
   // Preselect the mission chosen last. A save edited by hand may name a mission without a
   // marker: then no marker animates, but the number is still the one the player will fly.
-  const int last = PrefsOf(*this).GetInt(ConstController::LAST_LEVEL, 1);
+  // One that is not open (older versions remembered missions started from the command line)
+  // gives way to mission 1, so FLY! never starts a locked mission.
+  Preferences& prefs = PrefsOf(*this);
+  int last = prefs.GetInt(ConstController::LAST_LEVEL, 1);
+  if (last >= 1 && last <= 6 && prefs.GetInt(LevelKey(ConstController::UNLOCKED_LEVEL, last), 0) != 1) last = 1;
   if (last >= 1 && static_cast<std::size_t>(last) <= levelAnim.size())
     if (Animation* marker = levelAnim[static_cast<std::size_t>(last - 1)]) marker->Play();
   if (auto* gc = GameController::Instance) gc->mapLevel = last;
@@ -129,9 +136,12 @@ void UIManager::TapTutorial(int page) {
   if (static_cast<long long>(page) < static_cast<long long>(tutorials.size()) - 1) {
     Show(Page(tutorials, page + 1), true);
   } else {
-    // Past the last page the tutorial counts as seen, however it was opened.
-    PrefsOf(*this).SetInt(ConstController::FIRST_TIME_PLAY, 0);
-    RequestSwitch(ToMap);
+    // Past the last page the tutorial counts as seen, however it was opened. On the first run
+    // the player goes on to the map; otherwise it was opened from the home screen and goes back.
+    Preferences& prefs = PrefsOf(*this);
+    const bool firstRun = prefs.GetInt(ConstController::FIRST_TIME_PLAY, 1) == 1;
+    prefs.SetInt(ConstController::FIRST_TIME_PLAY, 0);
+    RequestSwitch(firstRun ? ToMap : ToHome);
   }
 }
 
@@ -228,7 +238,13 @@ void UIManager::QuitGame() {
 
 // The store page is a fixed setting: nothing the player or a save holds goes into the address.
 void UIManager::RateUs() {
-  scene().OpenURL(rateUsUrl);
+  Click();
+  // Say so when nothing opened the page (no browser, or a desktop without one set up), rather
+  // than leave the tap unanswered.
+  if (!scene().OpenURL(rateUsUrl) && rateUsFailed) {
+    rateUsFailed->SetActive(false);
+    rateUsFailed->SetActive(true);  // from the start again, if it was still showing
+  }
 }
 
 void UIManager::ExitYes() {

@@ -88,7 +88,7 @@ TEST(GameRoad, FirstStartThroughTrainingToMissionTwoUnlockedAndBackAfterARestart
     EXPECT_FALSE(g.gc->bigBoss->activeSelf());
     EXPECT_EQ(g.prefs.GetInt(LevelKey(CC::KILL_BOSS_MEDAL, 0), 0), 1);
     EXPECT_TRUE(s.Showing(g.ui->notifyLevel_0));
-    EXPECT_EQ(g.ui->missionResult->text, "MISSION SUCCESSFUL!");
+    EXPECT_FALSE(s.Showing(g.ui->notifyNormalLevel)) << "the training panel only: no headline, no medals";
     EXPECT_EQ(g.prefs.GetInt(CC::BEST_SCORE, 0), 0) << "the training mission sets no best score";
 
     s.Tap("Results/TrainingPanel/Ok");
@@ -105,7 +105,7 @@ TEST(GameRoad, FirstStartThroughTrainingToMissionTwoUnlockedAndBackAfterARestart
     ASSERT_TRUE(g.InMission());
     EXPECT_EQ(g.gc->mapLevel, 1);
     ASSERT_TRUE(FlyToResults(s, pilot)) << "mission 1 should be won with no upgrades";
-    EXPECT_EQ(g.ui->missionResult->text, "MISSION SUCCESSFUL!");
+    EXPECT_EQ(g.ui->missionResult->text, "MISSION COMPLETE");
     const int score = g.gc->EnemyBonus + g.gc->BossBonus + g.gc->RescueBonus;
     EXPECT_GT(score, 0);
     EXPECT_EQ(g.ui->score->text, std::to_string(score));

@@ -3,6 +3,7 @@
 // the saved file needed attention.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -71,6 +72,9 @@ void WriteSave(const std::string& dir, const Saved& v) {
   p.SetInt(CC::PLAYER_GUN_LEVEL, v.gun);
   p.SetInt(CC::DRONES_LEVEL, v.drones);
   p.SetInt(CC::LAST_LEVEL, v.last);
+  // The missions up to the last one chosen are open, as they would be in play (the map only
+  // preselects an open mission).
+  for (int n = 1; n <= std::min(std::max(v.last, 1), 6); ++n) p.SetInt(LevelKey(CC::UNLOCKED_LEVEL, n), 1);
   p.SetFloat(CC::COIN, v.coin);
   p.SetFloat(CC::DIAMOND, v.diamond);
   ASSERT_TRUE(p.Save());

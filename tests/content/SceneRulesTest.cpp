@@ -293,11 +293,13 @@ TEST(SceneRules, OneThemeAtATimeOnEveryScreenChange) {
   w.Tap("Results/MissionPanel/Continue");
   EXPECT_EQ(w.Theme(), "map");
 
-  // The tutorial again from the home screen, read to its end.
+  // The tutorial again from the home screen, read to its end: back home, to the menu theme.
   w.Tap("Map/Home");
   w.Tap("Home/Tutorial");
   for (int page = 0; page < 3; ++page) w.Tap("Tutorials/Page" + std::to_string(page));
   w.Tap("Tutorials/Page3/Continue");
+  EXPECT_EQ(w.Theme(), "menu");
+  w.Tap("Home/TapToStart");
   EXPECT_EQ(w.Theme(), "map");
 }
 

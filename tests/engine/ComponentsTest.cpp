@@ -97,6 +97,98 @@ TEST(UIInput, PressGoesToTheTopmostElementAndNeverThroughAButton) {
   EXPECT_EQ(downs, 2) << "a hidden button lets the press through";
 }
 
+// A small screen for the press tests: a full-screen area under everything, and pictures with
+// buttons placed by their lower-left corner (canvas units of a 1920x1080 screen).
+struct Board {
+  Scene s;
+  GameObject* canvas;
+  Board() {
+    canvas = s.CreateObject("canvas");
+    canvas->AddComponent<Canvas>();
+  }
+  GameObject* Node(const std::string& name, GameObject* parent, Vector2 at, Vector2 size) {
+    GameObject* o = s.CreateObject(name, parent ? parent : canvas);
+    auto* rt = o->AddComponent<RectTransform>();
+    rt->anchor = {0, 0};
+    rt->pivot = {0, 0};
+    rt->size = size;
+    o->transform.localPosition = {at.x, at.y, 0};
+    o->AddComponent<Image>();
+    return o;
+  }
+  Button* Btn(const std::string& name, GameObject* parent, Vector2 at, Vector2 size, int& clicks) {
+    auto* b = Node(name, parent, at, size)->AddComponent<Button>();
+    b->onClick = [&clicks] { ++clicks; };
+    return b;
+  }
+  // A tap at a canvas point (y up), through the engine's input.
+  void Tap(Vector2 at, int id = 0) {
+    const Vector2 px{at.x, 1080 - at.y};
+    s.PushPointer({PointerPhase::Down, id, px});
+    s.PushPointer({PointerPhase::Up, id, px});
+    s.Tick();
+  }
+};
+
+TEST(UIInput, AButtonTakesPressesOverItsMinimumHitAreaAroundItsPicture) {
+  Board b;
+  int clicks = 0;
+  Button* btn = b.Btn("small", nullptr, {900, 500}, {60, 40}, clicks);
+  btn->minHitSize = {132, 132};
+  const Rect hit = HitArea(btn->gameObject, {900, 500, 60, 40});
+  EXPECT_FLOAT_EQ(hit.w, 132);
+  EXPECT_FLOAT_EQ(hit.h, 132);
+  EXPECT_FLOAT_EQ(hit.x + hit.w / 2, 930) << "centred on the picture";
+  EXPECT_FLOAT_EQ(hit.y + hit.h / 2, 520);
+  const Rect big = HitArea(btn->gameObject, {0, 0, 300, 200});
+  EXPECT_FLOAT_EQ(big.w, 300) << "a picture larger than the minimum keeps its own size";
+  b.Tap({930 - 60, 520 + 60});  // outside the picture, inside the hit area
+  EXPECT_EQ(clicks, 1);
+  b.Tap({930 + 70, 520});  // past the hit area
+  EXPECT_EQ(clicks, 1);
+}
+
+// While a modal layer is shown, only what lies inside it takes presses, even where something
+// outside it is drawn over it; Enter and Back go by the topmost shown layer.
+TEST(UIInput, AnOpenModalLayerKeepsEveryPressToItself) {
+  Board b;
+  int behind = 0, inside = 0, over = 0;
+  GameObject* screen = b.Node("screen", nullptr, {0, 0}, {1920, 1080});
+  b.Btn("behind", screen, {100, 100}, {200, 200}, behind);
+  auto* screenLayer = screen->AddComponent<UILayer>();
+  GameObject* popup = b.Node("popup", nullptr, {0, 0}, {1920, 1080});
+  Button* ok = b.Btn("ok", popup, {800, 400}, {300, 150}, inside);
+  auto* popupLayer = popup->AddComponent<UILayer>();
+  popupLayer->modal = true;
+  popupLayer->primary = {ok->gameObject};
+  popupLayer->back = {nullptr, ok->gameObject};                // the first shown one counts
+  b.Btn("drawnOver", nullptr, {1500, 800}, {200, 200}, over);  // outside the popup, drawn after it
+
+  EXPECT_EQ(b.s.TopUILayer(), popupLayer);
+  EXPECT_EQ(popupLayer->Primary(), ok->gameObject);
+  EXPECT_EQ(popupLayer->Back(), ok->gameObject);
+  b.Tap({150, 150});
+  b.Tap({1600, 900});
+  EXPECT_EQ(behind, 0);
+  EXPECT_EQ(over, 0) << "drawn over the popup, but outside it";
+  b.Tap({900, 450});
+  EXPECT_EQ(inside, 1);
+  EXPECT_TRUE(PressButton(popupLayer->Primary()));
+  EXPECT_EQ(inside, 2);
+
+  popup->SetActive(false);
+  EXPECT_EQ(b.s.TopUILayer(), screenLayer);
+  EXPECT_EQ(screenLayer->Primary(), nullptr);
+  EXPECT_FALSE(PressButton(screenLayer->Primary()));
+  b.Tap({150, 150});
+  b.Tap({1600, 900});
+  EXPECT_EQ(behind, 1);
+  EXPECT_EQ(over, 1);
+  ok->interactable = false;
+  popup->SetActive(true);
+  EXPECT_FALSE(PressButton(ok->gameObject)) << "an inactive button is not pressed";
+}
+
 TEST(Audio, HeadlessBackendRecordsPlaysAndKeepsStateByLength) {
   Scene s;
   HeadlessAudio audio([&] { return s.time.unscaledTime; });

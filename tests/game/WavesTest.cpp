@@ -138,8 +138,8 @@ TEST(WavesTimeline, BusyMainPoolGrowsByOneAndRepeatsTheEventOfTheUnchangedCount)
       {2, 1, 0},             // all busy: grown, nothing counted
       {2, 2, 0},             // the new member comes
       {3, 2, 0}, {3, 3, 1},  // count 3: the parachutist
-      {4, 3, 2},             // grown, count still 3: the parachutist's event again
-      {4, 4, 2},
+      {4, 3, 1},             // grown, count still 3: its other events again, but the same send
+      {4, 4, 1},
   };
   for (size_t i = 0; i < std::size(rows); ++i) {
     SCOPED_TRACE("step " + std::to_string(i));

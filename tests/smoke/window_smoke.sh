@@ -51,7 +51,7 @@ expect() {  # name box test-expression-on-r-g-b: waits up to 15 s (a loaded or s
 }
 click() { xdotool mousemove --window "$win" "$1" "$2" click 1; sleep 0.8; }
 
-expect home "400x80+440+120" '[ "$r" -gt 120 ] && [ "$r" -gt "$b" ]'          # the orange logo
+expect home "400x60+440+150" '[ "$r" -gt 120 ] && [ "$r" -gt "$b" ]'          # the orange logo
 click 640 487                                                                  # TAP TO START
 expect tutorial "500x60+390+380" '[ "$g" -gt "$b" ] && [ "$r" -lt 150 ]'      # the olive panel
 for page in 1 2 3; do                                                         # three pages

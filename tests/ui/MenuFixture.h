@@ -43,7 +43,11 @@ class RecordingServices : public eng::Services {
  public:
   std::vector<std::string> urls;
   int quits = 0;
-  void OpenURL(const std::string& url) override { urls.push_back(url); }
+  bool opens = true;  // whether a browser takes the address
+  bool OpenURL(const std::string& url) override {
+    urls.push_back(url);
+    return opens;
+  }
   void Quit() override { ++quits; }
 };
 

@@ -130,18 +130,34 @@ TEST_F(MenuFlowTest, TheLastTutorialPageCountsTheTutorialAsSeenAndGoesToTheMap) 
   EXPECT_EQ(Plays("click"), 1);
 }
 
+// Opened from the home screen by a returning player, the tutorial ends where it began.
+TEST_F(MenuFlowTest, TheTutorialOpenedFromTheHomeScreenReturnsThere) {
+  prefs.SetInt(ConstController::FIRST_TIME_PLAY, 0);
+  ui->TutorialBtn_Onclick();
+  RunFade();
+  ASSERT_TRUE(Active(ui->tutorialsScreen));
+  for (int page = 0; page < PAGES; ++page) ui->TapTutorial(page);
+  EXPECT_TRUE(ui->ToHome);
+  EXPECT_FALSE(ui->ToMap);
+  RunFade();
+  EXPECT_TRUE(Active(ui->homeScreen));
+  EXPECT_FALSE(Active(ui->tutorialsScreen));
+  EXPECT_FALSE(Active(ui->mapScreen));
+  EXPECT_FALSE(Active(ui->tutorials[PAGES - 1])) << "the next opening starts again at page one";
+}
+
 TEST_F(MenuFlowTest, TutorialPageNumbersOutsideThePagesTouchNoPage) {
   struct Case {
     int page;
-    bool toMap;
+    bool leaves;  // past the last page: the tutorial is left
   };
   for (const Case c : {Case{-5, false}, Case{-1, false}, Case{PAGES, true}, Case{99, true}, Case{INT_MAX, true},
                        Case{INT_MIN, false}}) {
     SCOPED_TRACE(c.page);
     for (auto* p : ui->tutorials) p->SetActive(false);
-    ui->ToMap = false;
+    ui->ToMap = ui->ToHome = false;
     ui->TapTutorial(c.page);
-    EXPECT_EQ(ui->ToMap, c.toMap);
+    EXPECT_EQ(ui->ToMap || ui->ToHome, c.leaves);
     // -1 names the page before the first, so the first is the next one; nothing else shows.
     EXPECT_EQ(Active(ui->tutorials[0]), c.page == -1);
     EXPECT_FALSE(Active(ui->tutorials[1]));
@@ -166,8 +182,9 @@ TEST_F(MenuFlowTest, DoneOnTheFirstRunStartsTheTrainingMissionWithoutSetUpOrRoto
   EXPECT_EQ(gc->mapLevel, 0);
   EXPECT_EQ(player->HP, -7);
   EXPECT_EQ(gc->Coin, 12.0f);
-  EXPECT_EQ(ui->scoreText->text, "120");
-  EXPECT_EQ(ui->coinText->text, "35");
+  // The display starts from nothing, as for any mission: what an earlier run left is gone.
+  EXPECT_EQ(ui->scoreText->text, "0");
+  EXPECT_EQ(ui->coinText->text, "0");
   EXPECT_EQ(Plays("chopGoingLoop"), 0);
   EXPECT_FALSE(Playing("menuTheme"));
 }
@@ -252,6 +269,7 @@ TEST_F(MenuFlowTest, ResumeHidesThePauseMenuAndRestartsTime) {
 
 TEST_F(MenuFlowTest, OkAfterTheTrainingSetsMissionOneUntilTheMapPreselectsTheLastChoice) {
   prefs.SetInt(ConstController::LAST_LEVEL, 3);
+  prefs.SetInt("unlockedLvl3", 1);
   gc->mapLevel = 0;
   ui->overScreen->SetActive(true);
   ui->OKBtn_Onclick();
@@ -266,6 +284,7 @@ TEST_F(MenuFlowTest, OkAfterTheTrainingSetsMissionOneUntilTheMapPreselectsTheLas
 // A hand-edited "lastLvl" names no marker: no marker animates, nothing is read past the
 // markers, and the number still becomes the mission to fly.
 TEST_F(MenuFlowTest, ASavedLastMissionOutsideTheMarkersAnimatesNoMarker) {
+  for (int m = 1; m <= MARKERS; ++m) prefs.SetInt("unlockedLvl" + std::to_string(m), 1);
   for (const int last : {0, 99, -1, MARKERS + 1, INT_MIN, INT_MAX, MARKERS}) {
     SCOPED_TRACE(last);
     for (auto* a : ui->levelAnim) a->Stop();
@@ -292,8 +311,8 @@ TEST_F(MenuFlowTest, GoingHomeSwapsTheThemesOnlyWhileMusicIsOn) {
     RunFade();
     EXPECT_TRUE(Active(ui->homeScreen));
     EXPECT_FALSE(Active(ui->mapScreen));
-    // Going home hides only the map and the options.
-    EXPECT_TRUE(Active(ui->tutorialsScreen));
+    // Going home hides the map, the options and the tutorial (opened from the home screen).
+    EXPECT_FALSE(Active(ui->tutorialsScreen));
     EXPECT_TRUE(Active(ui->hangar));
     EXPECT_EQ(Stops("mapTheme"), music);
     EXPECT_EQ(Plays("menuTheme"), music);
@@ -322,12 +341,42 @@ TEST_F(MenuFlowTest, PanelsPopupsAndTheStoreLink) {
   EXPECT_EQ(Plays("click"), 2);
   ui->OpenPopup_Onclick(nullptr);  // a button wired without its popup only clicks
 
+  ui->rateUsFailed = Obj("RateUsFailed", ui->homeScreen, false);
   ui->RateUs();
   ASSERT_EQ(services.urls.size(), 1u);
   EXPECT_EQ(services.urls[0], ui->rateUsUrl);
   EXPECT_EQ(services.urls[0].rfind("https://", 0), 0u);
   EXPECT_NE(services.urls[0].find("/store/apps/developer?id="), std::string::npos);
+  EXPECT_FALSE(Active(ui->rateUsFailed)) << "a browser took the page";
   EXPECT_FALSE(AnyFlag()) << "none of these fades";
+}
+
+// RATE US answers every tap: when no browser takes the store page, the home screen says so.
+TEST_F(MenuFlowTest, RateUsSaysSoWhenNoBrowserOpens) {
+  ui->rateUsFailed = Obj("RateUsFailed", ui->homeScreen, false);
+  services.opens = false;
+  ui->RateUs();
+  EXPECT_EQ(services.urls.size(), 1u);
+  EXPECT_TRUE(Active(ui->rateUsFailed));
+  EXPECT_EQ(Plays("click"), 1);
+  ui->rateUsUrl = "http://example.org/";  // refused before any browser is asked
+  ui->rateUsFailed->SetActive(false);
+  ui->RateUs();
+  EXPECT_EQ(services.urls.size(), 1u);
+  EXPECT_TRUE(Active(ui->rateUsFailed));
+}
+
+// Older versions remembered missions started from the command line as chosen; FLY! must
+// never take the player into a mission that is not open to them.
+TEST_F(MenuFlowTest, AMissionRememberedButNotOpenGivesWayToMissionOne) {
+  prefs.SetInt(ConstController::LAST_LEVEL, 5);
+  ui->SwitchToMap();
+  EXPECT_EQ(gc->mapLevel, 1);
+  EXPECT_TRUE(ui->levelAnim[0]->isPlaying());
+  EXPECT_FALSE(ui->levelAnim[4]->isPlaying());
+  prefs.SetInt("unlockedLvl5", 1);
+  ui->SwitchToMap();
+  EXPECT_EQ(gc->mapLevel, 5);
 }
 
 TEST_F(MenuFlowTest, StartOfTheMenusUnlocksMissionOne) {

@@ -77,8 +77,9 @@ TEST_F(MenuHangarTest, TheOpeningDisplayFollowsTheSavedLevels) {
   }
 }
 
-// Every press plays hangarUpdate once; a step is bought only below the limit and with enough
-// of the right currency, and then costs exactly its price.
+// A step is bought only below the limit and with enough of the right currency, and then costs
+// exactly its price. Every press is answered: a purchase with the upgrade sound, a refusal with
+// the refusal sound and the scene told what is missing (nothing at the limit).
 TEST_F(MenuHangarTest, EachUpgradeHasItsPriceLimitAndRefusal) {
   struct Case {
     const char* type;
@@ -88,23 +89,25 @@ TEST_F(MenuHangarTest, EachUpgradeHasItsPriceLimitAndRefusal) {
     float coinsAfter, diamondsAfter;
     const char* price;         // label after a purchase
     const char* balanceShown;  // the paying total in the hangar after a purchase
+    float missing;             // told with a refusal
   };
   const Case cases[] = {
-      {"ARMOR", 1, 1000, 0, true, 0, 0, "2000", "0"},
-      {"ARMOR", 1, 999, 0, false, 999, 0, nullptr, nullptr},
-      {"ARMOR", 4, 5000, 9, true, 1000, 9, "5000", "1000"},
-      {"ARMOR", LIMIT, 1e6f, 0, false, 1e6f, 0, nullptr, nullptr},
-      {"GUN", 3, 5000, 0, true, 2000, 0, "4000", "2000"},
-      {"GUN", 2, 1999, 50, false, 1999, 50, nullptr, nullptr},
-      {"GUN", LIMIT, 1e6f, 0, false, 1e6f, 0, nullptr, nullptr},
-      {"DRONES", 0, 0, 1, true, 0, 0, "10", "0"},
-      {"DRONES", 0, 1000, 0.5f, false, 1000, 0.5f, nullptr, nullptr},
-      {"DRONES", 9, 0, 95, true, 0, 5, "100", "5"},
-      {"DRONES", 1, 5000, 9, false, 5000, 9, nullptr, nullptr},
-      {"DRONES", LIMIT, 0, 1e6f, false, 0, 1e6f, nullptr, nullptr},
-      {"WINGS", 1, 1e6f, 1e6f, false, 1e6f, 1e6f, nullptr, nullptr},
-      {"armor", 1, 1e6f, 1e6f, false, 1e6f, 1e6f, nullptr, nullptr},
+      {"ARMOR", 1, 1000, 0, true, 0, 0, "2000", "0", 0},
+      {"ARMOR", 1, 999, 0, false, 999, 0, nullptr, nullptr, 1},
+      {"ARMOR", 4, 5000, 9, true, 1000, 9, "5000", "1000", 0},
+      {"ARMOR", 5, 0, 1e6f, false, 0, 1e6f, nullptr, nullptr, 5000},  // diamonds don't pay for armour
+      {"ARMOR", LIMIT, 1e6f, 0, false, 1e6f, 0, nullptr, nullptr, 0},
+      {"GUN", 3, 5000, 0, true, 2000, 0, "4000", "2000", 0},
+      {"GUN", 2, 1999, 50, false, 1999, 50, nullptr, nullptr, 1},
+      {"GUN", LIMIT, 1e6f, 0, false, 1e6f, 0, nullptr, nullptr, 0},
+      {"DRONES", 0, 0, 1, true, 0, 0, "10", "0", 0},
+      {"DRONES", 0, 1000, 0.5f, false, 1000, 0.5f, nullptr, nullptr, 0.5f},
+      {"DRONES", 9, 0, 95, true, 0, 5, "100", "5", 0},
+      {"DRONES", 1, 5000, 9, false, 5000, 9, nullptr, nullptr, 1},
+      {"DRONES", LIMIT, 0, 1e6f, false, 0, 1e6f, nullptr, nullptr, 0},
   };
+  std::vector<std::pair<std::string, float>> refusals;
+  ui->onUpgradeRefused = [&](const std::string& type, float missing) { refusals.push_back({type, missing}); };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.type) + " " + std::to_string(c.level));
     const std::string type = c.type;
@@ -125,14 +128,20 @@ TEST_F(MenuHangarTest, EachUpgradeHasItsPriceLimitAndRefusal) {
     std::vector<eng::Image*>& trail = drones ? ui->dronesTrail : gun ? ui->mainGunTrail : ui->armorTrail;
     const int boughtBefore = Bought(trail, upgradedSpr);
 
+    audio.Clear();
+    refusals.clear();
     ui->UpgradeBtn_Onclick(type);
-    EXPECT_EQ(Plays("hangarUpdate"), 1);
+    EXPECT_EQ(Plays("hangarUpdate"), c.bought ? 1 : 0);
+    EXPECT_EQ(Plays("needToUnlock"), c.bought ? 0 : 1);
+    if (c.bought) {
+      EXPECT_TRUE(refusals.empty());
+    } else {
+      ASSERT_EQ(refusals.size(), 1u);
+      EXPECT_EQ(refusals[0].first, type);
+      EXPECT_FLOAT_EQ(refusals[0].second, c.missing);
+    }
     EXPECT_EQ(GetFloat(ConstController::COIN, -1), c.coinsAfter);
     EXPECT_EQ(GetFloat(ConstController::DIAMOND, -1), c.diamondsAfter);
-    if (type == "WINGS" || type == "armor") {
-      EXPECT_EQ(GetInt(ConstController::ARMOR_LEVEL, -1), 1);
-      continue;
-    }
     EXPECT_EQ(GetInt(key, -1), c.bought ? c.level + 1 : c.level);
     EXPECT_EQ(Bought(trail, upgradedSpr), boughtBefore + (c.bought ? 1 : 0));
     if (c.bought) {
@@ -144,6 +153,23 @@ TEST_F(MenuHangarTest, EachUpgradeHasItsPriceLimitAndRefusal) {
       EXPECT_EQ(ui->totalDiamondInHangar->text, diamondLabel);
     }
   }
+}
+
+// A button wired with a type that names no upgrade sells nothing and tells nothing.
+TEST_F(MenuHangarTest, AnUnknownUpgradeSellsNothing) {
+  bool told = false;
+  ui->onUpgradeRefused = [&](const std::string&, float) { told = true; };
+  prefs.SetFloat(ConstController::COIN, 1e6f);
+  prefs.SetFloat(ConstController::DIAMOND, 1e6f);
+  OpenHangar();
+  for (const char* type : {"WINGS", "armor", ""}) {
+    ui->UpgradeBtn_Onclick(type);
+    EXPECT_EQ(GetFloat(ConstController::COIN, -1), 1e6f) << type;
+    EXPECT_EQ(GetFloat(ConstController::DIAMOND, -1), 1e6f) << type;
+  }
+  EXPECT_EQ(GetInt(ConstController::ARMOR_LEVEL, -1), -1);
+  EXPECT_FALSE(told);
+  EXPECT_EQ(Plays("hangarUpdate"), 0);
 }
 
 TEST_F(MenuHangarTest, WithSoundOffAnUpgradePressIsSilent) {

@@ -23,9 +23,9 @@ TEST_F(MenuResultsTest, AMapMissionShowsItsFiguresAndKeepsTheHighestScore) {
   };
   // The run scores 100 + 500 + 30 = 630.
   const Case cases[] = {
-      {0, true, "630", "MISSION FAILED!"},  // a failed run still raises the best score
-      {629, false, "630", "MISSION SUCCESSFUL!"},
-      {630, false, "630", "MISSION SUCCESSFUL!"},
+      {0, true, "630", "MISSION FAILED!"},      // a failed run still raises the best score
+      {629, false, "630", "MISSION COMPLETE"},  // the words of the in-game victory banner
+      {630, false, "630", "MISSION COMPLETE"},
       {1000, true, "1000", "MISSION FAILED!"},
   };
   for (const Case& c : cases) {
@@ -53,19 +53,20 @@ TEST_F(MenuResultsTest, AMapMissionShowsItsFiguresAndKeepsTheHighestScore) {
   }
 }
 
-TEST_F(MenuResultsTest, TheTrainingMissionShowsItsOwnPanelAndTouchesNoScore) {
+// Only the training panel: the map missions' panel, with the headline and the medals on it,
+// goes even when an earlier mission left it up.
+TEST_F(MenuResultsTest, TheTrainingMissionShowsItsOwnPanelOnlyAndTouchesNoScore) {
   prefs.SetInt(ConstController::BEST_SCORE, 40);
-  ui->notifyNormalLevel->SetActive(true);  // keeps whatever it had
-  Run(0, 900, 900, 900, false);
+  ui->notifyNormalLevel->SetActive(true);
+  Run(0, 900, 900, 900, true);
   ui->SwitchToGameOver();
   EXPECT_TRUE(Active(ui->overScreen));
   EXPECT_TRUE(Active(ui->notifyLevel_0));
-  EXPECT_TRUE(Active(ui->notifyNormalLevel));
+  EXPECT_FALSE(Active(ui->notifyNormalLevel));
   EXPECT_EQ(GetInt(ConstController::BEST_SCORE, -1), 40);
   for (eng::Text* t : {ui->enemyKillBonus, ui->bossBonus, ui->rescueBonus, ui->score, ui->bestScore})
     EXPECT_EQ(t->text, "-");
   EXPECT_EQ(ui->killBossMedal->sprite, nullptr);
-  EXPECT_EQ(ui->missionResult->text, "MISSION SUCCESSFUL!");
 }
 
 TEST_F(MenuResultsTest, TheMedalsShownAreThoseStoredForThisMission) {

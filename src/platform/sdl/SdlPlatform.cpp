@@ -642,7 +642,8 @@ void SdlPlatform::HandleEvent(const SDL_Event& e, Scene& scene) {
     case SDL_KEYUP: {
       if (e.key.repeat) break;
       const bool down = e.type == SDL_KEYDOWN;
-      const SDL_Keycode k = e.key.keysym.sym;
+      // A phone's Back button may come as its scancode with no key symbol of its own.
+      const SDL_Keycode k = e.key.keysym.scancode == SDL_SCANCODE_AC_BACK ? SDLK_AC_BACK : e.key.keysym.sym;
       if ((k == SDLK_RETURN || k == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT)) {
         if (down) ToggleFullscreen();
         break;  // the Return of Alt+Enter is not a menu confirm
@@ -696,18 +697,22 @@ bool SdlPlatform::PumpEvents(Scene& scene) {
 }
 
 // ---------------------------------------------------------------- services
-void SdlPlatform::OpenURL(const std::string& url) {
+bool SdlPlatform::OpenURL(const std::string& url) {
   bool ok = url.rfind("https://", 0) == 0 && url.size() > 8;
   for (char c : url) ok = ok && static_cast<unsigned char>(c) > 0x20 && c != 0x7f;
   if (!ok) {
     Log("refusing to open an address that is not https: " + url);
-    return;
+    return false;
   }
   if (offscreen_) {
     Log("offscreen run, not opening " + url);
-    return;
+    return false;
   }
-  if (SDL_OpenURL(url.c_str()) != 0) Log("cannot open " + url + ": " + SDL_GetError());
+  if (SDL_OpenURL(url.c_str()) != 0) {
+    Log("cannot open " + url + ": " + SDL_GetError());
+    return false;
+  }
+  return true;
 }
 
 // ---------------------------------------------------------------- window.txt

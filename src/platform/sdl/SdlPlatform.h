@@ -56,7 +56,7 @@ class SdlPlatform : public Services {
   bool SaveScreenshot(const Scene& scene, const std::string& pngPath, std::string& error);
   AudioBackend* Audio() { return &audio_; }
   SdlAudio& Mixer() { return audio_; }
-  void OpenURL(const std::string& url) override;
+  bool OpenURL(const std::string& url) override;
   void Quit() override { quit_ = true; }
   // Waits out the rest of the frame: the display's vsync when presents really wait for it,
   // else a sleep to the cap. Skipped frames always sleep.
