@@ -1,9 +1,12 @@
 #pragma once
-// Rotorstrike's own little synthesiser: every sound of the game is rendered at start-up
-// from a text recipe in assets/sound/<name>.txt (format described in assets/sound/README.md).
-// Nothing here keeps global mutable state, so rendering can run on a worker thread or the main one.
+// Rotorstrike's own little synthesiser: every sound of the game is rendered from a text recipe in
+// assets/sound/<name>.txt (format described in assets/sound/README.md). Nothing here keeps global
+// mutable state, and no render needs a thread: ClipRender does its work a slice at a time.
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,21 @@ struct Pcm {
   float Seconds() const;
 };
 
+// Music as it is being rendered: the buffers are sized for the whole clip before the first frame
+// is written and never move, so a player may read frames [0, ready) while later ones are written.
+struct PcmStream {
+  int sampleRate = 44100;
+  int channels = 2;
+  bool loop = false;
+  std::vector<int16_t> samples;  // interleaved stereo
+  // A loop's start as it sounds on every lap after the first: with the notes that rang past the
+  // end laid over it, so the seam is seamless. A player reads it in place of the first frames of
+  // `samples` from the second lap on. Complete once `ready` reaches the end.
+  std::vector<int16_t> lapStart;
+  std::atomic<size_t> ready{0};  // frames final so far
+  size_t frames = 0;             // the clip's length, known before the buffers are filled
+};
+
 // Names of every clip the game needs, in the bank's order.
 const std::vector<std::string>& ClipNames();
 
@@ -24,8 +42,48 @@ const std::vector<std::string>& ClipNames();
 // already is the sound folder).
 std::string RecipePath(const std::string& name, const std::string& assetsDir);
 
-// Renders one clip from its recipe. Deterministic: the same recipe gives the same samples bit for bit.
-// On a missing or broken recipe returns false and an error naming the file and line.
+// One clip rendered in slices: Begin, then Render(n) as often as there is time, until Done. Any
+// slicing gives the same samples bit for bit. Music is written straight into Stream(), so it can
+// play from its first slice; an effect is scaled to its peak, so it is whole only when Done.
+class ClipRender {
+ public:
+  ClipRender();
+  ~ClipRender();
+  ClipRender(ClipRender&&) noexcept;
+  ClipRender& operator=(ClipRender&&) noexcept;
+
+  // Reads and plans the clip. On a missing or broken recipe returns false and an error naming the
+  // file and line.
+  bool Begin(const std::string& name, const std::string& assetsDir, std::string& error);
+  // Same, from recipe text already in memory; fileLabel is used in error messages.
+  bool BeginText(const std::string& text, const std::string& fileLabel, std::string& error);
+
+  // Renders up to `frames` more frames; returns how many it rendered (0 once done).
+  size_t Render(size_t frames);
+  bool Done() const;
+  bool Music() const;
+  bool Loop() const;
+  size_t Frames() const;      // frames to render in all (an effect's silent tail is trimmed after)
+  size_t FramesDone() const;  // frames rendered so far
+  // Music only (null for effects): the clip as it is being rendered. Its buffers are allocated by
+  // the first Render, so a plan that is never rendered costs no memory.
+  std::shared_ptr<PcmStream> Stream() const;
+  // The finished clip, once Done; false with an error when it renders silence.
+  bool Take(Pcm& out, std::string& error);
+  // What the render holds besides its output (voices being rendered and reused), now and at most.
+  size_t ScratchBytes() const;
+  size_t PeakScratchBytes() const;
+  // Music: the loudest sample so far, in dBFS, and the loudest moment of the mix at its `level`
+  // before the master (0 dB is the mix that lands on `peak`).
+  float PeakDb() const;
+  float MixPeakDb() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// Renders one clip whole. Deterministic: the same recipe gives the same samples bit for bit.
 bool Render(const std::string& name, const std::string& assetsDir, Pcm& out, std::string& error);
 
 // Same, from recipe text already in memory; fileLabel is used in error messages.

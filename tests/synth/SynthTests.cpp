@@ -129,8 +129,15 @@ TEST_P(BankClip, RendersSensiblyAndDeterministically) {
     EXPECT_LT(peakDb, -14.0) << "a constant effect must stay soft";
   }
 
+  // Again in uneven slices, as the game renders while it plays: the same samples, and little
+  // working memory beside them (the music's voices are not all kept for the whole song).
+  synth::ClipRender job;
+  ASSERT_TRUE(job.Begin(name, RS_ASSETS_DIR, error)) << error;
+  while (job.Render(777) > 0) {
+  }
+  EXPECT_LT(job.PeakScratchBytes(), 6u << 20);
   synth::Pcm again;
-  ASSERT_TRUE(synth::Render(name, RS_ASSETS_DIR, again, error)) << error;
+  ASSERT_TRUE(job.Take(again, error)) << error;
   EXPECT_TRUE(pcm.samples == again.samples) << "two renders of one recipe differ";
 
   if (pcm.loop) {
@@ -220,6 +227,111 @@ TEST(SynthRecipe, LoopSeamIsContinuousWhenNotesRingPastTheEnd) {
   }
 }
 
+TEST(SynthRender, AnySlicingGivesTheSameSamples) {
+  const char* CASES[] = {
+      // music with a held note ringing past the loop's end, an echo and a repeated drum
+      "music\ntempo 150\nloop on\nsaturate 1.2\nlevel -3\ninstrument k\nfreq 90 -> 40 0.1\nenv perc 0 0.2\n"
+      "instrument pad\nwave saw\ndetune 9\nfilter lowpass 900 -> 2000 0.3\nenv adsr 0.05 0.2 0.6 0.8\necho 0.21 0.4\n"
+      "pattern p\nk X . x . X . x .\npad C3 - - - E3 - - G3\nsong p p^3\n",
+      // an effect of repeated notes and noise
+      "effect\nlayer\nwave noise\nfilter bandpass 1200 q 2\nenv perc 0.001 0.3\nlayer\nwave square\nfreq 300\n"
+      "repeat 4 0.07 gain -2 pitch 3\nenv perc 0.001 0.1\n",
+  };
+  for (const char* text : CASES) {
+    synth::Pcm whole;
+    std::string error;
+    ASSERT_TRUE(synth::RenderText(text, "whole", whole, error)) << error;
+    for (size_t slice : {size_t{1}, size_t{333}, size_t{5000}}) {
+      synth::ClipRender job;
+      ASSERT_TRUE(job.BeginText(text, "sliced", error)) << error;
+      size_t frames = 0, n = 0;
+      while ((n = job.Render(slice)) > 0) {
+        EXPECT_LE(n, slice);
+        frames += n;
+      }
+      EXPECT_TRUE(job.Done());
+      EXPECT_EQ(frames, job.Frames());
+      synth::Pcm sliced;
+      ASSERT_TRUE(job.Take(sliced, error)) << error;
+      EXPECT_TRUE(sliced.samples == whole.samples) << "slices of " << slice << " in " << text;
+    }
+  }
+}
+
+TEST(SynthRender, MusicCanBePlayedWhileItIsRendered) {
+  // A pad ringing 1.5 s past the end of a 2-s loop.
+  const char* TEXT =
+      "music\ntempo 120\nloop on\ninstrument pad\nwave triangle\nenv adsr 0.01 0.1 0.8 1.5\n"
+      "pattern p\npad C4 - - - . . . . . . . . . . . G4\nsong p\n";
+  synth::ClipRender job;
+  std::string error;
+  ASSERT_TRUE(job.BeginText(TEXT, "stream", error)) << error;
+  std::shared_ptr<synth::PcmStream> stream = job.Stream();
+  ASSERT_TRUE(stream);
+  EXPECT_TRUE(stream->loop);
+  EXPECT_EQ(stream->frames, 88200u);
+  EXPECT_EQ(stream->ready.load(), 0u);
+  std::vector<int16_t> seen;  // what a player could read as the render goes on
+  size_t last = 0;
+  while (job.Render(10000) > 0) {
+    const size_t ready = stream->ready.load();
+    EXPECT_GE(ready, last);
+    if (!job.Done()) {
+      EXPECT_LT(ready, stream->frames) << "the end is handed over with the lap start";
+    }
+    seen.insert(seen.end(), stream->samples.begin() + 2 * last, stream->samples.begin() + 2 * ready);
+    last = ready;
+  }
+  ASSERT_EQ(last, stream->frames);
+  EXPECT_TRUE(std::equal(seen.begin(), seen.end(), stream->samples.begin())) << "ready frames changed later";
+  // The first lap starts in silence; later laps start with the G4 still ringing.
+  const size_t lap = stream->lapStart.size() / 2;
+  EXPECT_GT(lap, 44100u);
+  EXPECT_LT(lap, 88200u);
+  EXPECT_EQ(stream->samples[0], 0);
+  int ringing = 0;
+  for (size_t i = 0; i < 2000; ++i) ringing = std::max(ringing, std::abs(static_cast<int>(stream->lapStart[i])));
+  EXPECT_GT(ringing, 1000);
+  const std::vector<int16_t> lapStart = stream->lapStart;
+  synth::Pcm pcm;
+  ASSERT_TRUE(job.Take(pcm, error)) << error;
+  EXPECT_TRUE(std::equal(lapStart.begin(), lapStart.end(), pcm.samples.begin())) << "one clip starts as a later lap";
+  EXPECT_LT(SeamRatio(pcm), 4.0);
+}
+
+TEST(SynthRecipe, SectionsAndLevel) {
+  const std::string HEAD =
+      "music\ntempo 120\nloop on\ninstrument k\nfreq 100\nenv perc 0 0.05\n"
+      "pattern a\nk x . . .\npattern b\nk x x . x\n";
+  struct Case {
+    const char* what;
+    std::string sections, song;
+  };
+  // Each of these spells the song "a a b a^2 b a a b a^2 b".
+  const Case CASES[] = {
+      {"plain", "", "song a a b a^2 b a a b a^2 b\n"},
+      {"a section twice", "section verse a*2 b a^2 b\n", "song verse*2\n"},
+      {"sections extended and mixed with patterns", "section v a a\nsection v b\n", "song v a^2 b v a^2 b\n"},
+  };
+  synth::Pcm expected;
+  std::string error;
+  for (const Case& c : CASES) {
+    synth::Pcm pcm;
+    const std::string text = HEAD + c.sections + c.song;
+    ASSERT_TRUE(synth::RenderText(text, c.what, pcm, error)) << c.what << ": " << error;
+    if (expected.samples.empty())
+      expected = pcm;
+    else
+      EXPECT_TRUE(pcm.samples == expected.samples) << c.what;
+  }
+  // `level` scales the mix before the master: 6 dB down, half the amplitude (no saturation).
+  synth::Pcm quiet;
+  ASSERT_TRUE(synth::RenderText(HEAD + "level -6.0206\nsong a b\n", "level", quiet, error)) << error;
+  synth::Pcm full;
+  ASSERT_TRUE(synth::RenderText(HEAD + "song a b\n", "level", full, error)) << error;
+  EXPECT_NEAR(Peak(quiet), Peak(full) / 2.0, 2.0);
+}
+
 TEST(SynthRecipe, BrokenRecipesNameFileAndLine) {
   struct Case {
     const char* text;
@@ -245,6 +357,12 @@ TEST(SynthRecipe, BrokenRecipesNameFileAndLine) {
       {"music\ninstrument a\npattern p\na C4\nsong p^x\n", 5, "bad transpose"},
       {"music\ninstrument a\npattern p\na C4\n", 4, "needs a 'song'"},
       {"effect\ntempo 100\n", 2, "belongs in a 'music' recipe"},
+      {"effect\nlevel -3\n", 2, "belongs in a 'music' recipe"},
+      {"music\ninstrument a\npattern p\na C4\nsection s p q\nsong s\n", 5, "unknown pattern 'q'"},
+      {"music\ninstrument a\npattern p\na C4\nsection p p\nsong p\n", 5, "both a pattern and a section"},
+      {"music\ninstrument a\npattern p\na C4\nsection s p\nsection t s\nsong t\n", 6, "not of sections"},
+      {"music\ninstrument a\npattern p\na C4\nsection s p\nsong s+p\n", 6, "cannot be combined"},
+      {"music\ntempo 60\ninstrument a\npattern p\na C4 - - -\nsong p*64 p*64 p*64\n", 6, "longer than 180 s"},
   };
   TempDir dir;
   for (const Case& c : CASES) {

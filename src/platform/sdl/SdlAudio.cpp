@@ -4,6 +4,7 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -12,7 +13,88 @@ namespace eng {
 namespace {
 constexpr int FIRST_CHANNELS = 32;
 constexpr int BUFFER_FRAMES = 1024;  // about 23 ms: short enough for shots to feel immediate
+// Synthesis works in slices of this many frames (about 46 ms of sound, well under a millisecond
+// of work on a desktop), checking its time budget between them.
+constexpr size_t SLICE_FRAMES = 2048;
+// Music is rendered first until it is this far ahead of the voices playing it; then the effects
+// get their turn, then the rest of the music.
+constexpr size_t MUSIC_LEAD_FRAMES = 2 * SdlAudio::SAMPLE_RATE;
 }  // namespace
+
+// ---- music voices
+
+void MusicMixer::Play(int voice, std::shared_ptr<const synth::PcmStream> stream, bool loop, float volume) {
+  Voice v;
+  v.stream = std::move(stream);
+  v.loop = loop;
+  v.gain = static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * 32768.0f));
+  std::lock_guard<std::mutex> lock(mutex_);
+  voices_[voice] = std::move(v);
+}
+
+void MusicMixer::Stop(int voice) {
+  std::shared_ptr<const synth::PcmStream> released;  // let go outside the lock
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = voices_.find(voice);
+  if (it == voices_.end()) return;
+  released = std::move(it->second.stream);
+  voices_.erase(it);
+}
+
+bool MusicMixer::Playing(int voice) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return voices_.count(voice) != 0;
+}
+
+void MusicMixer::SetPaused(bool paused) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  paused_ = paused;
+}
+
+size_t MusicMixer::Lead(const synth::PcmStream& stream) const {
+  const size_t ready = stream.ready.load(std::memory_order_acquire);
+  if (ready >= stream.frames) return SIZE_MAX;
+  size_t lead = SIZE_MAX;
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (const auto& [id, v] : voices_)
+    if (v.stream.get() == &stream) lead = std::min(lead, v.lapped ? SIZE_MAX : ready - std::min(ready, v.pos));
+  return lead;
+}
+
+void MusicMixer::Mix(int16_t* out, size_t frames) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (paused_) return;
+  for (auto it = voices_.begin(); it != voices_.end();) {
+    Voice& v = it->second;
+    const synth::PcmStream& s = *v.stream;
+    bool ended = false;
+    size_t i = 0;
+    while (i < frames) {
+      const size_t ready = s.ready.load(std::memory_order_acquire);
+      if (v.pos >= ready) break;  // the synthesiser has not got this far: wait, silent
+      const size_t lap = v.lapped ? s.lapStart.size() / 2 : 0;
+      const int16_t* src = v.pos < lap ? &s.lapStart[2 * v.pos] : &s.samples[2 * v.pos];
+      const size_t n = std::min(frames - i, (v.pos < lap ? lap : ready) - v.pos);
+      for (size_t k = 0; k < 2 * n; ++k) {
+        const int mixed = out[2 * i + k] + ((src[k] * v.gain) >> 15);
+        out[2 * i + k] = static_cast<int16_t>(std::clamp(mixed, -32768, 32767));
+      }
+      i += n;
+      v.pos += n;
+      if (v.pos == s.frames) {
+        if (!v.loop) {
+          ended = true;
+          break;
+        }
+        v.pos = 0;
+        v.lapped = true;
+      }
+    }
+    it = ended ? voices_.erase(it) : std::next(it);
+  }
+}
+
+// ---- the device
 
 SdlAudio::~SdlAudio() {
   Close();
@@ -24,6 +106,11 @@ void SdlAudio::Warn(const std::string& line) {
     onLog(line);
   else
     std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+void SdlAudio::MusicHook(void* self, uint8_t* stream, int bytes) {
+  // SDL_mixer has cleared the buffer; the effect channels are mixed on top afterwards.
+  static_cast<SdlAudio*>(self)->music_.Mix(reinterpret_cast<int16_t*>(stream), static_cast<size_t>(bytes) / 4);
 }
 
 bool SdlAudio::Open() {
@@ -46,11 +133,13 @@ bool SdlAudio::Open() {
   for (auto& [name, c] : clips_)
     if (!c->chunk)
       c->chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(c->pcm.data()), static_cast<Uint32>(c->pcm.size() * 2));
+  Mix_HookMusic(&SdlAudio::MusicHook, this);
   return true;
 }
 
 void SdlAudio::Close() {
   if (open_) {
+    Mix_HookMusic(nullptr, nullptr);
     Mix_HaltChannel(-1);
     for (auto& [name, c] : clips_)
       if (c->chunk) Mix_FreeChunk(c->chunk), c->chunk = nullptr;
@@ -104,14 +193,31 @@ int SdlAudio::NewVoice() {
   return v;
 }
 
+bool SdlAudio::StartMusic(int voice, const std::string& name, float volume) {
+  auto it = streams_.find(name);
+  if (it == streams_.end()) return false;
+  std::shared_ptr<synth::PcmStream> stream = it->second.lock();
+  if (!stream) {
+    streams_.erase(it);
+    return false;
+  }
+  music_.Play(voice, std::move(stream), true, volume);
+  return true;
+}
+
 void SdlAudio::Play(int voice, const AudioClip& clip, bool loop, float volume) {
   if (!open_ || voice < 0 || voice >= channels_) return;
   pendingLoops_.erase(voice);
+  // A theme played again while it plays starts over from the samples it has, not from scratch.
+  std::shared_ptr<synth::PcmStream> keep;
+  if (auto s = streams_.find(clip.name); s != streams_.end()) keep = s->second.lock();
+  music_.Stop(voice);
   auto it = clips_.find(clip.name);
   if (it == clips_.end() || !it->second->chunk) {
+    if (it == clips_.end() && StartMusic(voice, clip.name, volume)) return;
     if (loop && it == clips_.end())
-      pendingLoops_[voice] = {clip.name, volume};
-    else if (it != clips_.end() || !clipsExpected_)
+      pendingLoops_[voice] = {clip.name, volume};  // its music starts at the next Synthesise
+    else if (it != clips_.end() || !(clipsExpected_ || synthNames_.count(clip.name)))
       Warn("sound clip not registered: " + clip.name);
     return;
   }
@@ -123,21 +229,146 @@ void SdlAudio::Play(int voice, const AudioClip& clip, bool loop, float volume) {
 
 void SdlAudio::Stop(int voice) {
   pendingLoops_.erase(voice);
+  music_.Stop(voice);
   if (open_ && voice >= 0 && voice < channels_) Mix_HaltChannel(voice);
 }
 
 bool SdlAudio::IsPlaying(int voice) const {
-  if (pendingLoops_.count(voice)) return true;
+  if (pendingLoops_.count(voice) || music_.Playing(voice)) return true;
   return open_ && voice >= 0 && voice < channels_ && Mix_Playing(voice) != 0;
 }
 
 void SdlAudio::SetPaused(bool paused) {
   paused_ = paused;
+  music_.SetPaused(paused);
   if (!open_) return;
   if (paused)
     Mix_Pause(-1);
   else
     Mix_Resume(-1);
+}
+
+// ---- synthesis
+
+void SdlAudio::SynthesiseFrom(const std::string& assetsDir, const std::vector<std::string>& names) {
+  assetsDir_ = assetsDir;
+  synthNames_ = std::set<std::string>(names.begin(), names.end());
+  effectsToDo_ = names;
+  nextEffect_ = 0;
+  clipsExpected_ = true;
+}
+
+size_t SdlAudio::ClipsLeft() const {
+  size_t left = musicJobs_.size() + (effect_ ? 1 : 0);
+  for (size_t i = nextEffect_; i < effectsToDo_.size(); ++i) left += musicNames_.count(effectsToDo_[i]) ? 0 : 1;
+  return left;
+}
+
+size_t SdlAudio::MusicBytes() const {
+  size_t bytes = 0;
+  for (const auto& [name, weak] : streams_)
+    if (auto s = weak.lock()) bytes += (s->samples.capacity() + s->lapStart.capacity()) * sizeof(int16_t);
+  return bytes;
+}
+
+// Music nobody listens to any more is not worth its memory: a render in progress is dropped, and a
+// finished stream goes with its last voice.
+void SdlAudio::ReleaseUnheardMusic() {
+  musicJobs_.erase(
+      std::remove_if(musicJobs_.begin(), musicJobs_.end(), [](const MusicJob& j) { return j.stream.use_count() == 1; }),
+      musicJobs_.end());
+  for (auto it = streams_.begin(); it != streams_.end();)
+    it = it->second.expired() ? streams_.erase(it) : std::next(it);
+}
+
+// One slice of the most needed work; false when there is none.
+bool SdlAudio::SynthesiseSlice() {
+  // A theme asked for starts rendering at once, and its voices play it as it comes.
+  for (auto it = pendingLoops_.begin(); it != pendingLoops_.end();) {
+    const std::string name = it->second.clip;
+    if (!synthNames_.count(name) || clips_.count(name) || effectLoops_.count(name)) {
+      ++it;
+      continue;
+    }
+    if (!streams_.count(name) || streams_[name].expired()) {
+      MusicJob job;
+      std::string error;
+      if (!job.render.Begin(name, assetsDir_, error)) {
+        Warn("sound: " + error);
+        synthNames_.erase(name);
+        ++it;
+        continue;
+      }
+      if (!job.render.Music() || !job.render.Loop()) {  // an effect that loops: its turn comes with the effects
+        effectLoops_.insert(name);
+        ++it;
+        continue;
+      }
+      musicNames_.insert(name);
+      job.name = name;
+      job.stream = job.render.Stream();
+      streams_[name] = job.stream;
+      musicJobs_.push_back(std::move(job));
+    }
+    const int voice = it->first;
+    const float volume = it->second.volume;
+    it = pendingLoops_.erase(it);
+    StartMusic(voice, name, volume);
+  }
+  ReleaseUnheardMusic();
+
+  MusicJob* behind = nullptr;
+  for (MusicJob& j : musicJobs_)
+    if (music_.Lead(*j.stream) < MUSIC_LEAD_FRAMES) behind = &j;
+  if (!behind) {
+    // The effects, one after another, each whole before it is handed to the mixer.
+    while (!effect_ && nextEffect_ < effectsToDo_.size()) {
+      const std::string& name = effectsToDo_[nextEffect_++];
+      if (musicNames_.count(name)) continue;
+      auto job = std::make_unique<synth::ClipRender>();
+      std::string error;
+      if (!job->Begin(name, assetsDir_, error)) {
+        Warn("sound: " + error);
+        continue;
+      }
+      if (job->Music() && job->Loop()) {  // music is rendered when it is played
+        musicNames_.insert(name);
+        continue;
+      }
+      effect_ = std::move(job);
+      effectName_ = name;
+    }
+    if (effect_) {
+      effect_->Render(SLICE_FRAMES);
+      if (effect_->Done()) {
+        synth::Pcm pcm;
+        std::string error;
+        if (effect_->Take(pcm, error))
+          RegisterClip(effectName_, std::move(pcm.samples));
+        else
+          Warn("sound: " + error);
+        effect_.reset();
+        if (nextEffect_ == effectsToDo_.size()) clipsExpected_ = false;
+      }
+      return true;
+    }
+  }
+  if (!behind && !musicJobs_.empty()) behind = &musicJobs_.front();
+  if (!behind) return false;
+  behind->render.Render(SLICE_FRAMES);
+  if (behind->render.Done()) {
+    musicJobs_.erase(musicJobs_.begin() + (behind - musicJobs_.data()));  // the voices keep the stream
+  }
+  return true;
+}
+
+bool SdlAudio::Synthesise(double budgetSeconds) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point end =
+      Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(budgetSeconds));
+  bool more = SynthesiseSlice();
+  while (more && Clock::now() < end) more = SynthesiseSlice();
+  return more;
 }
 
 }  // namespace eng
