@@ -18,10 +18,10 @@ void Game::BuildSounds() {
     float volume;
   };
   const Entry entries[] = {
-      {&sm->menuTheme, "menuTheme", 27.7f, true, true, 0.9f},
-      {&sm->mapTheme, "mapTheme", 21.8f, true, true, 0.9f},
+      {&sm->menuTheme, "menuTheme", 64.6f, true, true, 0.9f},
+      {&sm->mapTheme, "mapTheme", 65.5f, true, true, 0.9f},
       {&sm->click, "click", 0.05f, false, false, 1},
-      {&sm->gameplayTheme, "gameplayTheme", 25.6f, true, true, 0.85f},
+      {&sm->gameplayTheme, "gameplayTheme", 64.0f, true, true, 0.85f},
       {&sm->playerExplode, "playerExplode", 2.2f, false, false, 1},
       {&sm->chopGoingLoop, "chopGoingLoop", 1.2f, false, true, 0.7f},
       {&sm->enemyShootSinger, "enemyShootSinger", 0.12f, false, false, 0.8f},

@@ -297,9 +297,9 @@ struct ClipRender::Impl {
       bus.right.assign(total, 0.0f);
       return;
     }
-    stream->samples.assign(loopLength * 2, 0);
+    stream->samples.resize(loopLength * 2);
     const size_t lap = std::min(total - loopLength, loopLength);
-    stream->lapStart.assign(lap * 2, 0);
+    stream->lapStart.resize(lap * 2);
     lapL.assign(lap, 0.0f);
     lapR.assign(lap, 0.0f);
     Count(static_cast<long>(2 * lap * sizeof(float)));
@@ -545,8 +545,9 @@ bool ClipRender::Take(Pcm& out, std::string& error) {
   out.sampleRate = SAMPLE_RATE;
   out.channels = 2;
   out.loop = m.recipe.loop;
-  out.samples = std::move(m.stream->samples);
-  if (!m.recipe.loop) out.samples.resize(m.lastLoud * 2);  // a one-shot ends with its last sound
+  // A one-shot ends with its last sound.
+  const size_t frames = m.recipe.loop ? m.loopLength : m.lastLoud;
+  out.samples.assign(m.stream->samples.begin(), m.stream->samples.begin() + static_cast<long>(2 * frames));
   // As one clip, a loop starts as its later laps do.
   std::copy(m.stream->lapStart.begin(), m.stream->lapStart.end(), out.samples.begin());
   m.stream.reset();

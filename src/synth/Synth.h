@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace synth {
@@ -20,17 +21,37 @@ struct Pcm {
   float Seconds() const;
 };
 
+// Leaves new elements uninitialised: a theme's buffer is written by the render before anything
+// reads it, and filling megabytes with zeros first would only cost a frame.
+template <class T>
+struct UninitializedAllocator : std::allocator<T> {
+  using std::allocator<T>::allocator;
+  template <class U>
+  struct rebind {
+    using other = UninitializedAllocator<U>;
+  };
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+using SampleBuffer = std::vector<int16_t, UninitializedAllocator<int16_t>>;
+
 // Music as it is being rendered: the buffers are sized for the whole clip before the first frame
 // is written and never move, so a player may read frames [0, ready) while later ones are written.
 struct PcmStream {
   int sampleRate = 44100;
   int channels = 2;
   bool loop = false;
-  std::vector<int16_t> samples;  // interleaved stereo
+  SampleBuffer samples;  // interleaved stereo
   // A loop's start as it sounds on every lap after the first: with the notes that rang past the
   // end laid over it, so the seam is seamless. A player reads it in place of the first frames of
   // `samples` from the second lap on. Complete once `ready` reaches the end.
-  std::vector<int16_t> lapStart;
+  SampleBuffer lapStart;
   std::atomic<size_t> ready{0};  // frames final so far
   size_t frames = 0;             // the clip's length, known before the buffers are filled
 };

@@ -159,6 +159,7 @@ TEST(SdlAudio, SynthesisesEffectsOnceAndOnlyTheMusicInPlay) {
   EXPECT_FALSE(audio.HasClip("menuTheme")) << "music is streamed, not a mixer chunk";
   EXPECT_TRUE(audio.IsPlaying(rotor)) << "a looping effect asked for early starts when it is ready";
   const size_t oneTheme = audio.MusicBytes();
+  EXPECT_GT(oneTheme, 60u * 44100 * 4) << "a theme of a minute or more";
 
   audio.Stop(menu);
   audio.Play(map, AudioClip{"mapTheme", 60}, true, 0.9f);

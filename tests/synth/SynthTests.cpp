@@ -105,8 +105,9 @@ TEST_P(BankClip, RendersSensiblyAndDeterministically) {
 
   const float seconds = pcm.Seconds();
   if (THEMES.count(name)) {
-    EXPECT_GE(seconds, 20.0f);
-    EXPECT_LE(seconds, 90.0f);
+    // Long enough not to grate when it loops for a whole mission; short enough to hold whole.
+    EXPECT_GE(seconds, 60.0f);
+    EXPECT_LE(seconds, 80.0f);
   } else if (name == "chopGoingLoop") {
     EXPECT_GE(seconds, 1.0f);
     EXPECT_LE(seconds, 2.0f);
@@ -292,7 +293,7 @@ TEST(SynthRender, MusicCanBePlayedWhileItIsRendered) {
   int ringing = 0;
   for (size_t i = 0; i < 2000; ++i) ringing = std::max(ringing, std::abs(static_cast<int>(stream->lapStart[i])));
   EXPECT_GT(ringing, 1000);
-  const std::vector<int16_t> lapStart = stream->lapStart;
+  const synth::SampleBuffer lapStart = stream->lapStart;
   synth::Pcm pcm;
   ASSERT_TRUE(job.Take(pcm, error)) << error;
   EXPECT_TRUE(std::equal(lapStart.begin(), lapStart.end(), pcm.samples.begin())) << "one clip starts as a later lap";
