@@ -561,10 +561,10 @@ float Pcm::Seconds() const {
 
 const std::vector<std::string>& ClipNames() {
   static const std::vector<std::string> NAMES = {
-      "menuTheme",         "mapTheme",           "gameplayTheme",    "click",   "playerExplode",  "chopGoingLoop",
-      "enemyShootSinger",  "enemyShootSpread",   "enemyShootRocket", "rescue",  "getCoin",        "explodeTower",
-      "enemySmallExplode", "enemyMediumExplode", "shootHitEnemy",    "victory", "levelMapSelect", "needToUnlock",
-      "nextStep",          "hangarUpdate",       "takeDamage"};
+      "menuTheme",         "mapTheme",           "gameplayTheme",    "click",       "playerExplode",  "chopGoingLoop",
+      "enemyShootSinger",  "enemyShootSpread",   "enemyShootRocket", "rescue",      "getCoin",        "explodeTower",
+      "enemySmallExplode", "enemyMediumExplode", "shootHitEnemy",    "victory",     "levelMapSelect", "needToUnlock",
+      "nextStep",          "hangarUpdate",       "takeDamage",       "playerShoot", "lowHealth",      "missionFailed"};
   return NAMES;
 }
 

@@ -20,8 +20,9 @@ namespace {
 
 const std::set<std::string> THEMES = {"menuTheme", "mapTheme", "gameplayTheme"};
 const std::set<std::string> LOOPS = {"menuTheme", "mapTheme", "gameplayTheme", "chopGoingLoop"};
-// Heard constantly, so they sit below the music's level on purpose.
-const std::set<std::string> FREQUENT = {"shootHitEnemy"};
+// Heard constantly, so they stay soft on purpose.
+const std::set<std::string> FREQUENT = {"shootHitEnemy", "playerShoot"};
+const std::set<std::string> JINGLES = {"victory", "missionFailed"};
 
 double Db(double amplitude) {
   return 20.0 * std::log10(std::max(amplitude, 1e-9) / 32768.0);
@@ -111,7 +112,7 @@ TEST_P(BankClip, RendersSensiblyAndDeterministically) {
   } else if (name == "chopGoingLoop") {
     EXPECT_GE(seconds, 1.0f);
     EXPECT_LE(seconds, 2.0f);
-  } else if (name == "victory") {
+  } else if (JINGLES.count(name)) {
     EXPECT_GE(seconds, 2.0f);
     EXPECT_LE(seconds, 4.0f);
   } else {
@@ -127,7 +128,7 @@ TEST_P(BankClip, RendersSensiblyAndDeterministically) {
   } else if (!FREQUENT.count(name)) {
     EXPECT_GT(peakDb, -14.0) << "effects must stand out over the music";
   } else {
-    EXPECT_LT(peakDb, -14.0) << "a constant effect must stay soft";
+    EXPECT_LT(peakDb, -10.0) << "a constant effect must stay soft";
   }
 
   // Again in uneven slices, as the game renders while it plays: the same samples, and little
@@ -151,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(Synth, BankClip, ::testing::ValuesIn(synth::ClipNames()
 
 TEST(SynthBank, HasEveryClipOnceWithARecipeAndDistinctHashes) {
   const auto& names = synth::ClipNames();
-  EXPECT_EQ(names.size(), 21u);
+  EXPECT_EQ(names.size(), 24u);
   std::set<std::string> unique(names.begin(), names.end());
   EXPECT_EQ(unique.size(), names.size());
   std::set<uint64_t> hashes;
@@ -162,6 +163,51 @@ TEST(SynthBank, HasEveryClipOnceWithARecipeAndDistinctHashes) {
     hashes.insert(h);
   }
   EXPECT_EQ(hashes.size(), names.size());
+}
+
+// Loudness of 100-ms windows (mono, dBFS): the clip's first one, and the music's at a percentile.
+double WindowDb(const synth::Pcm& p, size_t from) {
+  const size_t frames = p.samples.size() / 2, n = std::min<size_t>(4410, frames - from);
+  double sum = 0.0;
+  for (size_t i = from; i < from + n; ++i) {
+    const double m = (p.samples[2 * i] + p.samples[2 * i + 1]) / 2.0;
+    sum += m * m;
+  }
+  return Db(std::sqrt(sum / std::max<size_t>(1, n)));
+}
+
+double MusicWindowDb(const synth::Pcm& p, double percentile) {
+  std::vector<double> windows;
+  for (size_t at = 0; at + 4410 <= p.samples.size() / 2; at += 441) windows.push_back(WindowDb(p, at));
+  std::sort(windows.begin(), windows.end());
+  return windows[static_cast<size_t>(percentile * (windows.size() - 1))];
+}
+
+TEST(SynthBank, WhatMustBeHeardInFlightStandsOutOverTheGameplayTheme) {
+  synth::Pcm theme;
+  std::string error;
+  ASSERT_TRUE(synth::Render("gameplayTheme", RS_ASSETS_DIR, theme, error)) << error;
+  const double loud = MusicWindowDb(theme, 0.95), median = MusicWindowDb(theme, 0.5);
+  struct Case {
+    const char* clip;
+    double overLoud;  // dB above the theme's loud moments (its 95th percentile)
+  };
+  const Case CASES[] = {
+      {"takeDamage", 10.0},   {"lowHealth", 10.0},          {"enemySmallExplode", 10.0},
+      {"explodeTower", 12.0}, {"enemyMediumExplode", 12.0}, {"playerExplode", 12.0},
+  };
+  for (const Case& c : CASES) {
+    synth::Pcm pcm;
+    ASSERT_TRUE(synth::Render(c.clip, RS_ASSETS_DIR, pcm, error)) << error;
+    EXPECT_GT(WindowDb(pcm, 0), loud + c.overLoud) << c.clip << " is lost under the music";
+  }
+  // Heard many times a second: over the theme's quiet moments, under its loud ones.
+  for (const char* clip : {"shootHitEnemy", "playerShoot"}) {
+    synth::Pcm pcm;
+    ASSERT_TRUE(synth::Render(clip, RS_ASSETS_DIR, pcm, error)) << error;
+    EXPECT_GT(WindowDb(pcm, 0), median - 4.0) << clip;
+    EXPECT_LT(WindowDb(pcm, 0), loud) << clip;
+  }
 }
 
 // ---- the synth on small recipes ---------------------------------------------------------------
