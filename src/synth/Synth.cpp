@@ -137,12 +137,12 @@ void PutLe(std::vector<unsigned char>& b, uint32_t v, int bytes) {
 }
 
 const size_t BLOCK = 1024;
-// A voice heard more than once is rendered once and kept until its last use, when it is short:
-// drum hits and short notes repeat a lot, while long pads and melody notes rarely repeat exactly
-// and would hold megabytes.
-const size_t CACHE_FRAMES = SAMPLE_RATE;
+// A voice heard more than once in a lap is rendered once and kept until its last use there, when
+// it is short: drum hits and short notes repeat a lot, while long pads and melody notes rarely
+// repeat exactly and would hold megabytes.
+const size_t CACHE_FRAMES = SAMPLE_RATE / 4;
 
-// One sounding of a voice in the clip: where it starts, how long it rings, and its gains.
+// One sounding of a voice in a lap of the clip: where it starts, how long it rings, its gains.
 struct Hit {
   int def;
   int64_t at;
@@ -155,7 +155,9 @@ struct VoiceDef {
   const LayerDef* layer = nullptr;
   VoiceParams params;
   size_t length = 0;
-  int uses = 0;
+  int perLap = 0;  // soundings in one lap
+  int ahead = 0;   // soundings of the current lap not started yet
+  int live = 0;    // soundings playing now
   bool cached = false;
   // A cached voice is rendered as far as its first sounding has got, and kept to its last use.
   std::vector<float> buffer;
@@ -165,6 +167,8 @@ struct VoiceDef {
 
 struct Playing {
   size_t hit;
+  int64_t at;                    // where this sounding starts in the clip, laps included
+  uint64_t order;                // lap, then the hit's order
   std::unique_ptr<Voice> voice;  // null for a cached voice
 };
 
@@ -181,12 +185,15 @@ struct ClipRender::Impl {
   Recipe recipe;
   std::string label;
   std::vector<VoiceDef> defs;
-  std::vector<Hit> hits;  // by start
+  std::vector<Hit> hits;  // one lap, by start
   size_t nextHit = 0;
+  uint64_t lap = 0;
   std::vector<Playing> playing;  // by mixing order
   std::vector<std::unique_ptr<Voice>> spare;
   size_t total = 0, pos = 0;
-  size_t loopLength = 0;  // effects: what Finish folds; music: the stream's length
+  size_t loopLength = 0;  // effects: what Finish folds; music: one lap
+  size_t keepFrom = 0;    // a loop rendered whole: the laps before this one only warm it up
+  bool ring = false;      // a loop streamed for ever
   bool done = false, allocated = false;
   Bus bus;                            // effects
   std::shared_ptr<PcmStream> stream;  // music
@@ -195,7 +202,6 @@ struct ClipRender::Impl {
   float mixPeak = 0.0f;  // music: the mix at its level, before the master
   size_t lastLoud = 0;
   std::vector<float> l, r, tmp;
-  std::vector<float> lapL, lapR;  // a loop's start before the master, with the tail summed onto it
   size_t scratch = 0, peakScratch = 0;
 
   void Count(long bytes) {
@@ -208,7 +214,7 @@ struct ClipRender::Impl {
     Hit h{def, at, defs[static_cast<size_t>(def)].length, 0, 0, hits.size()};
     PanGains(gain, pan, h.gl, h.gr);
     hits.push_back(h);
-    defs[static_cast<size_t>(def)].uses++;
+    defs[static_cast<size_t>(def)].perLap++;
   }
 
   void PlanEffect() {
@@ -277,10 +283,20 @@ struct ClipRender::Impl {
       }
       stepAt += entryLength;
     }
-    for (const Hit& h : hits) total = std::max(total, static_cast<size_t>(h.at) + h.length);
-    loopLength = rc.loop ? ToSamples(stepAt * stepSeconds) : total;
-    if (rc.loop) total = std::max(total, loopLength);
-    for (VoiceDef& d : defs) d.cached = d.uses > 1 && d.length <= CACHE_FRAMES;
+    size_t end = 0;
+    for (const Hit& h : hits) end = std::max(end, static_cast<size_t>(h.at) + h.length);
+    if (rc.loop) {
+      // Notes ringing past a loop's end sound over the start of the next lap. Rendered whole, a
+      // loop is rendered until those tails are all in, and the last lap is the clip: it starts as
+      // every lap after the first does, so the seam is seamless.
+      loopLength = ToSamples(stepAt * stepSeconds);
+      const size_t warm = loopLength > 0 && end > loopLength ? (end - 1) / loopLength : 0;
+      keepFrom = warm * loopLength;
+      total = keepFrom + loopLength;
+    } else {
+      total = loopLength = end;
+    }
+    for (VoiceDef& d : defs) d.cached = d.perLap > 1 && d.length <= CACHE_FRAMES;
 
     levelGain = DbToGain(rc.levelDb);
     satNorm = rc.saturate > 0.0f ? 1.0f / SoftClip(rc.saturate) : 1.0f;
@@ -288,6 +304,20 @@ struct ClipRender::Impl {
     stream = std::make_shared<PcmStream>();
     stream->loop = rc.loop;
     stream->frames = loopLength;
+    stream->capacity = loopLength;
+  }
+
+  void Plan() {
+    if (recipe.music)
+      PlanMusic();
+    else
+      PlanEffect();
+    std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.at < b.at; });
+    for (VoiceDef& d : defs) d.ahead = d.perLap;
+    l.resize(BLOCK);
+    r.resize(BLOCK);
+    tmp.resize(BLOCK);
+    done = total == 0;
   }
 
   void Allocate() {
@@ -297,24 +327,7 @@ struct ClipRender::Impl {
       bus.right.assign(total, 0.0f);
       return;
     }
-    stream->samples.resize(loopLength * 2);
-    const size_t lap = std::min(total - loopLength, loopLength);
-    stream->lapStart.resize(lap * 2);
-    lapL.assign(lap, 0.0f);
-    lapR.assign(lap, 0.0f);
-    Count(static_cast<long>(2 * lap * sizeof(float)));
-  }
-
-  void Plan() {
-    if (recipe.music)
-      PlanMusic();
-    else
-      PlanEffect();
-    std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.at < b.at; });
-    l.resize(BLOCK);
-    r.resize(BLOCK);
-    tmp.resize(BLOCK);
-    done = total == 0;
+    stream->samples.resize(stream->capacity * 2);
   }
 
   std::unique_ptr<Voice> NewVoice() {
@@ -324,10 +337,12 @@ struct ClipRender::Impl {
     return v;
   }
 
-  void Start(size_t index) {
+  void Start(size_t index, int64_t at) {
     const Hit& h = hits[index];
     VoiceDef& d = defs[static_cast<size_t>(h.def)];
-    Playing p{index, nullptr};
+    d.ahead--;
+    d.live++;
+    Playing p{index, at, lap * hits.size() + h.order, nullptr};
     if (d.cached) {
       if (!d.voice) {
         d.voice = NewVoice();
@@ -341,8 +356,8 @@ struct ClipRender::Impl {
       p.voice->Start(*d.layer, d.params);
     }
     // Mixing order is planning order, so a voice started later may still be summed earlier.
-    auto where = std::upper_bound(playing.begin(), playing.end(), h.order,
-                                  [this](size_t order, const Playing& q) { return order < hits[q.hit].order; });
+    auto where = std::upper_bound(playing.begin(), playing.end(), p.order,
+                                  [](uint64_t order, const Playing& q) { return order < q.order; });
     playing.insert(where, std::move(p));
   }
 
@@ -358,22 +373,36 @@ struct ClipRender::Impl {
   void Finished(Playing& p) {
     VoiceDef& d = defs[static_cast<size_t>(hits[p.hit].def)];
     if (p.voice) spare.push_back(std::move(p.voice));
-    if (--d.uses == 0 && d.voice) {
+    if (--d.live == 0 && d.ahead == 0 && d.voice) {
       Count(-static_cast<long>(d.buffer.capacity() * sizeof(float)));
       std::vector<float>().swap(d.buffer);
       spare.push_back(std::move(d.voice));
     }
   }
 
+  void StartUpTo(size_t b) {
+    while (!hits.empty()) {
+      if (nextHit == hits.size()) {
+        if (!recipe.music || !recipe.loop) return;  // an effect's loop is folded whole by Finish
+        nextHit = 0;                                // the next lap
+        ++lap;
+        for (VoiceDef& d : defs) d.ahead = d.perLap;
+      }
+      const int64_t at = hits[nextHit].at + static_cast<int64_t>(lap * loopLength);
+      if (at >= static_cast<int64_t>(b)) return;
+      Start(nextHit++, at);
+    }
+  }
+
   void Block(size_t n) {
     const size_t a = pos, b = pos + n;
-    while (nextHit < hits.size() && hits[nextHit].at < static_cast<int64_t>(b)) Start(nextHit++);
+    StartUpTo(b);
     std::fill(l.begin(), l.begin() + static_cast<long>(n), 0.0f);
     std::fill(r.begin(), r.begin() + static_cast<long>(n), 0.0f);
     for (Playing& p : playing) {
       const Hit& h = hits[p.hit];
-      const int64_t end = h.at + static_cast<int64_t>(h.length);
-      const size_t lo = static_cast<size_t>(std::max<int64_t>(static_cast<int64_t>(a), h.at));
+      const int64_t end = p.at + static_cast<int64_t>(h.length);
+      const size_t lo = static_cast<size_t>(std::max<int64_t>(static_cast<int64_t>(a), p.at));
       const size_t hi = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(b), end));
       if (hi <= lo) continue;
       const float* v = nullptr;
@@ -381,7 +410,7 @@ struct ClipRender::Impl {
         p.voice->Render(tmp.data(), hi - lo);
         v = tmp.data();
       } else {
-        const size_t from = lo - static_cast<size_t>(h.at);
+        const size_t from = lo - static_cast<size_t>(p.at);
         v = Cached(defs[static_cast<size_t>(h.def)], from, from + (hi - lo));
       }
       float* dl = l.data() + (lo - a);
@@ -393,67 +422,45 @@ struct ClipRender::Impl {
     }
     size_t kept = 0;
     for (size_t i = 0; i < playing.size(); ++i) {
-      const Hit& h = hits[playing[i].hit];
-      if (h.at + static_cast<int64_t>(h.length) <= static_cast<int64_t>(b))
+      if (playing[i].at + static_cast<int64_t>(hits[playing[i].hit].length) <= static_cast<int64_t>(b))
         Finished(playing[i]);
       else
         playing[kept++] = std::move(playing[i]);
     }
     playing.resize(kept);
-    if (recipe.music)
+    if (recipe.music) {
       Master(a, n);
-    else {
+    } else {
       std::copy(l.begin(), l.begin() + static_cast<long>(n), bus.left.begin() + static_cast<long>(a));
       std::copy(r.begin(), r.begin() + static_cast<long>(n), bus.right.begin() + static_cast<long>(a));
     }
     pos = b;
-    // A loop's last frame is handed over only with its tail, so a player that reaches the end
-    // finds what to lay over the start of the next lap.
-    if (recipe.music)
-      stream->ready.store(pos < total ? std::min(pos, loopLength - 1) : loopLength, std::memory_order_release);
+    if (recipe.music) stream->written.store(pos, std::memory_order_release);
   }
 
   // Music is not scaled to its peak (that would take a second pass over the whole song): the mix
   // is set by the recipe's `level`, softly saturated, and a mix at full level lands on `peak`.
-  void MasterFrame(float x, float y, int16_t* out) {
-    x *= levelGain;
-    y *= levelGain;
-    mixPeak = std::max(mixPeak, std::max(std::fabs(x), std::fabs(y)));
-    const float sat = recipe.saturate;
-    if (sat > 0.0f) {
-      x = SoftClip(x * sat) * satNorm;
-      y = SoftClip(y * sat) * satNorm;
-    }
-    const long sl = std::clamp(std::lrint(x * peakScale), -32767L, 32767L);
-    const long sr = std::clamp(std::lrint(y * peakScale), -32767L, 32767L);
-    loudest = std::max(loudest, static_cast<int>(std::max(std::labs(sl), std::labs(sr))));
-    out[0] = static_cast<int16_t>(sl);
-    out[1] = static_cast<int16_t>(sr);
-  }
-
   void Master(size_t a, size_t n) {
-    const size_t lap = lapL.size();
+    const float sat = recipe.saturate;
+    const size_t capacity = stream->capacity;
     for (size_t i = 0; i < n; ++i) {
       const size_t f = a + i;
-      if (f >= loopLength) {
-        // Past a loop's end: what still rings belongs over the start of the next lap.
-        const size_t j = (f - loopLength) % loopLength;
-        lapL[j] += l[i];
-        lapR[j] += r[i];
-        continue;
+      float x = l[i] * levelGain, y = r[i] * levelGain;
+      const bool kept = f >= keepFrom;
+      if (kept) {
+        mixPeak = std::max(mixPeak, std::max(std::fabs(x), std::fabs(y)));
+        if (std::fabs(x) > 1e-4f || std::fabs(y) > 1e-4f) lastLoud = f + 1;
       }
-      if (f < lap) {
-        lapL[f] = l[i];
-        lapR[f] = r[i];
+      if (sat > 0.0f) {
+        x = SoftClip(x * sat) * satNorm;
+        y = SoftClip(y * sat) * satNorm;
       }
-      if (std::fabs(l[i] * levelGain) > 1e-4f || std::fabs(r[i] * levelGain) > 1e-4f) lastLoud = f + 1;
-      MasterFrame(l[i], r[i], &stream->samples[2 * f]);
-    }
-    if (a + n == total) {
-      for (size_t j = 0; j < lap; ++j) MasterFrame(lapL[j], lapR[j], &stream->lapStart[2 * j]);
-      Count(-static_cast<long>(2 * lap * sizeof(float)));
-      std::vector<float>().swap(lapL);
-      std::vector<float>().swap(lapR);
+      const long sl = std::clamp(std::lrint(x * peakScale), -32767L, 32767L);
+      const long sr = std::clamp(std::lrint(y * peakScale), -32767L, 32767L);
+      if (kept) loudest = std::max(loudest, static_cast<int>(std::max(std::labs(sl), std::labs(sr))));
+      int16_t* out = &stream->samples[2 * (f % capacity)];
+      out[0] = static_cast<int16_t>(sl);
+      out[1] = static_cast<int16_t>(sr);
     }
   }
 };
@@ -474,13 +481,29 @@ bool ClipRender::BeginText(const std::string& text, const std::string& fileLabel
   return true;
 }
 
+bool ClipRender::RenderAhead(size_t ringFrames) {
+  if (!impl_ || !impl_->recipe.music || !impl_->recipe.loop || impl_->allocated || ringFrames == 0) return false;
+  Impl& m = *impl_;
+  m.ring = true;
+  m.keepFrom = 0;
+  m.total = SIZE_MAX;
+  m.stream->capacity = ringFrames;
+  return true;
+}
+
 size_t ClipRender::Render(size_t frames) {
   if (!impl_ || impl_->done) return 0;
   Impl& m = *impl_;
   if (!m.allocated) m.Allocate();
   size_t rendered = 0;
   while (rendered < frames && m.pos < m.total) {
-    const size_t n = std::min({BLOCK, frames - rendered, m.total - m.pos});
+    size_t n = std::min({BLOCK, frames - rendered, m.total - m.pos});
+    if (m.ring) {
+      // Never further ahead of the player than the ring holds.
+      const size_t played = m.stream->played.load(std::memory_order_acquire);
+      n = std::min(n, played + m.stream->capacity - std::min(m.pos, played + m.stream->capacity));
+      if (n == 0) break;
+    }
     m.Block(n);
     rendered += n;
   }
@@ -533,7 +556,7 @@ bool ClipRender::Take(Pcm& out, std::string& error) {
   }
   Impl& m = *impl_;
   if (!m.done) {
-    error = m.label + ": not rendered yet";
+    error = m.label + (m.ring ? ": a loop rendered ahead never ends" : ": not rendered yet");
     return false;
   }
   if (!m.recipe.music) return Finish(m.recipe, m.bus, m.loopLength, m.label, out, error);
@@ -545,11 +568,9 @@ bool ClipRender::Take(Pcm& out, std::string& error) {
   out.sampleRate = SAMPLE_RATE;
   out.channels = 2;
   out.loop = m.recipe.loop;
-  // A one-shot ends with its last sound.
+  // A one-shot ends with its last sound; a loop is its last lap, which the ring holds in order.
   const size_t frames = m.recipe.loop ? m.loopLength : m.lastLoud;
   out.samples.assign(m.stream->samples.begin(), m.stream->samples.begin() + static_cast<long>(2 * frames));
-  // As one clip, a loop starts as its later laps do.
-  std::copy(m.stream->lapStart.begin(), m.stream->lapStart.end(), out.samples.begin());
   m.stream.reset();
   return true;
 }

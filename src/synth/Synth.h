@@ -41,19 +41,19 @@ struct UninitializedAllocator : std::allocator<T> {
 };
 using SampleBuffer = std::vector<int16_t, UninitializedAllocator<int16_t>>;
 
-// Music as it is being rendered: the buffers are sized for the whole clip before the first frame
-// is written and never move, so a player may read frames [0, ready) while later ones are written.
+// Music as it is being rendered: a ring of `capacity` frames (the whole clip when it is rendered
+// whole) that never moves. The renderer publishes how many frames it has written, the player how
+// many it has taken; a player may read frames [played, written) at index frame % capacity, and
+// the renderer never writes more than `capacity` frames ahead of `played`.
 struct PcmStream {
   int sampleRate = 44100;
   int channels = 2;
   bool loop = false;
-  SampleBuffer samples;  // interleaved stereo
-  // A loop's start as it sounds on every lap after the first: with the notes that rang past the
-  // end laid over it, so the seam is seamless. A player reads it in place of the first frames of
-  // `samples` from the second lap on. Complete once `ready` reaches the end.
-  SampleBuffer lapStart;
-  std::atomic<size_t> ready{0};  // frames final so far
-  size_t frames = 0;             // the clip's length, known before the buffers are filled
+  size_t frames = 0;               // one lap (or the whole one-shot)
+  size_t capacity = 0;             // frames the ring holds
+  SampleBuffer samples;            // interleaved stereo, capacity frames
+  std::atomic<size_t> written{0};  // frames rendered since the start, laps included
+  std::atomic<size_t> played{0};   // frames the player has taken
 };
 
 // Names of every clip the game needs, in the bank's order.
@@ -65,7 +65,8 @@ std::string RecipePath(const std::string& name, const std::string& assetsDir);
 
 // One clip rendered in slices: Begin, then Render(n) as often as there is time, until Done. Any
 // slicing gives the same samples bit for bit. Music is written straight into Stream(), so it can
-// play from its first slice; an effect is scaled to its peak, so it is whole only when Done.
+// play from its first slice (and a loop can be streamed for ever, see RenderAhead); an effect is
+// scaled to its peak, so it is whole only when Done.
 class ClipRender {
  public:
   ClipRender();
@@ -79,14 +80,20 @@ class ClipRender {
   // Same, from recipe text already in memory; fileLabel is used in error messages.
   bool BeginText(const std::string& text, const std::string& fileLabel, std::string& error);
 
-  // Renders up to `frames` more frames; returns how many it rendered (0 once done).
+  // Music loops only, before the first Render: render for ever into a ring of `ringFrames`
+  // frames, never further ahead of the player (PcmStream::played) than that, instead of holding
+  // the whole clip. A loop rendered whole is its steady lap, the one heard from the second on.
+  bool RenderAhead(size_t ringFrames);
+
+  // Renders up to `frames` more frames; returns how many it rendered (0 once done, or while the
+  // ring is full).
   size_t Render(size_t frames);
   bool Done() const;
   bool Music() const;
   bool Loop() const;
   size_t Frames() const;      // frames to render in all (an effect's silent tail is trimmed after)
   size_t FramesDone() const;  // frames rendered so far
-  // Music only (null for effects): the clip as it is being rendered. Its buffers are allocated by
+  // Music only (null for effects): the clip as it is being rendered. Its buffer is allocated by
   // the first Render, so a plan that is never rendered costs no memory.
   std::shared_ptr<PcmStream> Stream() const;
   // The finished clip, once Done; false with an error when it renders silence.

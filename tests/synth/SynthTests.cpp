@@ -137,7 +137,7 @@ TEST_P(BankClip, RendersSensiblyAndDeterministically) {
   ASSERT_TRUE(job.Begin(name, RS_ASSETS_DIR, error)) << error;
   while (job.Render(777) > 0) {
   }
-  EXPECT_LT(job.PeakScratchBytes(), 6u << 20);
+  EXPECT_LT(job.PeakScratchBytes(), 2u << 20);
   synth::Pcm again;
   ASSERT_TRUE(job.Take(again, error)) << error;
   EXPECT_TRUE(pcm.samples == again.samples) << "two renders of one recipe differ";
@@ -305,45 +305,47 @@ TEST(SynthRender, AnySlicingGivesTheSameSamples) {
   }
 }
 
-TEST(SynthRender, MusicCanBePlayedWhileItIsRendered) {
+TEST(SynthRender, ALoopStreamsForEverThroughASmallRing) {
   // A pad ringing 1.5 s past the end of a 2-s loop.
   const char* TEXT =
       "music\ntempo 120\nloop on\ninstrument pad\nwave triangle\nenv adsr 0.01 0.1 0.8 1.5\n"
       "pattern p\npad C4 - - - . . . . . . . . . . . G4\nsong p\n";
-  synth::ClipRender job;
+  synth::Pcm lap;  // rendered whole: the lap as it sounds from the second on
   std::string error;
+  ASSERT_TRUE(synth::RenderText(TEXT, "whole", lap, error)) << error;
+  ASSERT_EQ(lap.samples.size(), 2u * 88200);
+  EXPECT_LT(SeamRatio(lap), 4.0);
+
+  synth::ClipRender job;
   ASSERT_TRUE(job.BeginText(TEXT, "stream", error)) << error;
+  ASSERT_TRUE(job.RenderAhead(5000));
   std::shared_ptr<synth::PcmStream> stream = job.Stream();
   ASSERT_TRUE(stream);
   EXPECT_TRUE(stream->loop);
   EXPECT_EQ(stream->frames, 88200u);
-  EXPECT_EQ(stream->ready.load(), 0u);
-  std::vector<int16_t> seen;  // what a player could read as the render goes on
-  size_t last = 0;
-  while (job.Render(10000) > 0) {
-    const size_t ready = stream->ready.load();
-    EXPECT_GE(ready, last);
-    if (!job.Done()) {
-      EXPECT_LT(ready, stream->frames) << "the end is handed over with the lap start";
+  std::vector<int16_t> heard;  // what a player takes, 3000 frames at a time
+  while (heard.size() < 2 * 3 * 88200) {
+    while (job.Render(1024) > 0) {
     }
-    seen.insert(seen.end(), stream->samples.begin() + 2 * last, stream->samples.begin() + 2 * ready);
-    last = ready;
+    const size_t written = stream->written.load(), played = stream->played.load();
+    ASSERT_LE(written, played + 5000) << "never further ahead than the ring";
+    ASSERT_GE(written, played + 3000) << "a full ring when the player comes";
+    for (size_t f = played; f < played + 3000; ++f) {
+      heard.push_back(stream->samples[2 * (f % 5000)]);
+      heard.push_back(stream->samples[2 * (f % 5000) + 1]);
+    }
+    stream->played = played + 3000;
   }
-  ASSERT_EQ(last, stream->frames);
-  EXPECT_TRUE(std::equal(seen.begin(), seen.end(), stream->samples.begin())) << "ready frames changed later";
-  // The first lap starts in silence; later laps start with the G4 still ringing.
-  const size_t lap = stream->lapStart.size() / 2;
-  EXPECT_GT(lap, 44100u);
-  EXPECT_LT(lap, 88200u);
-  EXPECT_EQ(stream->samples[0], 0);
-  int ringing = 0;
-  for (size_t i = 0; i < 2000; ++i) ringing = std::max(ringing, std::abs(static_cast<int>(stream->lapStart[i])));
-  EXPECT_GT(ringing, 1000);
-  const synth::SampleBuffer lapStart = stream->lapStart;
-  synth::Pcm pcm;
-  ASSERT_TRUE(job.Take(pcm, error)) << error;
-  EXPECT_TRUE(std::equal(lapStart.begin(), lapStart.end(), pcm.samples.begin())) << "one clip starts as a later lap";
-  EXPECT_LT(SeamRatio(pcm), 4.0);
+  EXPECT_FALSE(job.Done());
+  EXPECT_EQ(stream->samples.size(), 2u * 5000) << "the whole of what is held";
+  // The first lap starts in silence; the second and third start with the G4 still ringing and
+  // sound exactly as the lap rendered whole.
+  EXPECT_EQ(heard[0], 0);
+  EXPECT_NE(lap.samples[0], 0);
+  for (int n = 1; n <= 2; ++n)
+    EXPECT_TRUE(std::equal(lap.samples.begin(), lap.samples.end(), heard.begin() + 2 * 88200 * n)) << "lap " << n + 1;
+  synth::Pcm none;
+  EXPECT_FALSE(job.Take(none, error)) << "a streamed loop has no end";
 }
 
 TEST(SynthRecipe, SectionsAndLevel) {

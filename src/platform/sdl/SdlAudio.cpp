@@ -16,24 +16,26 @@ constexpr int BUFFER_FRAMES = 1024;  // about 23 ms: short enough for shots to f
 // Synthesis works in slices of this many frames (about 46 ms of sound, well under a millisecond
 // of work on a desktop), checking its time budget between them.
 constexpr size_t SLICE_FRAMES = 2048;
-// Music is rendered first until it is this far ahead of the voices playing it; then the effects
-// get their turn, then the rest of the music.
-constexpr size_t MUSIC_LEAD_FRAMES = 2 * SdlAudio::SAMPLE_RATE;
+// Music is rendered this far ahead of what is heard at most: all that is held of a theme.
+constexpr size_t MUSIC_RING_FRAMES = 3 * SdlAudio::SAMPLE_RATE;
+// Music less than this far ahead is rendered before anything else; then the effects get their
+// turn, then the music again up to its ring.
+constexpr size_t MUSIC_LEAD_FRAMES = SdlAudio::SAMPLE_RATE;
 }  // namespace
 
 // ---- music voices
 
-void MusicMixer::Play(int voice, std::shared_ptr<const synth::PcmStream> stream, bool loop, float volume) {
+void MusicMixer::Play(int voice, std::shared_ptr<synth::PcmStream> stream, float volume) {
   Voice v;
   v.stream = std::move(stream);
-  v.loop = loop;
+  v.pos = v.stream->played.load(std::memory_order_relaxed);
   v.gain = static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * 32768.0f));
   std::lock_guard<std::mutex> lock(mutex_);
   voices_[voice] = std::move(v);
 }
 
 void MusicMixer::Stop(int voice) {
-  std::shared_ptr<const synth::PcmStream> released;  // let go outside the lock
+  std::shared_ptr<synth::PcmStream> released;  // let go outside the lock
   std::lock_guard<std::mutex> lock(mutex_);
   auto it = voices_.find(voice);
   if (it == voices_.end()) return;
@@ -51,46 +53,29 @@ void MusicMixer::SetPaused(bool paused) {
   paused_ = paused;
 }
 
-size_t MusicMixer::Lead(const synth::PcmStream& stream) const {
-  const size_t ready = stream.ready.load(std::memory_order_acquire);
-  if (ready >= stream.frames) return SIZE_MAX;
-  size_t lead = SIZE_MAX;
-  std::lock_guard<std::mutex> lock(mutex_);
-  for (const auto& [id, v] : voices_)
-    if (v.stream.get() == &stream) lead = std::min(lead, v.lapped ? SIZE_MAX : ready - std::min(ready, v.pos));
-  return lead;
-}
-
 void MusicMixer::Mix(int16_t* out, size_t frames) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (paused_) return;
   for (auto it = voices_.begin(); it != voices_.end();) {
     Voice& v = it->second;
-    const synth::PcmStream& s = *v.stream;
-    bool ended = false;
+    synth::PcmStream& s = *v.stream;
+    const size_t written = s.written.load(std::memory_order_acquire);
+    const size_t end = s.loop ? written : std::min(written, s.frames);
     size_t i = 0;
-    while (i < frames) {
-      const size_t ready = s.ready.load(std::memory_order_acquire);
-      if (v.pos >= ready) break;  // the synthesiser has not got this far: wait, silent
-      const size_t lap = v.lapped ? s.lapStart.size() / 2 : 0;
-      const int16_t* src = v.pos < lap ? &s.lapStart[2 * v.pos] : &s.samples[2 * v.pos];
-      const size_t n = std::min(frames - i, (v.pos < lap ? lap : ready) - v.pos);
+    // Frames not written yet are waited for, silent: the synthesiser is late, not the music lost.
+    while (i < frames && v.pos < end) {
+      const size_t at = v.pos % s.capacity;
+      const size_t n = std::min({frames - i, end - v.pos, s.capacity - at});
+      const int16_t* src = &s.samples[2 * at];
       for (size_t k = 0; k < 2 * n; ++k) {
         const int mixed = out[2 * i + k] + ((src[k] * v.gain) >> 15);
         out[2 * i + k] = static_cast<int16_t>(std::clamp(mixed, -32768, 32767));
       }
       i += n;
       v.pos += n;
-      if (v.pos == s.frames) {
-        if (!v.loop) {
-          ended = true;
-          break;
-        }
-        v.pos = 0;
-        v.lapped = true;
-      }
     }
-    it = ended ? voices_.erase(it) : std::next(it);
+    s.played.store(v.pos, std::memory_order_release);
+    it = !s.loop && v.pos >= s.frames ? voices_.erase(it) : std::next(it);
   }
 }
 
@@ -193,30 +178,14 @@ int SdlAudio::NewVoice() {
   return v;
 }
 
-bool SdlAudio::StartMusic(int voice, const std::string& name, float volume) {
-  auto it = streams_.find(name);
-  if (it == streams_.end()) return false;
-  std::shared_ptr<synth::PcmStream> stream = it->second.lock();
-  if (!stream) {
-    streams_.erase(it);
-    return false;
-  }
-  music_.Play(voice, std::move(stream), true, volume);
-  return true;
-}
-
 void SdlAudio::Play(int voice, const AudioClip& clip, bool loop, float volume) {
   if (!open_ || voice < 0 || voice >= channels_) return;
   pendingLoops_.erase(voice);
-  // A theme played again while it plays starts over from the samples it has, not from scratch.
-  std::shared_ptr<synth::PcmStream> keep;
-  if (auto s = streams_.find(clip.name); s != streams_.end()) keep = s->second.lock();
-  music_.Stop(voice);
+  DropMusic(voice);
   auto it = clips_.find(clip.name);
   if (it == clips_.end() || !it->second->chunk) {
-    if (it == clips_.end() && StartMusic(voice, clip.name, volume)) return;
     if (loop && it == clips_.end())
-      pendingLoops_[voice] = {clip.name, volume};  // its music starts at the next Synthesise
+      pendingLoops_[voice] = {clip.name, volume};  // a theme starts rendering at the next Synthesise
     else if (it != clips_.end() || !(clipsExpected_ || synthNames_.count(clip.name)))
       Warn("sound clip not registered: " + clip.name);
     return;
@@ -229,7 +198,7 @@ void SdlAudio::Play(int voice, const AudioClip& clip, bool loop, float volume) {
 
 void SdlAudio::Stop(int voice) {
   pendingLoops_.erase(voice);
-  music_.Stop(voice);
+  DropMusic(voice);
   if (open_ && voice >= 0 && voice < channels_) Mix_HaltChannel(voice);
 }
 
@@ -259,110 +228,103 @@ void SdlAudio::SynthesiseFrom(const std::string& assetsDir, const std::vector<st
 }
 
 size_t SdlAudio::ClipsLeft() const {
-  size_t left = musicJobs_.size() + (effect_ ? 1 : 0);
+  if (!open_) return 0;
+  size_t left = effect_ ? 1 : 0;
   for (size_t i = nextEffect_; i < effectsToDo_.size(); ++i) left += musicNames_.count(effectsToDo_[i]) ? 0 : 1;
+  for (const auto& [voice, loop] : pendingLoops_) left += synthNames_.count(loop.clip) && !clips_.count(loop.clip);
   return left;
 }
 
 size_t SdlAudio::MusicBytes() const {
   size_t bytes = 0;
-  for (const auto& [name, weak] : streams_)
-    if (auto s = weak.lock()) bytes += (s->samples.capacity() + s->lapStart.capacity()) * sizeof(int16_t);
+  for (const MusicJob& j : musicJobs_)
+    bytes += j.stream->samples.capacity() * sizeof(int16_t) + j.render.ScratchBytes();
   return bytes;
 }
 
-// Music nobody listens to any more is not worth its memory: a render in progress is dropped, and a
-// finished stream goes with its last voice.
-void SdlAudio::ReleaseUnheardMusic() {
+// Music nobody listens to any more is not worth its memory or its work.
+void SdlAudio::DropMusic(int voice) {
+  music_.Stop(voice);
   musicJobs_.erase(
-      std::remove_if(musicJobs_.begin(), musicJobs_.end(), [](const MusicJob& j) { return j.stream.use_count() == 1; }),
+      std::remove_if(musicJobs_.begin(), musicJobs_.end(), [voice](const MusicJob& j) { return j.voice == voice; }),
       musicJobs_.end());
-  for (auto it = streams_.begin(); it != streams_.end();)
-    it = it->second.expired() ? streams_.erase(it) : std::next(it);
 }
 
 // One slice of the most needed work; false when there is none.
 bool SdlAudio::SynthesiseSlice() {
-  // A theme asked for starts rendering at once, and its voices play it as it comes.
+  // A theme asked for starts rendering at once, one render for each voice playing it.
   for (auto it = pendingLoops_.begin(); it != pendingLoops_.end();) {
     const std::string name = it->second.clip;
     if (!synthNames_.count(name) || clips_.count(name) || effectLoops_.count(name)) {
       ++it;
       continue;
     }
-    if (!streams_.count(name) || streams_[name].expired()) {
-      MusicJob job;
-      std::string error;
-      if (!job.render.Begin(name, assetsDir_, error)) {
-        Warn("sound: " + error);
-        synthNames_.erase(name);
-        ++it;
-        continue;
-      }
-      if (!job.render.Music() || !job.render.Loop()) {  // an effect that loops: its turn comes with the effects
-        effectLoops_.insert(name);
-        ++it;
-        continue;
-      }
-      musicNames_.insert(name);
-      job.name = name;
-      job.stream = job.render.Stream();
-      streams_[name] = job.stream;
-      musicJobs_.push_back(std::move(job));
+    MusicJob job;
+    std::string error;
+    if (!job.render.Begin(name, assetsDir_, error)) {
+      Warn("sound: " + error);
+      synthNames_.erase(name);
+      ++it;
+      continue;
     }
-    const int voice = it->first;
-    const float volume = it->second.volume;
+    if (!job.render.Music() || !job.render.Loop()) {  // an effect that loops: its turn comes with the effects
+      effectLoops_.insert(name);
+      ++it;
+      continue;
+    }
+    musicNames_.insert(name);
+    job.render.RenderAhead(MUSIC_RING_FRAMES);
+    job.voice = it->first;
+    job.stream = job.render.Stream();
+    music_.Play(job.voice, job.stream, it->second.volume);
+    musicJobs_.push_back(std::move(job));
     it = pendingLoops_.erase(it);
-    StartMusic(voice, name, volume);
   }
-  ReleaseUnheardMusic();
 
-  MusicJob* behind = nullptr;
+  auto lead = [](const MusicJob& j) {
+    return j.stream->written.load(std::memory_order_relaxed) - j.stream->played.load(std::memory_order_acquire);
+  };
   for (MusicJob& j : musicJobs_)
-    if (music_.Lead(*j.stream) < MUSIC_LEAD_FRAMES) behind = &j;
-  if (!behind) {
-    // The effects, one after another, each whole before it is handed to the mixer.
-    while (!effect_ && nextEffect_ < effectsToDo_.size()) {
-      const std::string& name = effectsToDo_[nextEffect_++];
-      if (musicNames_.count(name)) continue;
-      auto job = std::make_unique<synth::ClipRender>();
+    if (lead(j) < MUSIC_LEAD_FRAMES && j.render.Render(SLICE_FRAMES) > 0) return true;
+  // The effects, one after another, each whole before it is handed to the mixer.
+  while (!effect_ && nextEffect_ < effectsToDo_.size()) {
+    const std::string& name = effectsToDo_[nextEffect_++];
+    if (musicNames_.count(name)) continue;
+    auto job = std::make_unique<synth::ClipRender>();
+    std::string error;
+    if (!job->Begin(name, assetsDir_, error)) {
+      Warn("sound: " + error);
+      continue;
+    }
+    if (job->Music() && job->Loop()) {  // music is rendered while it is played
+      musicNames_.insert(name);
+      continue;
+    }
+    effect_ = std::move(job);
+    effectName_ = name;
+  }
+  if (effect_) {
+    effect_->Render(SLICE_FRAMES);
+    if (effect_->Done()) {
+      synth::Pcm pcm;
       std::string error;
-      if (!job->Begin(name, assetsDir_, error)) {
+      if (effect_->Take(pcm, error))
+        RegisterClip(effectName_, std::move(pcm.samples));
+      else
         Warn("sound: " + error);
-        continue;
-      }
-      if (job->Music() && job->Loop()) {  // music is rendered when it is played
-        musicNames_.insert(name);
-        continue;
-      }
-      effect_ = std::move(job);
-      effectName_ = name;
+      effect_.reset();
+      if (nextEffect_ == effectsToDo_.size()) clipsExpected_ = false;
     }
-    if (effect_) {
-      effect_->Render(SLICE_FRAMES);
-      if (effect_->Done()) {
-        synth::Pcm pcm;
-        std::string error;
-        if (effect_->Take(pcm, error))
-          RegisterClip(effectName_, std::move(pcm.samples));
-        else
-          Warn("sound: " + error);
-        effect_.reset();
-        if (nextEffect_ == effectsToDo_.size()) clipsExpected_ = false;
-      }
-      return true;
-    }
+    return true;
   }
-  if (!behind && !musicJobs_.empty()) behind = &musicJobs_.front();
-  if (!behind) return false;
-  behind->render.Render(SLICE_FRAMES);
-  if (behind->render.Done()) {
-    musicJobs_.erase(musicJobs_.begin() + (behind - musicJobs_.data()));  // the voices keep the stream
-  }
-  return true;
+  // Then the music as far ahead as its ring allows.
+  for (MusicJob& j : musicJobs_)
+    if (j.render.Render(SLICE_FRAMES) > 0) return true;
+  return false;
 }
 
 bool SdlAudio::Synthesise(double budgetSeconds) {
+  if (!open_) return false;  // nothing would ever be heard: no work, no memory
   using Clock = std::chrono::steady_clock;
   const Clock::time_point end =
       Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(budgetSeconds));

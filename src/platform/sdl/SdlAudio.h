@@ -20,28 +20,23 @@ struct Mix_Chunk;
 
 namespace eng {
 
-// The music voices: each plays a stream from its start, reads only the frames that are ready (it
-// waits, silent, when it catches up with the synthesiser), and from its second lap on reads the
-// stream's lap start in place of its first frames. Mix runs on the device's thread, the rest on
-// the main thread.
+// The music voices: each plays its own stream from its start, reads only the frames that are
+// written (it waits, silent, when it catches up with the synthesiser) and tells the stream how
+// far it has played, so the synthesiser may write on behind it. Mix runs on the device's thread,
+// the rest on the main thread.
 class MusicMixer {
  public:
-  void Play(int voice, std::shared_ptr<const synth::PcmStream> stream, bool loop, float volume);
+  void Play(int voice, std::shared_ptr<synth::PcmStream> stream, float volume);
   void Stop(int voice);
   bool Playing(int voice) const;
   void SetPaused(bool paused);
-  // How many frames the stream is rendered ahead of the voices playing it (SIZE_MAX when it is
-  // complete or nobody plays it).
-  size_t Lead(const synth::PcmStream& stream) const;
   // Adds `frames` frames of the music onto `out` (interleaved stereo) and moves the voices on.
   void Mix(int16_t* out, size_t frames);
 
  private:
   struct Voice {
-    std::shared_ptr<const synth::PcmStream> stream;
+    std::shared_ptr<synth::PcmStream> stream;
     size_t pos = 0;
-    bool lapped = false;
-    bool loop = true;
     int gain = 0;  // of 32768
   };
   mutable std::mutex mutex_;
@@ -71,15 +66,15 @@ class SdlAudio : public AudioBackend {
   void ExpectClips(bool expected) { clipsExpected_ = expected; }
 
   // The clips are synthesised here from their recipes in `assetsDir`: every effect once, in the
-  // order given; a music loop only while a voice plays it, from the moment it is asked for, and
-  // its samples are let go when the last voice playing it stops. Nothing happens until Synthesise.
+  // order given and kept; a music loop while a voice plays it, a few seconds ahead of what is
+  // heard, so no theme is ever held whole. Nothing happens until Synthesise.
   void SynthesiseFrom(const std::string& assetsDir, const std::vector<std::string>& names);
   // Synthesises for about `budgetSeconds` (at least one slice when anything is left); false when
   // nothing is left to do for now.
   bool Synthesise(double budgetSeconds);
-  // Effects still to render, plus music asked for and not rendered to its end.
+  // Effects still to render, plus music asked for and not started yet.
   size_t ClipsLeft() const;
-  // Bytes of music samples held now (only the themes being played are).
+  // Bytes held for the music being played: its rings and the synthesiser's working memory.
   size_t MusicBytes() const;
 
   int NewVoice() override;
@@ -97,16 +92,15 @@ class SdlAudio : public AudioBackend {
     Mix_Chunk* chunk = nullptr;
   };
   struct MusicJob {
-    std::string name;
+    int voice = -1;  // the one voice playing it
     synth::ClipRender render;
     std::shared_ptr<synth::PcmStream> stream;
   };
   static void MusicHook(void* self, uint8_t* stream, int bytes);
   void Warn(const std::string& line);
   void EnsureChannels(int count);
-  bool StartMusic(int voice, const std::string& name, float volume);
   bool SynthesiseSlice();
-  void ReleaseUnheardMusic();
+  void DropMusic(int voice);
   std::unordered_map<std::string, std::unique_ptr<Clip>> clips_;
   // Loops asked for before their clip arrived (the synthesiser is still at work): they start
   // when it does, so the menu theme is heard from the first seconds.
@@ -121,8 +115,7 @@ class SdlAudio : public AudioBackend {
   bool open_ = false, subsystem_ = false, paused_ = false;
 
   MusicMixer music_;
-  std::unordered_map<std::string, std::weak_ptr<synth::PcmStream>> streams_;  // music being heard, by name
-  std::vector<MusicJob> musicJobs_;                                           // music still being rendered
+  std::vector<MusicJob> musicJobs_;  // the music being played, one render for each voice
   std::string assetsDir_;
   std::set<std::string> synthNames_, musicNames_, effectLoops_;
   std::vector<std::string> effectsToDo_;  // in the order to render them
