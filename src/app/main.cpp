@@ -6,7 +6,6 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -18,7 +17,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/AssetsDir.h"
@@ -210,28 +208,10 @@ int CheckStdout(int status) {
   return status;
 }
 
-// Renders every clip of the sound bank on a worker thread so that the first frame never waits
-// for the synthesiser; the main thread hands them to the mixer when they are ready.
-struct SoundRender {
-  std::vector<synth::Pcm> pcm;
-  std::vector<std::string> names;
-  std::atomic<bool> done{false};
-  std::thread worker;
-  void Start(const std::string& assetsDir) {
-    names = synth::ClipNames();
-    pcm.resize(names.size());
-    worker = std::thread([this, assetsDir] {
-      for (size_t i = 0; i < names.size(); ++i) {
-        std::string err;
-        if (!synth::Render(names[i], assetsDir, pcm[i], err)) std::fprintf(stderr, "sound: %s\n", err.c_str());
-      }
-      done = true;
-    });
-  }
-  ~SoundRender() {
-    if (worker.joinable()) worker.join();
-  }
-};
+// Synthesis runs a slice at a time in each frame's spare time, before the frame cap sleeps: the
+// first frame never waits, the menu theme starts with its first slice, and effects follow within
+// a few frames.
+constexpr double SYNTH_BUDGET_SECONDS = 0.006;
 
 int DumpSounds(const Args& a) {
   for (const std::string& name : synth::ClipNames()) {
@@ -489,11 +469,7 @@ int RunWindow(const Args& a) {
   game->scene.services = &platform;
   game->scene.realClock = Now;
   platform.onFocusChanged = [&](bool f) { game->OnFocusChanged(f); };
-  SoundRender sounds;
-  if (a.screenshot.empty()) {
-    platform.Mixer().ExpectClips(true);
-    sounds.Start(a.assetsDir);
-  }
+  if (a.screenshot.empty()) platform.Mixer().SynthesiseFrom(a.assetsDir, synth::ClipNames());
   std::unique_ptr<Player> player;
   if (!a.replay.empty()) {
     player = std::make_unique<Player>(*game, replay);
@@ -578,17 +554,11 @@ int RunWindow(const Args& a) {
       platform.HandleEvent(e, game->scene);
     }
     if (game->scene.quitRequested || platform.quitRequested()) break;  // saved on the way out
-    if (!soundsRegistered && sounds.done) {
-      for (size_t i = 0; i < sounds.names.size(); ++i) {
-        // Handed over, not copied: the mixer keeps the only copy of the ~16 MB of sound.
-        synth::Pcm& p = sounds.pcm[i];
-        if (!p.samples.empty()) platform.Mixer().RegisterClip(sounds.names[i], std::move(p.samples));
-      }
+    if (!soundsRegistered && platform.Mixer().ClipsLeft() == 0) {
       soundsRegistered = true;
-      platform.Mixer().ExpectClips(false);
 #ifdef __GLIBC__
-      // The synthesiser's scratch (~9 MB of float buffers for the longest clips) was freed on its
-      // worker's own heap, which glibc keeps resident until told otherwise.
+      // What the synthesiser used besides the clips was freed in many small pieces, which glibc
+      // keeps resident until told otherwise.
       malloc_trim(0);
 #endif
     }
@@ -605,6 +575,7 @@ int RunWindow(const Args& a) {
     // Menus hardly move: half the frames there. Ticks keep their 60 a second either way.
     platform.SetFrameRateCap(game->InMission() ? 60 : 30);
     platform.Draw(game->scene);
+    platform.Mixer().Synthesise(SYNTH_BUDGET_SECONDS);
     platform.FrameCap();
     if (a.maxSeconds > 0 && now - start > a.maxSeconds) break;
     if (player && player->Finished()) break;

@@ -1,4 +1,4 @@
-// The sound bank: 21 sources; the clips themselves are synthesised by the app from the
+// The sound bank: 24 sources; the clips themselves are synthesised by the app from the
 // recipes in assets/sound (headless runs keep only their lengths).
 #include "content/Game.h"
 #include "ui/SoundManager.h"
@@ -18,10 +18,10 @@ void Game::BuildSounds() {
     float volume;
   };
   const Entry entries[] = {
-      {&sm->menuTheme, "menuTheme", 27.7f, true, true, 0.9f},
-      {&sm->mapTheme, "mapTheme", 21.8f, true, true, 0.9f},
+      {&sm->menuTheme, "menuTheme", 64.6f, true, true, 0.9f},
+      {&sm->mapTheme, "mapTheme", 65.5f, true, true, 0.9f},
       {&sm->click, "click", 0.05f, false, false, 1},
-      {&sm->gameplayTheme, "gameplayTheme", 25.6f, true, true, 0.85f},
+      {&sm->gameplayTheme, "gameplayTheme", 64.0f, true, true, 0.85f},
       {&sm->playerExplode, "playerExplode", 2.2f, false, false, 1},
       {&sm->chopGoingLoop, "chopGoingLoop", 1.2f, false, true, 0.7f},
       {&sm->enemyShootSinger, "enemyShootSinger", 0.12f, false, false, 0.8f},
@@ -29,16 +29,19 @@ void Game::BuildSounds() {
       {&sm->enemyShootRocket, "enemyShootRocket", 0.75f, false, false, 0.9f},
       {&sm->rescue, "rescue", 0.88f, false, false, 1},
       {&sm->getCoin, "getCoin", 0.39f, false, false, 0.9f},
-      {&sm->explodeTower, "explodeTower", 0.8f, false, false, 1},
-      {&sm->enemySmallExplode, "enemySmallExplode", 0.45f, false, false, 1},
+      {&sm->explodeTower, "explodeTower", 0.77f, false, false, 1},
+      {&sm->enemySmallExplode, "enemySmallExplode", 0.4f, false, false, 1},
       {&sm->enemyMediumExplode, "enemyMediumExplode", 1.6f, false, false, 1},
-      {&sm->shootHitEnemy, "shootHitEnemy", 0.05f, false, false, 0.7f},
+      {&sm->shootHitEnemy, "shootHitEnemy", 0.06f, false, false, 0.7f},
       {&sm->victory, "victory", 3.3f, false, false, 1},
       {&sm->levelMapSelect, "levelMapSelect", 0.43f, false, false, 1},
       {&sm->needToUnlock, "needToUnlock", 0.26f, false, false, 1},
       {&sm->nextStep, "nextStep", 0.14f, false, false, 1},
       {&sm->hangarUpdate, "hangarUpdate", 0.45f, false, false, 1},
-      {&sm->takeDamage, "takeDamage", 0.2f, false, false, 0.9f},
+      {&sm->takeDamage, "takeDamage", 0.22f, false, false, 0.9f},
+      {&sm->playerShoot, "playerShoot", 0.06f, false, false, 1},
+      {&sm->lowHealth, "lowHealth", 0.53f, false, false, 0.9f},
+      {&sm->missionFailed, "missionFailed", 3.56f, false, false, 1},
   };
   for (const Entry& e : entries) {
     auto* src = o->AddComponent<AudioSource>();

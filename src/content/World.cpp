@@ -111,14 +111,16 @@ void Game::BuildWorld() {
   }
 
   // ---------------------------------------------------------------- projectiles
+  // The art of a projectile is drawn large, with a glow, to read on a phone; `hit` is the share
+  // of it that hits, which keeps the hit boxes as small as they were.
   auto projectile = [this](std::string name, std::string art, const char* tag, float speed, int damage, int layer,
-                           float ppu) {
+                           float ppu, float hit) {
     const Sprite* sp = sprites.Get(art, ppu);  // looked up once: pools clone these in play
-    return NewTemplate(name, [name, tag, speed, damage, layer, sp](Scene& sc) {
+    return NewTemplate(name, [name, tag, speed, damage, layer, sp, hit](Scene& sc) {
       GameObject* o = sc.CreateObject(name);
       o->tag = tag;
       auto* r = Draw(o, sp, "Projectiles");
-      Box(o, SizeOf(sp) * 0.8f, layer);
+      Box(o, SizeOf(sp) * hit, layer);
       auto* b = o->AddComponent<BulletMoveScript>();
       b->spriteRender = r;
       b->speed = speed;
@@ -126,19 +128,19 @@ void Game::BuildWorld() {
       return o;
     });
   };
-  const Template* enemyBullet =
-      projectile("EnemyBullet", "ebullet", CC::ENEMY_BULLET_TAG, tuning::ENEMY_BULLET_SPEED, 10, LAYER_ENEMY_SHOTS, 90);
-  const Template* rocket =
-      projectile("Rocket", "rocket", CC::ENEMY_ROCKET_TAG, tuning::ROCKET_SPEED, 10, LAYER_ENEMY_SHOTS, 100);
+  const Template* enemyBullet = projectile("EnemyBullet", "ebullet", CC::ENEMY_BULLET_TAG, tuning::ENEMY_BULLET_SPEED,
+                                           10, LAYER_ENEMY_SHOTS, 90, 0.8f / 3.0f);
+  const Template* rocket = projectile("Rocket", "rocket", CC::ENEMY_ROCKET_TAG, tuning::ROCKET_SPEED, 10,
+                                      LAYER_ENEMY_SHOTS, 100, 0.8f / 1.5f);
   std::vector<const Template*> gunBullets, droneBulletTypes;
   for (int i = 0; i < tuning::MAX_GUN; ++i)
     gunBullets.push_back(projectile("PlayerBullet" + std::to_string(i + 1), "pbullet_" + std::to_string(i + 1),
                                     CC::PLAYER_BULLET_TAG, tuning::PLAYER_BULLET_SPEED, tuning::GUN_DAMAGE[i],
-                                    LAYER_PLAYER_SHOTS, 100));
+                                    LAYER_PLAYER_SHOTS, 100, 0.4f));
   for (int i = 0; i < 9; ++i)
     droneBulletTypes.push_back(projectile("DroneBullet" + std::to_string(i + 1), "dbullet_" + std::to_string(1 + i / 3),
                                           CC::PLAYER_MINI_BULLET_TAG, tuning::DRONE_BULLET_SPEED,
-                                          tuning::DRONE_DAMAGE[i], LAYER_PLAYER_SHOTS, 100));
+                                          tuning::DRONE_DAMAGE[i], LAYER_PLAYER_SHOTS, 100, 0.4f));
 
   // ---------------------------------------------------------------- effects and coins
   const Sprite* fireArt = sb.Get("particle_fire");

@@ -5,6 +5,7 @@
 #include "game/GameController.h"
 #include "game/Prefs.h"
 #include "player/PlayerController.h"
+#include "ui/SoundManager.h"
 
 using namespace eng;
 
@@ -67,6 +68,9 @@ Routine GunHandler::Shoot() {
       continue;
     }
     FireOne(bulletTypes[static_cast<size_t>(bulletIndex)]);
+    // Only the helicopter's own gun is heard: the drones would double the rattle.
+    if (auto* s = SoundManager::Instance; s && gameObject->CompareTag(ConstController::PLAYER_TAG))
+      s->playerShoot.Play();
     co_await Wait(fireRateTypes[static_cast<size_t>(rateIndex)]);
   }
 }

@@ -170,6 +170,8 @@ void PlayerController::TakeHit() {
 Routine PlayerController::Die() {
   if (auto* s = Sounds()) {
     s->playerExplode.Play();
+    // The failed mission's sting waits for the blast within its own clip; training has no failure.
+    if (auto* gc = GameController::Instance; gc && gc->mapLevel != 0) s->missionFailed.Play();
     s->chopGoingLoop.Stop();
     s->gameplayTheme.Stop();
   }

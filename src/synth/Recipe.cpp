@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <map>
 #include <sstream>
 
 namespace synth {
 namespace {
 
 const float MAX_SECONDS = 120.0f;
+// Music is held whole while it plays, so a song may not run on for ever.
+const double MAX_SONG_SECONDS = 180.0;
 
 // Walks the recipe line by line; every error carries "file:line:" so a typo in a score is found at once.
 class Parser {
@@ -148,9 +151,9 @@ class Parser {
   }
 
   static bool IsKeyword(const std::string& s) {
-    static const char* WORDS[] = {"effect", "music", "layer",  "instrument", "pattern",  "song",
-                                  "peak",   "loop",  "length", "seed",       "saturate", "tempo",
-                                  "beat",   "swing", "x",      "X",          "o"};
+    static const char* WORDS[] = {"effect", "music", "layer",    "instrument", "pattern", "song",  "section",
+                                  "peak",   "loop",  "length",   "seed",       "level",   "tempo", "beat",
+                                  "swing",  "x",     "saturate", "X",          "o"};
     for (const char* w : WORDS) {
       if (s == w) return true;
     }
@@ -184,6 +187,7 @@ class Parser {
       return true;
     }
     if (key == "saturate") return Count(2, error) && NonNegative(1, recipe_.saturate, error);
+    if (key == "level") return MusicOnly(error) && Count(2, error) && Number(1, recipe_.levelDb, error);
     if (key == "tempo") {
       if (!MusicOnly(error) || !Count(2, error) || !Positive(1, recipe_.tempo, error)) return false;
       if (recipe_.tempo < 20.0f || recipe_.tempo > 400.0f) return Fail("'tempo' is 20 to 400 BPM", error);
@@ -241,6 +245,14 @@ class Parser {
       if (!MusicOnly(error) || !ClosePattern(error)) return false;
       block_ = Block::TOP;
       songLines_.push_back({lineNo_, std::vector<std::string>(tokens_.begin() + 1, tokens_.end())});
+      return true;
+    }
+    if (key == "section") {
+      if (!MusicOnly(error) || !ClosePattern(error)) return false;
+      if (tokens_.size() < 3) return Fail("'section' is 'section NAME ENTRY...'", error);
+      if (IsKeyword(tokens_[1])) return Fail("'" + tokens_[1] + "' is a keyword, not a section name", error);
+      block_ = Block::TOP;
+      sectionLines_.push_back({lineNo_, std::vector<std::string>(tokens_.begin() + 1, tokens_.end())});
       return true;
     }
     if (block_ == Block::LAYER) return LayerLine(error);
@@ -502,45 +514,79 @@ class Parser {
     return true;
   }
 
-  // song entries: PATTERN[^TRANSPOSE][+PATTERN...][*REPEAT]
+  // One entry, PATTERN[^TRANSPOSE][+PATTERN...][*REPEAT] or SECTION[*REPEAT], appended to `out`.
+  bool ParseEntry(const std::string& tokIn, std::vector<SongEntry>& out, std::string& error) {
+    std::string tok = tokIn;
+    int repeat = 1;
+    size_t star = tok.find('*');
+    if (star != std::string::npos) {
+      char* end = nullptr;
+      long r = std::strtol(tok.c_str() + star + 1, &end, 10);
+      if (*end != '\0' || r < 1 || r > 64) return Fail("bad repeat in song entry '" + tokIn + "'", error);
+      repeat = static_cast<int>(r);
+      tok.erase(star);
+    }
+    if (auto it = sections_.find(tok); it != sections_.end()) {
+      for (int i = 0; i < repeat; ++i) out.insert(out.end(), it->second.begin(), it->second.end());
+      return true;
+    }
+    SongEntry entry;
+    size_t pos = 0;
+    while (pos <= tok.size()) {
+      size_t plus = tok.find('+', pos);
+      std::string part = tok.substr(pos, plus == std::string::npos ? std::string::npos : plus - pos);
+      SongPart sp;
+      size_t caret = part.find('^');
+      if (caret != std::string::npos) {
+        char* end = nullptr;
+        long tr = std::strtol(part.c_str() + caret + 1, &end, 10);
+        if (*end != '\0' || caret + 1 == part.size() || tr < -48 || tr > 48)
+          return Fail("bad transpose in song entry '" + tokIn + "'", error);
+        sp.transpose = static_cast<int>(tr);
+        part.erase(caret);
+      }
+      sp.pattern = FindPattern(part);
+      if (sp.pattern < 0) {
+        if (sections_.count(part)) return Fail("section '" + part + "' cannot be combined with '+' or '^'", error);
+        return Fail("song uses unknown pattern '" + part + "'", error);
+      }
+      entry.parts.push_back(sp);
+      if (plus == std::string::npos) break;
+      pos = plus + 1;
+    }
+    for (int i = 0; i < repeat; ++i) out.push_back(entry);
+    return true;
+  }
+
+  // Sections first (a section is a named run of entries; more lines of one name extend it), then
+  // the song, whose entries may name sections.
   bool ParseSong(std::string& error) {
+    for (const auto& sl : sectionLines_) {
+      lineNo_ = sl.first;
+      const std::string& name = sl.second[0];
+      if (FindPattern(name) >= 0) return Fail("'" + name + "' names both a pattern and a section", error);
+      std::vector<SongEntry> entries;
+      for (size_t i = 1; i < sl.second.size(); ++i) {
+        if (sections_.count(sl.second[i])) return Fail("a section is made of patterns, not of sections", error);
+        if (!ParseEntry(sl.second[i], entries, error)) return false;
+      }
+      std::vector<SongEntry>& section = sections_[name];
+      section.insert(section.end(), entries.begin(), entries.end());
+    }
     for (const auto& sl : songLines_) {
       lineNo_ = sl.first;
-      for (const std::string& tokIn : sl.second) {
-        std::string tok = tokIn;
-        int repeat = 1;
-        size_t star = tok.find('*');
-        if (star != std::string::npos) {
-          char* end = nullptr;
-          long r = std::strtol(tok.c_str() + star + 1, &end, 10);
-          if (*end != '\0' || r < 1 || r > 64) return Fail("bad repeat in song entry '" + tokIn + "'", error);
-          repeat = static_cast<int>(r);
-          tok.erase(star);
-        }
-        SongEntry entry;
-        size_t pos = 0;
-        while (pos <= tok.size()) {
-          size_t plus = tok.find('+', pos);
-          std::string part = tok.substr(pos, plus == std::string::npos ? std::string::npos : plus - pos);
-          SongPart sp;
-          size_t caret = part.find('^');
-          if (caret != std::string::npos) {
-            char* end = nullptr;
-            long tr = std::strtol(part.c_str() + caret + 1, &end, 10);
-            if (*end != '\0' || caret + 1 == part.size() || tr < -48 || tr > 48)
-              return Fail("bad transpose in song entry '" + tokIn + "'", error);
-            sp.transpose = static_cast<int>(tr);
-            part.erase(caret);
-          }
-          sp.pattern = FindPattern(part);
-          if (sp.pattern < 0) return Fail("song uses unknown pattern '" + part + "'", error);
-          entry.parts.push_back(sp);
-          if (plus == std::string::npos) break;
-          pos = plus + 1;
-        }
-        for (int i = 0; i < repeat; ++i) recipe_.song.push_back(entry);
+      for (const std::string& tok : sl.second) {
+        if (!ParseEntry(tok, recipe_.song, error)) return false;
       }
     }
+    double steps = 0.0;
+    for (const SongEntry& e : recipe_.song) {
+      int length = 0;
+      for (const SongPart& p : e.parts) length = std::max(length, recipe_.patterns[p.pattern].length);
+      steps += length;
+    }
+    if (steps * 60.0 / (recipe_.tempo * recipe_.stepsPerBeat) > MAX_SONG_SECONDS)
+      return Fail("the song is longer than " + std::to_string(static_cast<int>(MAX_SONG_SECONDS)) + " s", error);
     return true;
   }
 
@@ -565,6 +611,8 @@ class Parser {
   std::vector<Row> rows_;
   int patternLine_ = 0;
   std::vector<std::pair<int, std::vector<std::string>>> songLines_;
+  std::vector<std::pair<int, std::vector<std::string>>> sectionLines_;
+  std::map<std::string, std::vector<SongEntry>> sections_;
 };
 
 }  // namespace

@@ -99,6 +99,7 @@ struct Recipe {
   float length = 0.0f;
   uint32_t seed = 1;
   float saturate = 0.0f;
+  float levelDb = 0.0f;  // music: gain of the whole mix before the master saturation
   float tempo = 120.0f;
   int stepsPerBeat = 4;
   float swing = 0.0f;

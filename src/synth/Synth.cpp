@@ -13,31 +13,13 @@ namespace synth {
 namespace {
 
 // Bump when the renderer changes how a recipe sounds, so cached audio is rendered anew.
-const uint64_t SYNTH_VERSION = 1;
+const uint64_t SYNTH_VERSION = 2;
 const float SILENCE_DB = -80.0f;
 const float CAP_FADE_SECONDS = 0.005f;
 
 struct Bus {
   std::vector<float> left;
   std::vector<float> right;
-
-  void Mix(const std::vector<float>& voice, size_t at, float gain, float pan) {
-    if (voice.empty() || gain == 0.0f) return;
-    if (left.size() < at + voice.size()) {
-      left.resize(at + voice.size(), 0.0f);
-      right.resize(at + voice.size(), 0.0f);
-    }
-    // Constant-power pan keeps a centred voice as loud as a panned one.
-    const float angle = (pan + 1.0f) * 0.785398163f;
-    const float gl = gain * std::cos(angle) * 1.41421356f;
-    const float gr = gain * std::sin(angle) * 1.41421356f;
-    float* l = left.data() + at;
-    float* r = right.data() + at;
-    for (size_t i = 0; i < voice.size(); ++i) {
-      l[i] += voice[i] * gl;
-      r[i] += voice[i] * gr;
-    }
-  }
 };
 
 float DbToGain(float db) {
@@ -132,220 +114,6 @@ bool Finish(const Recipe& r, Bus& bus, size_t loopLength, const std::string& lab
   return true;
 }
 
-bool RenderEffect(const Recipe& r, const std::string& label, Pcm& out, std::string& error) {
-  Bus bus;
-  std::vector<float> voice;
-  for (size_t li = 0; li < r.layers.size(); ++li) {
-    const LayerDef& l = r.layers[li];
-    const size_t noteCount = l.notes.empty() ? 1 : l.notes.size();
-    for (int rep = 0; rep < l.repeatCount; ++rep) {
-      for (size_t k = 0; k < noteCount; ++k) {
-        const float semis = rep * l.repeatSemis + (l.notes.empty() ? 0.0f : l.notes[k]);
-        const double at = l.start + rep * static_cast<double>(l.repeatEvery) + k * static_cast<double>(l.notesEvery);
-        VoiceParams vp;
-        vp.noteFreq = 440.0f;
-        vp.pitchRatio = std::pow(2.0f, semis / 12.0f);
-        vp.gate = l.dur;
-        vp.seed = MixSeed(r.seed, static_cast<uint32_t>(li * 7919 + rep * 131 + k));
-        RenderVoice(l, vp, voice);
-        bus.Mix(voice, ToSamples(at), DbToGain(l.gainDb + rep * l.repeatGainDb), l.pan);
-      }
-    }
-  }
-  return Finish(r, bus, ToSamples(r.length), label, out, error);
-}
-
-// One note of a song as it lands on the bus: its rendered voice, where it starts and its gains.
-struct Hit {
-  const std::vector<float>* voice;
-  size_t at;
-  float gl, gr;
-};
-
-// Songs are tens of seconds of stereo, so the music is never held as one float bus: each stretch
-// of the mix is summed from the notes that sound in it, straight into a small scratch block, and
-// only the final int16 samples are kept. Every sample gets the same additions in the same order
-// as a whole-song bus would, so the output is the same to the last bit.
-class SongMix {
- public:
-  static constexpr size_t BLOCK = 4096;
-
-  SongMix(const std::vector<Hit>& hits, size_t unfolded, size_t length, bool loop)
-      : hits_(hits), unfolded_(unfolded), length_(length), loop_(loop), tail_(2 * BLOCK) {}
-
-  size_t Length() const { return length_; }
-
-  // The finished (loop-folded) mix of frames [a, a + n), n <= BLOCK, into l and r.
-  void Frames(size_t a, size_t n, float* l, float* r) {
-    Sum(a, n, l, r);
-    if (!loop_) return;
-    // What rings past a loop's end is added onto its start, one lap after another.
-    float* tl = tail_.data();
-    float* tr = tail_.data() + BLOCK;
-    for (size_t from = a + length_; from < unfolded_; from += length_) {
-      const size_t m = std::min(n, unfolded_ - from);
-      Sum(from, m, tl, tr);
-      for (size_t i = 0; i < m; ++i) {
-        l[i] += tl[i];
-        r[i] += tr[i];
-      }
-    }
-  }
-
- private:
-  // The unfolded bus over [a, a + n): silence, then every note in the order it was written.
-  void Sum(size_t a, size_t n, float* l, float* r) const {
-    std::fill(l, l + n, 0.0f);
-    std::fill(r, r + n, 0.0f);
-    const size_t b = a + n;
-    for (const Hit& h : hits_) {
-      const size_t hb = h.at + h.voice->size();
-      if (hb <= a || h.at >= b) continue;
-      const size_t lo = std::max(a, h.at), hi = std::min(b, hb);
-      const float* v = h.voice->data() + (lo - h.at);
-      float* dl = l + (lo - a);
-      float* dr = r + (lo - a);
-      for (size_t i = 0; i < hi - lo; ++i) {
-        dl[i] += v[i] * h.gl;
-        dr[i] += v[i] * h.gr;
-      }
-    }
-  }
-
-  const std::vector<Hit>& hits_;
-  size_t unfolded_, length_;
-  bool loop_;
-  std::vector<float> tail_;
-};
-
-// Finish() for a song, a block at a time: the peak, the silent tail of a one-shot, the master
-// saturation and its new peak, then the samples, each pass mixing the song again block by block.
-bool FinishSong(const Recipe& r, SongMix& mix, const std::string& label, Pcm& out, std::string& error) {
-  const size_t BLOCK = SongMix::BLOCK;
-  std::vector<float> scratch(2 * BLOCK);
-  float* l = scratch.data();
-  float* rr = scratch.data() + BLOCK;
-  const size_t length = mix.Length();
-
-  float peak = 0.0f;
-  for (size_t a = 0; a < length; a += BLOCK) {
-    const size_t n = std::min(BLOCK, length - a);
-    mix.Frames(a, n, l, rr);
-    for (size_t i = 0; i < n; ++i) peak = std::max(peak, std::max(std::fabs(l[i]), std::fabs(rr[i])));
-  }
-  // The loudest frame is above the silence floor, so trimming a one-shot's tail keeps that peak.
-  size_t end = length;
-  const float pre = peak > 0.0f ? 1.0f / peak : 0.0f;
-  const float norm = r.saturate > 0.0f ? 1.0f / SoftClip(r.saturate) : 1.0f;
-  auto saturated = [&](float x) { return SoftClip(x * pre * r.saturate) * norm; };
-  float shaped = peak;
-  if (!r.loop || r.saturate > 0.0f) {
-    const float floor = peak * DbToGain(SILENCE_DB);
-    float running = 0.0f, atEnd = 0.0f;
-    size_t lastLoud = 0;
-    for (size_t a = 0; a < length; a += BLOCK) {
-      const size_t n = std::min(BLOCK, length - a);
-      mix.Frames(a, n, l, rr);
-      for (size_t i = 0; i < n; ++i) {
-        if (r.saturate > 0.0f)
-          running = std::max(running, std::max(std::fabs(saturated(l[i])), std::fabs(saturated(rr[i]))));
-        if (!r.loop && (std::fabs(l[i]) > floor || std::fabs(rr[i]) > floor)) {
-          lastLoud = a + i + 1;
-          atEnd = running;
-        }
-      }
-    }
-    if (!r.loop) {
-      end = lastLoud;
-      if (end == 0) peak = 0.0f;
-    }
-    shaped = r.loop ? running : atEnd;
-  }
-  if (peak <= 1e-9f) {
-    error = label + ": renders silence";
-    return false;
-  }
-  if (r.saturate > 0.0f) peak = shaped;
-  const float scale = DbToGain(r.peakDb) / peak * 32767.0f;
-  out = Pcm();
-  out.sampleRate = SAMPLE_RATE;
-  out.channels = 2;
-  out.loop = r.loop;
-  out.samples.resize(end * 2);
-  for (size_t a = 0; a < end; a += BLOCK) {
-    const size_t n = std::min(BLOCK, end - a);
-    mix.Frames(a, n, l, rr);
-    for (size_t i = 0; i < n; ++i) {
-      float x = l[i], y = rr[i];
-      if (r.saturate > 0.0f) {
-        x = saturated(x);
-        y = saturated(y);
-      }
-      const long sl = std::lrint(x * scale);
-      const long sr = std::lrint(y * scale);
-      out.samples[2 * (a + i)] = static_cast<int16_t>(std::clamp(sl, -32767L, 32767L));
-      out.samples[2 * (a + i) + 1] = static_cast<int16_t>(std::clamp(sr, -32767L, 32767L));
-    }
-  }
-  return true;
-}
-
-bool RenderMusic(const Recipe& r, const std::string& label, Pcm& out, std::string& error) {
-  const double stepSeconds = 60.0 / (r.tempo * r.stepsPerBeat);
-  // A song repeats itself a lot: identical notes are rendered once and mixed many times.
-  std::map<uint64_t, std::vector<float>> cache;
-  std::vector<Hit> hits;
-  size_t unfolded = 0;
-  {
-    std::vector<float> voice;
-    int stepAt = 0;
-    for (const SongEntry& e : r.song) {
-      int entryLength = 0;
-      for (const SongPart& part : e.parts) {
-        const PatternDef& p = r.patterns[part.pattern];
-        entryLength = std::max(entryLength, p.length);
-        for (const NoteEvent& ev : p.events) {
-          const InstrumentDef& inst = r.instruments[ev.instrument];
-          const int midi = std::clamp(ev.midi + part.transpose, 0, 127);
-          const int step = stepAt + ev.step;
-          double t = step * stepSeconds;
-          if (step % 2 == 1) t += r.swing * stepSeconds;
-          for (size_t li = 0; li < inst.layers.size(); ++li) {
-            const LayerDef& l = inst.layers[li];
-            const uint64_t key = (static_cast<uint64_t>(ev.instrument) << 40) | (static_cast<uint64_t>(li) << 32) |
-                                 (static_cast<uint64_t>(midi) << 16) | static_cast<uint64_t>(ev.lengthSteps);
-            auto it = cache.find(key);
-            if (it == cache.end()) {
-              VoiceParams vp;
-              vp.noteFreq = MidiToFreq(midi);
-              vp.pitchRatio = 1.0f;
-              vp.gate = static_cast<float>(ev.lengthSteps * stepSeconds);
-              vp.seed = MixSeed(r.seed, static_cast<uint32_t>(key ^ (key >> 29)));
-              RenderVoice(l, vp, voice);
-              it = cache.emplace(key, voice).first;  // copied at its exact size
-            }
-            const float gain = DbToGain(l.gainDb) * ev.velocity;
-            if (it->second.empty() || gain == 0.0f) continue;
-            // Constant-power pan, worked out exactly as Bus::Mix does.
-            const float angle = (l.pan + 1.0f) * 0.785398163f;
-            const size_t at = ToSamples(t);
-            hits.push_back(
-                {&it->second, at, gain * std::cos(angle) * 1.41421356f, gain * std::sin(angle) * 1.41421356f});
-            unfolded = std::max(unfolded, at + it->second.size());
-          }
-        }
-      }
-      stepAt += entryLength;
-    }
-    if (r.loop) {
-      SongMix mix(hits, unfolded, ToSamples(stepAt * stepSeconds), true);
-      return FinishSong(r, mix, label, out, error);
-    }
-  }
-  SongMix mix(hits, unfolded, unfolded, false);
-  return FinishSong(r, mix, label, out, error);
-}
-
 bool ValidName(const std::string& name) {
   if (name.empty()) return false;
   for (char c : name) {
@@ -368,7 +136,444 @@ void PutLe(std::vector<unsigned char>& b, uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) b.push_back(static_cast<unsigned char>((v >> (8 * i)) & 0xFF));
 }
 
+const size_t BLOCK = 1024;
+// A voice heard more than once in a lap is rendered once and kept until its last use there, when
+// it is short: drum hits and short notes repeat a lot, while long pads and melody notes rarely
+// repeat exactly and would hold megabytes.
+const size_t CACHE_FRAMES = SAMPLE_RATE / 4;
+
+// One sounding of a voice in a lap of the clip: where it starts, how long it rings, its gains.
+struct Hit {
+  int def;
+  int64_t at;
+  size_t length;
+  float gl, gr;
+  size_t order;  // mixing order: every sample sums its voices in the same order, however it is sliced
+};
+
+struct VoiceDef {
+  const LayerDef* layer = nullptr;
+  VoiceParams params;
+  size_t length = 0;
+  int perLap = 0;  // soundings in one lap
+  int ahead = 0;   // soundings of the current lap not started yet
+  int live = 0;    // soundings playing now
+  bool cached = false;
+  // A cached voice is rendered as far as its first sounding has got, and kept to its last use.
+  std::vector<float> buffer;
+  std::unique_ptr<Voice> voice;
+  size_t rendered = 0;
+};
+
+struct Playing {
+  size_t hit;
+  int64_t at;                    // where this sounding starts in the clip, laps included
+  uint64_t order;                // lap, then the hit's order
+  std::unique_ptr<Voice> voice;  // null for a cached voice
+};
+
+// Constant-power pan keeps a centred voice as loud as a panned one.
+void PanGains(float gain, float pan, float& gl, float& gr) {
+  const float angle = (pan + 1.0f) * 0.785398163f;
+  gl = gain * std::cos(angle) * 1.41421356f;
+  gr = gain * std::sin(angle) * 1.41421356f;
+}
+
 }  // namespace
+
+struct ClipRender::Impl {
+  Recipe recipe;
+  std::string label;
+  std::vector<VoiceDef> defs;
+  std::vector<Hit> hits;  // one lap, by start
+  size_t nextHit = 0;
+  uint64_t lap = 0;
+  std::vector<Playing> playing;  // by mixing order
+  std::vector<std::unique_ptr<Voice>> spare;
+  size_t total = 0, pos = 0;
+  size_t loopLength = 0;  // effects: what Finish folds; music: one lap
+  size_t keepFrom = 0;    // a loop rendered whole: the laps before this one only warm it up
+  bool ring = false;      // a loop streamed for ever
+  bool done = false, allocated = false;
+  Bus bus;                            // effects
+  std::shared_ptr<PcmStream> stream;  // music
+  float levelGain = 1.0f, peakScale = 1.0f, satNorm = 1.0f;
+  int loudest = 0;
+  float mixPeak = 0.0f;  // music: the mix at its level, before the master
+  size_t lastLoud = 0;
+  std::vector<float> l, r, tmp;
+  size_t scratch = 0, peakScratch = 0;
+
+  void Count(long bytes) {
+    scratch = static_cast<size_t>(static_cast<long>(scratch) + bytes);
+    peakScratch = std::max(peakScratch, scratch);
+  }
+
+  void AddHit(int def, int64_t at, float gain, float pan) {
+    if (gain == 0.0f) return;
+    Hit h{def, at, defs[static_cast<size_t>(def)].length, 0, 0, hits.size()};
+    PanGains(gain, pan, h.gl, h.gr);
+    hits.push_back(h);
+    defs[static_cast<size_t>(def)].perLap++;
+  }
+
+  void PlanEffect() {
+    const Recipe& rc = recipe;
+    for (size_t li = 0; li < rc.layers.size(); ++li) {
+      const LayerDef& ly = rc.layers[li];
+      const size_t noteCount = ly.notes.empty() ? 1 : ly.notes.size();
+      for (int rep = 0; rep < ly.repeatCount; ++rep) {
+        for (size_t k = 0; k < noteCount; ++k) {
+          const float semis = rep * ly.repeatSemis + (ly.notes.empty() ? 0.0f : ly.notes[k]);
+          const double at =
+              ly.start + rep * static_cast<double>(ly.repeatEvery) + k * static_cast<double>(ly.notesEvery);
+          VoiceDef d;
+          d.layer = &ly;
+          d.params.noteFreq = 440.0f;
+          d.params.pitchRatio = std::pow(2.0f, semis / 12.0f);
+          d.params.gate = ly.dur;
+          d.params.seed = MixSeed(rc.seed, static_cast<uint32_t>(li * 7919 + rep * 131 + k));
+          d.length = VoiceLength(ly, d.params);
+          defs.push_back(std::move(d));
+          AddHit(static_cast<int>(defs.size() - 1), static_cast<int64_t>(ToSamples(at)),
+                 DbToGain(ly.gainDb + rep * ly.repeatGainDb), ly.pan);
+        }
+      }
+    }
+    for (const Hit& h : hits) total = std::max(total, static_cast<size_t>(h.at) + h.length);
+    loopLength = ToSamples(rc.length);
+  }
+
+  void PlanMusic() {
+    const Recipe& rc = recipe;
+    const double stepSeconds = 60.0 / (rc.tempo * rc.stepsPerBeat);
+    std::map<uint64_t, int> byKey;
+    int stepAt = 0;
+    for (const SongEntry& e : rc.song) {
+      int entryLength = 0;
+      for (const SongPart& part : e.parts) {
+        const PatternDef& p = rc.patterns[part.pattern];
+        entryLength = std::max(entryLength, p.length);
+        for (const NoteEvent& ev : p.events) {
+          const InstrumentDef& inst = rc.instruments[ev.instrument];
+          const int midi = std::clamp(ev.midi + part.transpose, 0, 127);
+          const int step = stepAt + ev.step;
+          double t = step * stepSeconds;
+          if (step % 2 == 1) t += rc.swing * stepSeconds;
+          for (size_t li = 0; li < inst.layers.size(); ++li) {
+            const LayerDef& ly = inst.layers[li];
+            // A song repeats itself a lot: the same note on the same instrument is one voice.
+            const uint64_t key = (static_cast<uint64_t>(ev.instrument) << 40) | (static_cast<uint64_t>(li) << 32) |
+                                 (static_cast<uint64_t>(midi) << 16) | static_cast<uint64_t>(ev.lengthSteps);
+            auto it = byKey.find(key);
+            if (it == byKey.end()) {
+              VoiceDef d;
+              d.layer = &ly;
+              d.params.noteFreq = MidiToFreq(midi);
+              d.params.pitchRatio = 1.0f;
+              d.params.gate = static_cast<float>(ev.lengthSteps * stepSeconds);
+              d.params.seed = MixSeed(rc.seed, static_cast<uint32_t>(key ^ (key >> 29)));
+              d.length = VoiceLength(ly, d.params);
+              defs.push_back(std::move(d));
+              it = byKey.emplace(key, static_cast<int>(defs.size() - 1)).first;
+            }
+            AddHit(it->second, static_cast<int64_t>(ToSamples(t)), DbToGain(ly.gainDb) * ev.velocity, ly.pan);
+          }
+        }
+      }
+      stepAt += entryLength;
+    }
+    size_t end = 0;
+    for (const Hit& h : hits) end = std::max(end, static_cast<size_t>(h.at) + h.length);
+    if (rc.loop) {
+      // Notes ringing past a loop's end sound over the start of the next lap. Rendered whole, a
+      // loop is rendered until those tails are all in, and the last lap is the clip: it starts as
+      // every lap after the first does, so the seam is seamless.
+      loopLength = ToSamples(stepAt * stepSeconds);
+      const size_t warm = loopLength > 0 && end > loopLength ? (end - 1) / loopLength : 0;
+      keepFrom = warm * loopLength;
+      total = keepFrom + loopLength;
+    } else {
+      total = loopLength = end;
+    }
+    for (VoiceDef& d : defs) d.cached = d.perLap > 1 && d.length <= CACHE_FRAMES;
+
+    levelGain = DbToGain(rc.levelDb);
+    satNorm = rc.saturate > 0.0f ? 1.0f / SoftClip(rc.saturate) : 1.0f;
+    peakScale = DbToGain(rc.peakDb) * 32767.0f;
+    stream = std::make_shared<PcmStream>();
+    stream->loop = rc.loop;
+    stream->frames = loopLength;
+    stream->capacity = loopLength;
+  }
+
+  void Plan() {
+    if (recipe.music)
+      PlanMusic();
+    else
+      PlanEffect();
+    std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.at < b.at; });
+    for (VoiceDef& d : defs) d.ahead = d.perLap;
+    l.resize(BLOCK);
+    r.resize(BLOCK);
+    tmp.resize(BLOCK);
+    done = total == 0;
+  }
+
+  void Allocate() {
+    allocated = true;
+    if (!recipe.music) {
+      bus.left.assign(total, 0.0f);
+      bus.right.assign(total, 0.0f);
+      return;
+    }
+    stream->samples.resize(stream->capacity * 2);
+  }
+
+  std::unique_ptr<Voice> NewVoice() {
+    if (spare.empty()) return std::make_unique<Voice>();
+    std::unique_ptr<Voice> v = std::move(spare.back());
+    spare.pop_back();
+    return v;
+  }
+
+  void Start(size_t index, int64_t at) {
+    const Hit& h = hits[index];
+    VoiceDef& d = defs[static_cast<size_t>(h.def)];
+    d.ahead--;
+    d.live++;
+    Playing p{index, at, lap * hits.size() + h.order, nullptr};
+    if (d.cached) {
+      if (!d.voice) {
+        d.voice = NewVoice();
+        d.voice->Start(*d.layer, d.params);
+        d.buffer.assign(d.length, 0.0f);
+        d.rendered = 0;
+        Count(static_cast<long>(d.buffer.capacity() * sizeof(float)));
+      }
+    } else {
+      p.voice = NewVoice();
+      p.voice->Start(*d.layer, d.params);
+    }
+    // Mixing order is planning order, so a voice started later may still be summed earlier.
+    auto where = std::upper_bound(playing.begin(), playing.end(), p.order,
+                                  [](uint64_t order, const Playing& q) { return order < q.order; });
+    playing.insert(where, std::move(p));
+  }
+
+  // Samples [from, to) of a cached voice, rendered now if no sounding of it has got that far.
+  const float* Cached(VoiceDef& d, size_t from, size_t to) {
+    if (d.rendered < to) {
+      d.voice->Render(d.buffer.data() + d.rendered, to - d.rendered);
+      d.rendered = to;
+    }
+    return d.buffer.data() + from;
+  }
+
+  void Finished(Playing& p) {
+    VoiceDef& d = defs[static_cast<size_t>(hits[p.hit].def)];
+    if (p.voice) spare.push_back(std::move(p.voice));
+    if (--d.live == 0 && d.ahead == 0 && d.voice) {
+      Count(-static_cast<long>(d.buffer.capacity() * sizeof(float)));
+      std::vector<float>().swap(d.buffer);
+      spare.push_back(std::move(d.voice));
+    }
+  }
+
+  void StartUpTo(size_t b) {
+    while (!hits.empty()) {
+      if (nextHit == hits.size()) {
+        if (!recipe.music || !recipe.loop) return;  // an effect's loop is folded whole by Finish
+        nextHit = 0;                                // the next lap
+        ++lap;
+        for (VoiceDef& d : defs) d.ahead = d.perLap;
+      }
+      const int64_t at = hits[nextHit].at + static_cast<int64_t>(lap * loopLength);
+      if (at >= static_cast<int64_t>(b)) return;
+      Start(nextHit++, at);
+    }
+  }
+
+  void Block(size_t n) {
+    const size_t a = pos, b = pos + n;
+    StartUpTo(b);
+    std::fill(l.begin(), l.begin() + static_cast<long>(n), 0.0f);
+    std::fill(r.begin(), r.begin() + static_cast<long>(n), 0.0f);
+    for (Playing& p : playing) {
+      const Hit& h = hits[p.hit];
+      const int64_t end = p.at + static_cast<int64_t>(h.length);
+      const size_t lo = static_cast<size_t>(std::max<int64_t>(static_cast<int64_t>(a), p.at));
+      const size_t hi = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(b), end));
+      if (hi <= lo) continue;
+      const float* v = nullptr;
+      if (p.voice) {
+        p.voice->Render(tmp.data(), hi - lo);
+        v = tmp.data();
+      } else {
+        const size_t from = lo - static_cast<size_t>(p.at);
+        v = Cached(defs[static_cast<size_t>(h.def)], from, from + (hi - lo));
+      }
+      float* dl = l.data() + (lo - a);
+      float* dr = r.data() + (lo - a);
+      for (size_t i = 0; i < hi - lo; ++i) {
+        dl[i] += v[i] * h.gl;
+        dr[i] += v[i] * h.gr;
+      }
+    }
+    size_t kept = 0;
+    for (size_t i = 0; i < playing.size(); ++i) {
+      if (playing[i].at + static_cast<int64_t>(hits[playing[i].hit].length) <= static_cast<int64_t>(b))
+        Finished(playing[i]);
+      else
+        playing[kept++] = std::move(playing[i]);
+    }
+    playing.resize(kept);
+    if (recipe.music) {
+      Master(a, n);
+    } else {
+      std::copy(l.begin(), l.begin() + static_cast<long>(n), bus.left.begin() + static_cast<long>(a));
+      std::copy(r.begin(), r.begin() + static_cast<long>(n), bus.right.begin() + static_cast<long>(a));
+    }
+    pos = b;
+    if (recipe.music) stream->written.store(pos, std::memory_order_release);
+  }
+
+  // Music is not scaled to its peak (that would take a second pass over the whole song): the mix
+  // is set by the recipe's `level`, softly saturated, and a mix at full level lands on `peak`.
+  void Master(size_t a, size_t n) {
+    const float sat = recipe.saturate;
+    const size_t capacity = stream->capacity;
+    for (size_t i = 0; i < n; ++i) {
+      const size_t f = a + i;
+      float x = l[i] * levelGain, y = r[i] * levelGain;
+      const bool kept = f >= keepFrom;
+      if (kept) {
+        mixPeak = std::max(mixPeak, std::max(std::fabs(x), std::fabs(y)));
+        if (std::fabs(x) > 1e-4f || std::fabs(y) > 1e-4f) lastLoud = f + 1;
+      }
+      if (sat > 0.0f) {
+        x = SoftClip(x * sat) * satNorm;
+        y = SoftClip(y * sat) * satNorm;
+      }
+      const long sl = std::clamp(std::lrint(x * peakScale), -32767L, 32767L);
+      const long sr = std::clamp(std::lrint(y * peakScale), -32767L, 32767L);
+      if (kept) loudest = std::max(loudest, static_cast<int>(std::max(std::labs(sl), std::labs(sr))));
+      int16_t* out = &stream->samples[2 * (f % capacity)];
+      out[0] = static_cast<int16_t>(sl);
+      out[1] = static_cast<int16_t>(sr);
+    }
+  }
+};
+
+ClipRender::ClipRender() = default;
+ClipRender::~ClipRender() = default;
+ClipRender::ClipRender(ClipRender&&) noexcept = default;
+ClipRender& ClipRender::operator=(ClipRender&&) noexcept = default;
+
+bool ClipRender::BeginText(const std::string& text, const std::string& fileLabel, std::string& error) {
+  impl_ = std::make_unique<Impl>();
+  impl_->label = fileLabel;
+  if (!ParseRecipe(text, fileLabel, impl_->recipe, error)) {
+    impl_.reset();
+    return false;
+  }
+  impl_->Plan();
+  return true;
+}
+
+bool ClipRender::RenderAhead(size_t ringFrames) {
+  if (!impl_ || !impl_->recipe.music || !impl_->recipe.loop || impl_->allocated || ringFrames == 0) return false;
+  Impl& m = *impl_;
+  m.ring = true;
+  m.keepFrom = 0;
+  m.total = SIZE_MAX;
+  m.stream->capacity = ringFrames;
+  return true;
+}
+
+size_t ClipRender::Render(size_t frames) {
+  if (!impl_ || impl_->done) return 0;
+  Impl& m = *impl_;
+  if (!m.allocated) m.Allocate();
+  size_t rendered = 0;
+  while (rendered < frames && m.pos < m.total) {
+    size_t n = std::min({BLOCK, frames - rendered, m.total - m.pos});
+    if (m.ring) {
+      // Never further ahead of the player than the ring holds.
+      const size_t played = m.stream->played.load(std::memory_order_acquire);
+      n = std::min(n, played + m.stream->capacity - std::min(m.pos, played + m.stream->capacity));
+      if (n == 0) break;
+    }
+    m.Block(n);
+    rendered += n;
+  }
+  if (m.pos >= m.total) {
+    m.done = true;
+    m.playing.clear();
+    m.spare.clear();
+    m.defs.clear();
+    m.scratch = 0;
+  }
+  return rendered;
+}
+
+bool ClipRender::Done() const {
+  return !impl_ || impl_->done;
+}
+bool ClipRender::Music() const {
+  return impl_ && impl_->recipe.music;
+}
+bool ClipRender::Loop() const {
+  return impl_ && impl_->recipe.loop;
+}
+size_t ClipRender::Frames() const {
+  return impl_ ? impl_->total : 0;
+}
+size_t ClipRender::FramesDone() const {
+  return impl_ ? impl_->pos : 0;
+}
+std::shared_ptr<PcmStream> ClipRender::Stream() const {
+  return impl_ ? impl_->stream : nullptr;
+}
+size_t ClipRender::ScratchBytes() const {
+  return impl_ ? impl_->scratch : 0;
+}
+size_t ClipRender::PeakScratchBytes() const {
+  return impl_ ? impl_->peakScratch : 0;
+}
+float ClipRender::MixPeakDb() const {
+  return 20.0f * std::log10(std::max(impl_ ? impl_->mixPeak : 0.0f, 1e-9f));
+}
+float ClipRender::PeakDb() const {
+  const int peak = impl_ ? impl_->loudest : 0;
+  return 20.0f * std::log10(std::max(peak, 1) / 32768.0f);
+}
+
+bool ClipRender::Take(Pcm& out, std::string& error) {
+  if (!impl_) {
+    error = "nothing was rendered";
+    return false;
+  }
+  Impl& m = *impl_;
+  if (!m.done) {
+    error = m.label + (m.ring ? ": a loop rendered ahead never ends" : ": not rendered yet");
+    return false;
+  }
+  if (!m.recipe.music) return Finish(m.recipe, m.bus, m.loopLength, m.label, out, error);
+  if (m.loudest == 0 || (!m.recipe.loop && m.lastLoud == 0)) {
+    error = m.label + ": renders silence";
+    return false;
+  }
+  out = Pcm();
+  out.sampleRate = SAMPLE_RATE;
+  out.channels = 2;
+  out.loop = m.recipe.loop;
+  // A one-shot ends with its last sound; a loop is its last lap, which the ring holds in order.
+  const size_t frames = m.recipe.loop ? m.loopLength : m.lastLoud;
+  out.samples.assign(m.stream->samples.begin(), m.stream->samples.begin() + static_cast<long>(2 * frames));
+  m.stream.reset();
+  return true;
+}
 
 float Pcm::Seconds() const {
   if (sampleRate <= 0 || channels <= 0) return 0.0f;
@@ -377,10 +582,10 @@ float Pcm::Seconds() const {
 
 const std::vector<std::string>& ClipNames() {
   static const std::vector<std::string> NAMES = {
-      "menuTheme",         "mapTheme",           "gameplayTheme",    "click",   "playerExplode",  "chopGoingLoop",
-      "enemyShootSinger",  "enemyShootSpread",   "enemyShootRocket", "rescue",  "getCoin",        "explodeTower",
-      "enemySmallExplode", "enemyMediumExplode", "shootHitEnemy",    "victory", "levelMapSelect", "needToUnlock",
-      "nextStep",          "hangarUpdate",       "takeDamage"};
+      "menuTheme",         "mapTheme",           "gameplayTheme",    "click",       "playerExplode",  "chopGoingLoop",
+      "enemyShootSinger",  "enemyShootSpread",   "enemyShootRocket", "rescue",      "getCoin",        "explodeTower",
+      "enemySmallExplode", "enemyMediumExplode", "shootHitEnemy",    "victory",     "levelMapSelect", "needToUnlock",
+      "nextStep",          "hangarUpdate",       "takeDamage",       "playerShoot", "lowHealth",      "missionFailed"};
   return NAMES;
 }
 
@@ -394,13 +599,8 @@ std::string RecipePath(const std::string& name, const std::string& assetsDir) {
   return nested;
 }
 
-bool RenderText(const std::string& text, const std::string& fileLabel, Pcm& out, std::string& error) {
-  Recipe recipe;
-  if (!ParseRecipe(text, fileLabel, recipe, error)) return false;
-  return recipe.music ? RenderMusic(recipe, fileLabel, out, error) : RenderEffect(recipe, fileLabel, out, error);
-}
-
-bool Render(const std::string& name, const std::string& assetsDir, Pcm& out, std::string& error) {
+bool ClipRender::Begin(const std::string& name, const std::string& assetsDir, std::string& error) {
+  impl_.reset();
   if (!ValidName(name)) {
     error = "'" + name + "' is not a clip name (letters, digits, _ and - only)";
     return false;
@@ -411,7 +611,23 @@ bool Render(const std::string& name, const std::string& assetsDir, Pcm& out, std
     error = path + ":0: cannot open the recipe of '" + name + "'";
     return false;
   }
-  return RenderText(text, path, out, error);
+  return BeginText(text, path, error);
+}
+
+bool RenderText(const std::string& text, const std::string& fileLabel, Pcm& out, std::string& error) {
+  ClipRender job;
+  if (!job.BeginText(text, fileLabel, error)) return false;
+  while (job.Render(SIZE_MAX) > 0) {
+  }
+  return job.Take(out, error);
+}
+
+bool Render(const std::string& name, const std::string& assetsDir, Pcm& out, std::string& error) {
+  ClipRender job;
+  if (!job.Begin(name, assetsDir, error)) return false;
+  while (job.Render(SIZE_MAX) > 0) {
+  }
+  return job.Take(out, error);
 }
 
 uint64_t RecipeHash(const std::string& name, const std::string& assetsDir) {

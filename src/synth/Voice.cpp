@@ -43,95 +43,6 @@ inline float PolyBlep(double t, double dt) {
   return 0.0f;
 }
 
-struct Glide {
-  double value = 0.0;
-  double target = 0.0;
-  double step = 0.0;
-  int remaining = 0;
-  bool exponential = true;
-
-  void Init(double from, double to, double seconds, bool exp) {
-    value = from;
-    target = to;
-    exponential = exp && from > 0.0 && to > 0.0;
-    remaining = static_cast<int>(seconds * SAMPLE_RATE);
-    if (remaining <= 0 || from == to) {
-      value = to;
-      remaining = 0;
-      return;
-    }
-    step = exponential ? std::pow(to / from, 1.0 / remaining) : (to - from) / remaining;
-  }
-  // Advances by n samples and returns the value before the advance.
-  double Next(int n = 1) {
-    const double v = value;
-    if (remaining > 0) {
-      const int k = std::min(n, remaining);
-      value = exponential ? value * std::pow(step, k) : value + step * k;
-      remaining -= k;
-      if (remaining == 0) value = target;
-    }
-    return v;
-  }
-  bool Moving() const { return remaining > 0; }
-};
-
-struct Filter {
-  FilterType type = FilterType::LOWPASS;
-  float q = 0.707f;
-  Glide cutoff;
-  float b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
-  float z1 = 0, z2 = 0;
-  float onePole = 0;
-
-  void Set(double fc) {
-    fc = std::clamp(fc, 10.0, 0.45 * SAMPLE_RATE);
-    if (type == FilterType::LOWPASS1 || type == FilterType::HIGHPASS1) {
-      onePole = static_cast<float>(1.0 - std::exp(-6.283185307179586 * fc / SAMPLE_RATE));
-      return;
-    }
-    // Biquads from the well-known audio EQ cookbook formulas.
-    const double w0 = 6.283185307179586 * fc / SAMPLE_RATE;
-    const double cw = std::cos(w0);
-    const double alpha = std::sin(w0) / (2.0 * q);
-    const double a0 = 1.0 + alpha;
-    double nb0 = 0, nb1 = 0, nb2 = 0;
-    if (type == FilterType::LOWPASS) {
-      nb0 = (1.0 - cw) / 2.0;
-      nb1 = 1.0 - cw;
-      nb2 = nb0;
-    } else if (type == FilterType::HIGHPASS) {
-      nb0 = (1.0 + cw) / 2.0;
-      nb1 = -(1.0 + cw);
-      nb2 = nb0;
-    } else {
-      nb0 = alpha;
-      nb1 = 0.0;
-      nb2 = -alpha;
-    }
-    b0 = static_cast<float>(nb0 / a0);
-    b1 = static_cast<float>(nb1 / a0);
-    b2 = static_cast<float>(nb2 / a0);
-    a1 = static_cast<float>(-2.0 * cw / a0);
-    a2 = static_cast<float>((1.0 - alpha) / a0);
-  }
-
-  inline float Process(float x) {
-    if (type == FilterType::LOWPASS1) {
-      z1 += onePole * (x - z1);
-      return z1;
-    }
-    if (type == FilterType::HIGHPASS1) {
-      z1 += onePole * (x - z1);
-      return x - z1;
-    }
-    const float y = b0 * x + z1;
-    z1 = b1 * x - a1 * y + z2;
-    z2 = b2 * x - a2 * y;
-    return y;
-  }
-};
-
 inline uint32_t XorShift(uint32_t& s) {
   s ^= s << 13;
   s ^= s >> 17;
@@ -143,91 +54,204 @@ inline float NoiseSample(uint32_t& s) {
   return static_cast<float>(static_cast<int32_t>(XorShift(s))) * (1.0f / 2147483648.0f);
 }
 
+size_t DryLength(const LayerDef& l, const VoiceParams& vp) {
+  const double gate = std::max(0.0f, vp.gate);
+  const double envSeconds = l.env.perc ? l.env.attack + l.env.decay : gate + l.env.release;
+  return static_cast<size_t>(std::min<double>(envSeconds, MAX_VOICE_SECONDS) * SAMPLE_RATE) + 1;
+}
+
+size_t EchoSamples(const LayerDef& l) {
+  if (l.echoTime <= 0.0f || l.echoFeedback <= 0.0f) return 0;
+  return static_cast<size_t>(l.echoTime * static_cast<double>(SAMPLE_RATE));
+}
+
+size_t EchoTail(const LayerDef& l) {
+  const size_t echoSamples = EchoSamples(l);
+  if (echoSamples == 0) return 0;
+  // Repeats until they are 50 dB down.
+  const int repeats = static_cast<int>(std::ceil(std::log(0.003) / std::log(l.echoFeedback)));
+  return echoSamples * static_cast<size_t>(std::max(1, repeats));
+}
+
 }  // namespace
+
+void Voice::Glide::Init(double from, double to, double seconds, bool exp) {
+  value = from;
+  target = to;
+  exponential = exp && from > 0.0 && to > 0.0;
+  remaining = static_cast<int>(seconds * SAMPLE_RATE);
+  if (remaining <= 0 || from == to) {
+    value = to;
+    remaining = 0;
+    return;
+  }
+  step = exponential ? std::pow(to / from, 1.0 / remaining) : (to - from) / remaining;
+}
+
+// Advances by n samples and returns the value before the advance.
+double Voice::Glide::Next(int n) {
+  const double v = value;
+  if (remaining > 0) {
+    const int k = std::min(n, remaining);
+    value = exponential ? value * std::pow(step, k) : value + step * k;
+    remaining -= k;
+    if (remaining == 0) value = target;
+  }
+  return v;
+}
+
+void Voice::Filter::Set(double fc) {
+  fc = std::clamp(fc, 10.0, 0.45 * SAMPLE_RATE);
+  if (type == FilterType::LOWPASS1 || type == FilterType::HIGHPASS1) {
+    onePole = static_cast<float>(1.0 - std::exp(-6.283185307179586 * fc / SAMPLE_RATE));
+    return;
+  }
+  // Biquads from the well-known audio EQ cookbook formulas.
+  const double w0 = 6.283185307179586 * fc / SAMPLE_RATE;
+  const double cw = std::cos(w0);
+  const double alpha = std::sin(w0) / (2.0 * q);
+  const double a0 = 1.0 + alpha;
+  double nb0 = 0, nb1 = 0, nb2 = 0;
+  if (type == FilterType::LOWPASS) {
+    nb0 = (1.0 - cw) / 2.0;
+    nb1 = 1.0 - cw;
+    nb2 = nb0;
+  } else if (type == FilterType::HIGHPASS) {
+    nb0 = (1.0 + cw) / 2.0;
+    nb1 = -(1.0 + cw);
+    nb2 = nb0;
+  } else {
+    nb0 = alpha;
+    nb1 = 0.0;
+    nb2 = -alpha;
+  }
+  b0 = static_cast<float>(nb0 / a0);
+  b1 = static_cast<float>(nb1 / a0);
+  b2 = static_cast<float>(nb2 / a0);
+  a1 = static_cast<float>(-2.0 * cw / a0);
+  a2 = static_cast<float>((1.0 - alpha) / a0);
+}
+
+inline float Voice::Filter::Process(float x) {
+  if (type == FilterType::LOWPASS1) {
+    z1 += onePole * (x - z1);
+    return z1;
+  }
+  if (type == FilterType::HIGHPASS1) {
+    z1 += onePole * (x - z1);
+    return x - z1;
+  }
+  const float y = b0 * x + z1;
+  z1 = b1 * x - a1 * y + z2;
+  z2 = b2 * x - a2 * y;
+  return y;
+}
 
 float MidiToFreq(int midi) {
   return 440.0f * std::pow(2.0f, (midi - 69) / 12.0f);
 }
 
-void RenderVoice(const LayerDef& l, const VoiceParams& vp, std::vector<float>& out) {
-  const float* sine = SineTable().data();
+size_t VoiceLength(const LayerDef& layer, const VoiceParams& params) {
+  return DryLength(layer, params) + EchoTail(layer);
+}
+
+void Voice::Start(const LayerDef& l, const VoiceParams& vp) {
+  layer_ = &l;
   const double sr = SAMPLE_RATE;
   const EnvDef& env = l.env;
-  const double gate = std::max(0.0f, vp.gate);
-  const double envSeconds = env.perc ? env.attack + env.decay : gate + env.release;
-  const size_t n = static_cast<size_t>(std::min<double>(envSeconds, MAX_VOICE_SECONDS) * sr) + 1;
-  size_t echoSamples = 0;
-  size_t echoTail = 0;
-  if (l.echoTime > 0.0f && l.echoFeedback > 0.0f) {
-    echoSamples = static_cast<size_t>(l.echoTime * sr);
-    // Repeats until they are 50 dB down.
-    const int repeats = static_cast<int>(std::ceil(std::log(0.003) / std::log(l.echoFeedback)));
-    echoTail = echoSamples * static_cast<size_t>(std::max(1, repeats));
-  }
-  out.assign(n + echoTail, 0.0f);
+  dryLength_ = DryLength(l, vp);
+  length_ = dryLength_ + EchoTail(l);
+  pos_ = 0;
 
-  Glide pitch;
   if (l.hasFreq)
-    pitch.Init(l.freq.from * vp.pitchRatio, l.freq.to * vp.pitchRatio, l.freq.time, l.freq.exponential);
+    pitch_.Init(l.freq.from * vp.pitchRatio, l.freq.to * vp.pitchRatio, l.freq.time, l.freq.exponential);
   else
-    pitch.Init(vp.noteFreq * vp.pitchRatio, vp.noteFreq * vp.pitchRatio, 0.0, true);
-  Glide bend;
-  bend.Init(std::pow(2.0, l.bendSemis / 12.0), 1.0, l.bendTime, true);
+    pitch_.Init(vp.noteFreq * vp.pitchRatio, vp.noteFreq * vp.pitchRatio, 0.0, true);
+  bend_.Init(std::pow(2.0, l.bendSemis / 12.0), 1.0, l.bendTime, true);
 
-  Filter filters[4];
-  const size_t filterCount = std::min<size_t>(l.filters.size(), 4);
-  bool anySweep = false;
-  for (size_t f = 0; f < filterCount; ++f) {
-    filters[f].type = l.filters[f].type;
-    filters[f].q = l.filters[f].q;
-    filters[f].cutoff.Init(l.filters[f].cutoff.from, l.filters[f].cutoff.to, l.filters[f].cutoff.time,
-                           l.filters[f].cutoff.exponential);
-    filters[f].Set(filters[f].cutoff.value);
-    anySweep = anySweep || filters[f].cutoff.Moving();
+  filterCount_ = std::min<size_t>(l.filters.size(), 4);
+  anySweep_ = false;
+  for (size_t f = 0; f < filterCount_; ++f) {
+    filters_[f] = Filter();
+    filters_[f].type = l.filters[f].type;
+    filters_[f].q = l.filters[f].q;
+    filters_[f].cutoff.Init(l.filters[f].cutoff.from, l.filters[f].cutoff.to, l.filters[f].cutoff.time,
+                            l.filters[f].cutoff.exponential);
+    filters_[f].Set(filters_[f].cutoff.value);
+    anySweep_ = anySweep_ || filters_[f].cutoff.Moving();
   }
 
-  const double vibInc = l.vibratoRate / sr;
-  const double vibDepth = std::pow(2.0, l.vibratoSemis / 12.0) - 1.0;
-  const double tremInc = l.tremoloRate / sr;
-  const double detune = l.detuneCents > 0.0f ? std::pow(2.0, l.detuneCents / 1200.0) : 1.0;
-  const bool twoOsc = l.detuneCents > 0.0f && l.wave != Wave::NOISE;
-  const float driveGain = l.drive;
-  const float driveNorm = l.drive > 0.0f ? 1.0f / SoftClip(l.drive) : 1.0f;
-  const float crushSteps = static_cast<float>(l.crush);
+  vibInc_ = l.vibratoRate / sr;
+  vibDepth_ = std::pow(2.0, l.vibratoSemis / 12.0) - 1.0;
+  tremInc_ = l.tremoloRate / sr;
+  detune_ = l.detuneCents > 0.0f ? std::pow(2.0, l.detuneCents / 1200.0) : 1.0;
+  twoOsc_ = l.detuneCents > 0.0f && l.wave != Wave::NOISE;
+  driveNorm_ = l.drive > 0.0f ? 1.0f / SoftClip(l.drive) : 1.0f;
 
-  // Envelope, advanced per sample.
-  const double attackS = env.attack * sr;
-  const double decayS = env.decay * sr;
-  const double gateS = gate * sr;
-  const double releaseS = env.release * sr;
-  const double percMul = env.perc ? std::exp(-LN_1000 / std::max(1.0, decayS)) : 1.0;
-  double percLevel = 1.0;
+  attackS_ = env.attack * sr;
+  decayS_ = env.decay * sr;
+  gateS_ = std::max(0.0f, vp.gate) * sr;
+  releaseS_ = env.release * sr;
+  percMul_ = env.perc ? std::exp(-LN_1000 / std::max(1.0, decayS_)) : 1.0;
+  percLevel_ = 1.0;
+  invAttack_ = attackS_ > 0.0 ? 1.0 / attackS_ : 0.0;
+  invDecay_ = decayS_ > 0.0 ? 1.0 / decayS_ : 0.0;
+  invRelease_ = releaseS_ > 0.0 ? 1.0 / releaseS_ : 0.0;
+  if (gateS_ < attackS_)
+    gateLevel_ = gateS_ * invAttack_;
+  else if (gateS_ < attackS_ + decayS_)
+    gateLevel_ = 1.0 - (1.0 - env.sustain) * (gateS_ - attackS_) * invDecay_;
+  else
+    gateLevel_ = env.sustain;
 
-  uint32_t rng = vp.seed | 1u;
-  float held = NoiseSample(rng);
-  double phase = 0.0, phase2 = 0.37, vibPhase = 0.0, tremPhase = 0.0;
+  rng_ = vp.seed | 1u;
+  held_ = NoiseSample(rng_);
+  phase_ = 0.0;
+  phase2_ = 0.37;
+  vibPhase_ = 0.0;
+  tremPhase_ = 0.0;
+  echo_.assign(EchoSamples(l), 0.0f);
+  echoAt_ = 0;
+}
+
+void Voice::Render(float* out, size_t n) {
+  const LayerDef& l = *layer_;
+  const EnvDef& env = l.env;
+  const float* sine = SineTable().data();
+  const double sr = SAMPLE_RATE;
   const double nyquistGuard = 0.45 * sr;
   const double invSr = 1.0 / sr;
-  const double invAttack = attackS > 0.0 ? 1.0 / attackS : 0.0;
-  const double invDecay = decayS > 0.0 ? 1.0 / decayS : 0.0;
-  const double invRelease = releaseS > 0.0 ? 1.0 / releaseS : 0.0;
+  const float driveGain = l.drive;
+  const float driveNorm = driveNorm_;
+  const float crushSteps = static_cast<float>(l.crush);
+  const double attackS = attackS_, decayS = decayS_, gateS = gateS_, releaseS = releaseS_;
+  const double invAttack = invAttack_, invDecay = invDecay_, invRelease = invRelease_;
+  const double percMul = percMul_, gateLevel = gateLevel_;
+  const double vibInc = vibInc_, vibDepth = vibDepth_, tremInc = tremInc_, detune = detune_;
+  const bool twoOsc = twoOsc_;
+  double percLevel = percLevel_;
+  double phase = phase_, phase2 = phase2_, vibPhase = vibPhase_, tremPhase = tremPhase_;
+  uint32_t rng = rng_;
+  float held = held_;
   auto adsrBeforeGate = [&](double t) {
     if (t < attackS) return t * invAttack;
     if (t < attackS + decayS) return 1.0 - (1.0 - env.sustain) * (t - attackS) * invDecay;
     return static_cast<double>(env.sustain);
   };
-  const double gateLevel = adsrBeforeGate(gateS);
 
-  for (size_t i = 0; i < n; ++i) {
-    if (anySweep && i % FILTER_UPDATE == 0) {
-      for (size_t f = 0; f < filterCount; ++f) {
-        if (filters[f].cutoff.Moving()) {
-          filters[f].cutoff.Next(FILTER_UPDATE);
-          filters[f].Set(filters[f].cutoff.value);
+  const size_t end = pos_ + n;
+  const size_t dryEnd = std::min(end, dryLength_);
+  size_t k = 0;
+  for (size_t i = pos_; i < dryEnd; ++i, ++k) {
+    if (anySweep_ && i % FILTER_UPDATE == 0) {
+      for (size_t f = 0; f < filterCount_; ++f) {
+        if (filters_[f].cutoff.Moving()) {
+          filters_[f].cutoff.Next(FILTER_UPDATE);
+          filters_[f].Set(filters_[f].cutoff.value);
         }
       }
     }
-    double freq = pitch.Next() * bend.Next();
+    double freq = pitch_.Next() * bend_.Next();
     if (vibDepth > 0.0) {
       freq *= 1.0 + vibDepth * TableSin(sine, vibPhase);
       vibPhase += vibInc;
@@ -280,7 +304,7 @@ void RenderVoice(const LayerDef& l, const VoiceParams& vp, std::vector<float>& o
       if (l.wave == Wave::NOISE) held = NoiseSample(rng);
     }
 
-    for (size_t f = 0; f < filterCount; ++f) s = filters[f].Process(s);
+    for (size_t f = 0; f < filterCount_; ++f) s = filters_[f].Process(s);
 
     double level;
     const double t = static_cast<double>(i);
@@ -305,11 +329,38 @@ void RenderVoice(const LayerDef& l, const VoiceParams& vp, std::vector<float>& o
     s *= static_cast<float>(level);
     if (driveGain > 0.0f) s = SoftClip(s * driveGain) * driveNorm;
     if (crushSteps > 0.0f) s = std::round(s * crushSteps) / crushSteps;
-    out[i] = s;
+    out[k] = s;
   }
-  if (echoSamples > 0) {
-    for (size_t i = echoSamples; i < out.size(); ++i) out[i] += l.echoFeedback * out[i - echoSamples];
+  for (; k < n; ++k) out[k] = 0.0f;  // past the dry voice only its echo is heard
+
+  if (!echo_.empty()) {
+    const size_t e = echo_.size();
+    const float fb = l.echoFeedback;
+    size_t at = echoAt_;
+    for (size_t j = 0, i = pos_; j < n; ++j, ++i) {
+      // echo_[at] holds what the voice put out one delay ago.
+      if (i >= e) out[j] += fb * echo_[at];
+      echo_[at] = out[j];
+      if (++at == e) at = 0;
+    }
+    echoAt_ = at;
   }
+
+  percLevel_ = percLevel;
+  phase_ = phase;
+  phase2_ = phase2;
+  vibPhase_ = vibPhase;
+  tremPhase_ = tremPhase;
+  rng_ = rng;
+  held_ = held;
+  pos_ = end;
+}
+
+void RenderVoice(const LayerDef& layer, const VoiceParams& params, std::vector<float>& out) {
+  Voice v;
+  v.Start(layer, params);
+  out.assign(v.Length(), 0.0f);
+  v.Render(out.data(), out.size());
 }
 
 }  // namespace synth

@@ -58,7 +58,10 @@ SoundManager::SoundManager() {
                         &needToUnlock,
                         &nextStep,
                         &hangarUpdate,
-                        &takeDamage};
+                        &takeDamage,
+                        &playerShoot,
+                        &lowHealth,
+                        &missionFailed};
   for (SoundSource* s : all) s->owner_ = this;
   // The three themes answer to the music setting; everything else is an effect.
   menuTheme.isMusic = true;

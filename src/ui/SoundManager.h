@@ -69,6 +69,10 @@ class SoundManager : public eng::Behaviour {
   SoundSource nextStep;
   SoundSource hangarUpdate;
   SoundSource takeDamage;
+  // Beyond the classic bank: the player's own gun, the low hit points warning and a failed mission.
+  SoundSource playerShoot;
+  SoundSource lowHealth;
+  SoundSource missionFailed;
 
   SoundManager();
   SoundManager(const SoundManager&) = delete;

@@ -1,6 +1,7 @@
 // Rotorstrike in a phone's browser: the same game as the desktop window, driven by the page's
 // animation frames instead of a loop of our own. The data folder lives in IndexedDB; sounds are
-// synthesised a clip per frame once the home screen is up, since there is no thread to spare.
+// synthesised in slices within a few milliseconds of each frame once the home screen is up, since
+// there is no thread to spare.
 #include <SDL.h>
 #include <emscripten.h>
 #include <emscripten/html5.h>
@@ -26,6 +27,9 @@ namespace {
 
 constexpr const char* DATA_DIR = "/data";
 constexpr const char* ASSETS_DIR = "/assets";
+// How much of each frame synthesis may take (3 ms): a phone keeps its frame rate while the
+// effects and the theme in play are rendered.
+constexpr double SYNTH_BUDGET_SECONDS = 0.003;
 
 double Now() {
   return emscripten_get_now() / 1000.0;
@@ -35,8 +39,6 @@ struct WebApp {
   eng::SdlPlatform platform;
   web::WebFileSystem files{eng::RealFileSystem()};
   std::unique_ptr<Game> game;
-  std::vector<std::string> clipNames;
-  size_t nextClip = 0;
   double last = 0, acc = 0;
   long frames = 0;
   bool hidden = false;
@@ -89,18 +91,9 @@ const char* OnUnload(int, const void*, void*) {
   return nullptr;  // no "leave this page?" question
 }
 
-// One sound a frame, after the first frame has shown the home screen.
-void RenderNextClip() {
-  if (app->frames < 1 || app->nextClip >= app->clipNames.size()) return;
-  const std::string& name = app->clipNames[app->nextClip++];
-  synth::Pcm pcm;
-  std::string err;
-  if (synth::Render(name, ASSETS_DIR, pcm, err)) {
-    if (!pcm.samples.empty()) app->platform.Mixer().RegisterClip(name, pcm.samples.data(), pcm.samples.size() / 2);
-  } else {
-    std::fprintf(stderr, "sound: %s\n", err.c_str());
-  }
-  if (app->nextClip == app->clipNames.size()) app->platform.Mixer().ExpectClips(false);
+// A slice of synthesis a frame, after the first frame has shown the home screen.
+void SynthesiseSounds() {
+  if (app->frames >= 1) app->platform.Mixer().Synthesise(SYNTH_BUDGET_SECONDS);
 }
 
 void Frame() {
@@ -138,7 +131,7 @@ void Frame() {
   if (app->acc > step * 5) app->acc = 0;  // a long stall: drop the backlog rather than fast-forward
   app->platform.Draw(g.scene);
   PersistIfSaved();
-  RenderNextClip();
+  SynthesiseSounds();
   app->work[static_cast<size_t>(app->frames) % app->work.size()] = static_cast<float>(emscripten_get_now() - began);
   ++app->frames;
 }
@@ -172,8 +165,7 @@ void Boot() {
   g.scene.services = &app->platform;
   g.scene.realClock = Now;
   app->platform.onFocusChanged = [](bool f) { app->game->OnFocusChanged(f); };
-  app->clipNames = synth::ClipNames();
-  app->platform.Mixer().ExpectClips(true);
+  app->platform.Mixer().SynthesiseFrom(ASSETS_DIR, synth::ClipNames());
   const std::string msg = g.Start();
   if (!msg.empty()) std::fprintf(stderr, "%s\n", msg.c_str());
   emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, OnVisibility);
@@ -246,7 +238,7 @@ EMSCRIPTEN_KEEPALIVE const char* rs_web_state() {
           ",\"paused\":" + (g.Paused() ? "true" : "false") +
           ",\"held\":" + (g.touchArea && g.touchArea->held ? "true" : "false") + ",\"playerY\":" + std::to_string(y) +
           ",\"saves\":" + std::to_string(app->files.renames()) +
-          ",\"clipsLeft\":" + std::to_string(app->clipNames.size() - app->nextClip) +
+          ",\"clipsLeft\":" + std::to_string(app->platform.Mixer().ClipsLeft()) +
           ",\"sound\":" + (app->platform.Mixer().available() ? "true" : "false") +
           ",\"soundPaused\":" + (app->platform.Mixer().paused() ? "true" : "false") + ",\"output\":[" +
           std::to_string(ow) + "," + std::to_string(oh) + "]" + ",\"logical\":[" +

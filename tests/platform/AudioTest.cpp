@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/sdl/SdlAudio.h"
+#include "synth/Synth.h"
 
 using namespace eng;
 
@@ -59,6 +60,123 @@ TEST(SdlAudio, ALoopAskedForBeforeItsClipArrivesStartsWhenItDoes) {
   audio.RegisterClip("theme", pcm.data(), pcm.size() / 2);
   EXPECT_TRUE(audio.IsPlaying(theme));
   EXPECT_FALSE(audio.IsPlaying(stopped)) << "a loop stopped while it waited stays stopped";
+  EXPECT_EQ(warnings, 0);
+}
+
+// A ring of `capacity` frames holding a loop whose frame f reads f on the left and -f on the
+// right; `written` frames rendered so far.
+std::shared_ptr<synth::PcmStream> Counting(size_t capacity, size_t written, bool loop = true) {
+  auto s = std::make_shared<synth::PcmStream>();
+  s->loop = loop;
+  s->frames = loop ? 1000 : written;
+  s->capacity = capacity;
+  s->samples.resize(2 * capacity);
+  for (size_t f = 0; f < written; ++f) {
+    s->samples[2 * (f % capacity)] = static_cast<int16_t>(f);
+    s->samples[2 * (f % capacity) + 1] = static_cast<int16_t>(-static_cast<int>(f));
+  }
+  s->written = written;
+  return s;
+}
+
+std::vector<int> Left(MusicMixer& m, size_t frames) {
+  std::vector<int16_t> out(2 * frames, 0);
+  m.Mix(out.data(), frames);
+  std::vector<int> left;
+  for (size_t i = 0; i < frames; ++i) left.push_back(out[2 * i]);
+  return left;
+}
+
+TEST(MusicMixer, PlaysWhatIsWrittenWaitsForTheRestAndTellsHowFarItGot) {
+  MusicMixer m;
+  auto s = Counting(4, 3);
+  m.Play(7, s, 1.0f);
+  EXPECT_EQ(Left(m, 5), (std::vector<int>{0, 1, 2, 0, 0})) << "waits, silent, where the render has not got";
+  EXPECT_EQ(s->played.load(), 3u);
+  EXPECT_TRUE(m.Playing(7));
+  for (int16_t f = 3; f < 7; ++f) {  // the renderer writes on, round the ring
+    s->samples[2 * (f % 4)] = f;
+    s->samples[2 * (f % 4) + 1] = static_cast<int16_t>(-f);
+  }
+  s->written = 7;
+  EXPECT_EQ(Left(m, 3), (std::vector<int>{3, 4, 5}));
+  m.SetPaused(true);
+  EXPECT_EQ(Left(m, 2), (std::vector<int>{0, 0}));
+  m.SetPaused(false);
+  EXPECT_EQ(Left(m, 2), (std::vector<int>{6, 0}));
+  EXPECT_EQ(s->played.load(), 7u);
+  m.Stop(7);
+  EXPECT_FALSE(m.Playing(7));
+  EXPECT_EQ(s.use_count(), 1) << "a stopped voice lets its music go";
+  EXPECT_EQ(Left(m, 2), (std::vector<int>{0, 0}));
+}
+
+TEST(MusicMixer, VoicesAddUpAtTheirVolumesAndAOneShotEnds) {
+  MusicMixer m;
+  auto a = Counting(8, 8), b = Counting(3, 3, false);
+  for (int16_t& x : a->samples) x = static_cast<int16_t>(x * 100);
+  m.Play(1, a, 0.5f);
+  m.Play(2, b, 1.0f);
+  std::vector<int16_t> out = {7, 7, 0, 0, 0, 0, 0, 0, 0, 0};
+  m.Mix(out.data(), 5);
+  EXPECT_EQ(out, (std::vector<int16_t>{7, 7, 51, -51, 102, -102, 150, -150, 200, -200}));
+  EXPECT_FALSE(m.Playing(2));
+  EXPECT_TRUE(m.Playing(1));
+  auto loud = Counting(1, 1);
+  loud->samples = {30000, -30000};
+  m.Play(3, loud, 1.0f);
+  m.Play(4, Counting(1, 1), 1.0f);
+  m.Stop(1);
+  m.Stop(4);
+  m.Play(4, loud, 1.0f);
+  out.assign(2, 0);
+  m.Mix(out.data(), 1);
+  EXPECT_EQ(out, (std::vector<int16_t>{32767, -32768})) << "clipped, not wrapped";
+}
+
+TEST(SdlAudio, SynthesisesEffectsOnceAndStreamsOnlyTheMusicInPlay) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  SdlAudio audio;
+  ASSERT_TRUE(audio.Open());
+  audio.SetPaused(true);  // the dummy device would play on by itself: the test plays instead
+  int warnings = 0;
+  audio.onLog = [&](const std::string& line) {
+    ++warnings;
+    ADD_FAILURE() << line;
+  };
+  const std::vector<std::string> names = {"menuTheme", "click", "mapTheme", "chopGoingLoop"};
+  audio.SynthesiseFrom(RS_ASSETS_DIR, names);
+  const int menu = audio.NewVoice(), map = audio.NewVoice(), rotor = audio.NewVoice(), click = audio.NewVoice();
+  audio.Play(menu, AudioClip{"menuTheme", 60}, true, 0.9f);
+  audio.Play(rotor, AudioClip{"chopGoingLoop", 1}, true, 0.7f);
+  audio.Play(click, AudioClip{"click", 0.05f}, false, 1);  // too early: silent, no warning
+  EXPECT_TRUE(audio.IsPlaying(menu));
+  EXPECT_EQ(audio.MusicBytes(), 0u);
+  ASSERT_TRUE(audio.Synthesise(0));  // one slice at least
+  EXPECT_TRUE(audio.IsPlaying(menu));
+  const size_t oneTheme = audio.MusicBytes();
+  EXPECT_GT(oneTheme, 0u) << "the theme asked for is being rendered";
+  int slices = 0;
+  while (audio.Synthesise(0)) ++slices;
+  EXPECT_GT(slices, 30) << "the work comes in slices";
+  EXPECT_EQ(audio.ClipsLeft(), 0u);
+  EXPECT_TRUE(audio.HasClip("click"));
+  EXPECT_TRUE(audio.HasClip("chopGoingLoop"));
+  EXPECT_FALSE(audio.HasClip("menuTheme")) << "music is streamed, not a mixer chunk";
+  EXPECT_TRUE(audio.IsPlaying(rotor)) << "a looping effect asked for early starts when it is ready";
+  EXPECT_LT(audio.MusicBytes(), 3u << 20) << "a few seconds of a theme are held, never all of it";
+
+  audio.Stop(menu);
+  audio.Play(map, AudioClip{"mapTheme", 60}, true, 0.9f);
+  audio.Synthesise(0);
+  EXPECT_TRUE(audio.IsPlaying(map));
+  EXPECT_FALSE(audio.IsPlaying(menu));
+  while (audio.Synthesise(0)) {
+  }
+  EXPECT_LT(audio.MusicBytes(), 3u << 20) << "the stopped theme was let go";
+  audio.Stop(map);
+  audio.Synthesise(0);
+  EXPECT_EQ(audio.MusicBytes(), 0u);
   EXPECT_EQ(warnings, 0);
 }
 

@@ -33,6 +33,7 @@ TEST_F(GunHandlerTest, EveryGunFiresInTheFirstFrameAfterTheFirstTouchAndStopsAtG
 
   h.pc->PointerDown();
   scene.Tick();
+  EXPECT_EQ(Plays("playerShoot"), 1) << "the helicopter's shot is heard, the drones' are not";
   for (GunHandler* gun :
        {static_cast<GunHandler*>(h.pc), static_cast<GunHandler*>(h.drone1), static_cast<GunHandler*>(h.drone2)}) {
     SCOPED_TRACE(gun->gameObject->name);
@@ -51,7 +52,10 @@ TEST_F(GunHandlerTest, EveryGunFiresInTheFirstFrameAfterTheFirstTouchAndStopsAtG
   }
   const size_t heliShots = h.pc->bulletList.size();
   const size_t droneShots = h.drone1->bulletList.size();
+  EXPECT_EQ(Plays("playerShoot"), static_cast<int>(heliShots)) << "one shot, one sound";
+  const int heard = Plays("playerShoot");
   scene.RunTicks(180);
+  EXPECT_EQ(Plays("playerShoot"), heard);
   EXPECT_EQ(h.pc->bulletList.size(), heliShots);
   EXPECT_EQ(h.drone1->bulletList.size(), droneShots);
   for (GameObject* b : h.pc->bulletList) EXPECT_FALSE(b->activeSelf()) << "no bullet reused either";

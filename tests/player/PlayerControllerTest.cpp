@@ -334,6 +334,7 @@ TEST_F(PlayerControllerTest, TheLastHitPlaysTheDeathSequenceAndEndsTheMissionAft
   EXPECT_FALSE(h.drone2->gameObject->activeSelf());
   EXPECT_EQ(h.body->constraints, RigidbodyConstraints2D::FreezePosition);
   EXPECT_EQ(Plays("playerExplode"), 1);
+  EXPECT_EQ(Plays("missionFailed"), 1);
   EXPECT_EQ(audio.Stops("gameplayTheme"), 1);
   ASSERT_EQ(gc->explosionList.size(), 1u);
   EXPECT_EQ(gc->explosionList[0]->transform.position(), h.obj->transform.position());

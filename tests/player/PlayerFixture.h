@@ -109,6 +109,9 @@ class GameSceneFixture : public ::testing::Test {
         {&SoundManager::nextStep, "nextStep", false},
         {&SoundManager::hangarUpdate, "hangarUpdate", false},
         {&SoundManager::takeDamage, "takeDamage", false},
+        {&SoundManager::playerShoot, "playerShoot", false},
+        {&SoundManager::lowHealth, "lowHealth", false},
+        {&SoundManager::missionFailed, "missionFailed", false},
     };
     for (const Entry& e : entries) {
       auto clip = std::make_unique<eng::AudioClip>();

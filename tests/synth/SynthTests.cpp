@@ -20,8 +20,9 @@ namespace {
 
 const std::set<std::string> THEMES = {"menuTheme", "mapTheme", "gameplayTheme"};
 const std::set<std::string> LOOPS = {"menuTheme", "mapTheme", "gameplayTheme", "chopGoingLoop"};
-// Heard constantly, so they sit below the music's level on purpose.
-const std::set<std::string> FREQUENT = {"shootHitEnemy"};
+// Heard constantly, so they stay soft on purpose.
+const std::set<std::string> FREQUENT = {"shootHitEnemy", "playerShoot"};
+const std::set<std::string> JINGLES = {"victory", "missionFailed"};
 
 double Db(double amplitude) {
   return 20.0 * std::log10(std::max(amplitude, 1e-9) / 32768.0);
@@ -105,12 +106,13 @@ TEST_P(BankClip, RendersSensiblyAndDeterministically) {
 
   const float seconds = pcm.Seconds();
   if (THEMES.count(name)) {
-    EXPECT_GE(seconds, 20.0f);
-    EXPECT_LE(seconds, 90.0f);
+    // Long enough not to grate when it loops for a whole mission; short enough to hold whole.
+    EXPECT_GE(seconds, 60.0f);
+    EXPECT_LE(seconds, 80.0f);
   } else if (name == "chopGoingLoop") {
     EXPECT_GE(seconds, 1.0f);
     EXPECT_LE(seconds, 2.0f);
-  } else if (name == "victory") {
+  } else if (JINGLES.count(name)) {
     EXPECT_GE(seconds, 2.0f);
     EXPECT_LE(seconds, 4.0f);
   } else {
@@ -126,11 +128,18 @@ TEST_P(BankClip, RendersSensiblyAndDeterministically) {
   } else if (!FREQUENT.count(name)) {
     EXPECT_GT(peakDb, -14.0) << "effects must stand out over the music";
   } else {
-    EXPECT_LT(peakDb, -14.0) << "a constant effect must stay soft";
+    EXPECT_LT(peakDb, -10.0) << "a constant effect must stay soft";
   }
 
+  // Again in uneven slices, as the game renders while it plays: the same samples, and little
+  // working memory beside them (the music's voices are not all kept for the whole song).
+  synth::ClipRender job;
+  ASSERT_TRUE(job.Begin(name, RS_ASSETS_DIR, error)) << error;
+  while (job.Render(777) > 0) {
+  }
+  EXPECT_LT(job.PeakScratchBytes(), 2u << 20);
   synth::Pcm again;
-  ASSERT_TRUE(synth::Render(name, RS_ASSETS_DIR, again, error)) << error;
+  ASSERT_TRUE(job.Take(again, error)) << error;
   EXPECT_TRUE(pcm.samples == again.samples) << "two renders of one recipe differ";
 
   if (pcm.loop) {
@@ -143,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(Synth, BankClip, ::testing::ValuesIn(synth::ClipNames()
 
 TEST(SynthBank, HasEveryClipOnceWithARecipeAndDistinctHashes) {
   const auto& names = synth::ClipNames();
-  EXPECT_EQ(names.size(), 21u);
+  EXPECT_EQ(names.size(), 24u);
   std::set<std::string> unique(names.begin(), names.end());
   EXPECT_EQ(unique.size(), names.size());
   std::set<uint64_t> hashes;
@@ -154,6 +163,51 @@ TEST(SynthBank, HasEveryClipOnceWithARecipeAndDistinctHashes) {
     hashes.insert(h);
   }
   EXPECT_EQ(hashes.size(), names.size());
+}
+
+// Loudness of 100-ms windows (mono, dBFS): the clip's first one, and the music's at a percentile.
+double WindowDb(const synth::Pcm& p, size_t from) {
+  const size_t frames = p.samples.size() / 2, n = std::min<size_t>(4410, frames - from);
+  double sum = 0.0;
+  for (size_t i = from; i < from + n; ++i) {
+    const double m = (p.samples[2 * i] + p.samples[2 * i + 1]) / 2.0;
+    sum += m * m;
+  }
+  return Db(std::sqrt(sum / std::max<size_t>(1, n)));
+}
+
+double MusicWindowDb(const synth::Pcm& p, double percentile) {
+  std::vector<double> windows;
+  for (size_t at = 0; at + 4410 <= p.samples.size() / 2; at += 441) windows.push_back(WindowDb(p, at));
+  std::sort(windows.begin(), windows.end());
+  return windows[static_cast<size_t>(percentile * (windows.size() - 1))];
+}
+
+TEST(SynthBank, WhatMustBeHeardInFlightStandsOutOverTheGameplayTheme) {
+  synth::Pcm theme;
+  std::string error;
+  ASSERT_TRUE(synth::Render("gameplayTheme", RS_ASSETS_DIR, theme, error)) << error;
+  const double loud = MusicWindowDb(theme, 0.95), median = MusicWindowDb(theme, 0.5);
+  struct Case {
+    const char* clip;
+    double overLoud;  // dB above the theme's loud moments (its 95th percentile)
+  };
+  const Case CASES[] = {
+      {"takeDamage", 10.0},   {"lowHealth", 10.0},          {"enemySmallExplode", 10.0},
+      {"explodeTower", 12.0}, {"enemyMediumExplode", 12.0}, {"playerExplode", 12.0},
+  };
+  for (const Case& c : CASES) {
+    synth::Pcm pcm;
+    ASSERT_TRUE(synth::Render(c.clip, RS_ASSETS_DIR, pcm, error)) << error;
+    EXPECT_GT(WindowDb(pcm, 0), loud + c.overLoud) << c.clip << " is lost under the music";
+  }
+  // Heard many times a second: over the theme's quiet moments, under its loud ones.
+  for (const char* clip : {"shootHitEnemy", "playerShoot"}) {
+    synth::Pcm pcm;
+    ASSERT_TRUE(synth::Render(clip, RS_ASSETS_DIR, pcm, error)) << error;
+    EXPECT_GT(WindowDb(pcm, 0), median - 4.0) << clip;
+    EXPECT_LT(WindowDb(pcm, 0), loud) << clip;
+  }
 }
 
 // ---- the synth on small recipes ---------------------------------------------------------------
@@ -220,6 +274,113 @@ TEST(SynthRecipe, LoopSeamIsContinuousWhenNotesRingPastTheEnd) {
   }
 }
 
+TEST(SynthRender, AnySlicingGivesTheSameSamples) {
+  const char* CASES[] = {
+      // music with a held note ringing past the loop's end, an echo and a repeated drum
+      "music\ntempo 150\nloop on\nsaturate 1.2\nlevel -3\ninstrument k\nfreq 90 -> 40 0.1\nenv perc 0 0.2\n"
+      "instrument pad\nwave saw\ndetune 9\nfilter lowpass 900 -> 2000 0.3\nenv adsr 0.05 0.2 0.6 0.8\necho 0.21 0.4\n"
+      "pattern p\nk X . x . X . x .\npad C3 - - - E3 - - G3\nsong p p^3\n",
+      // an effect of repeated notes and noise
+      "effect\nlayer\nwave noise\nfilter bandpass 1200 q 2\nenv perc 0.001 0.3\nlayer\nwave square\nfreq 300\n"
+      "repeat 4 0.07 gain -2 pitch 3\nenv perc 0.001 0.1\n",
+  };
+  for (const char* text : CASES) {
+    synth::Pcm whole;
+    std::string error;
+    ASSERT_TRUE(synth::RenderText(text, "whole", whole, error)) << error;
+    for (size_t slice : {size_t{1}, size_t{333}, size_t{5000}}) {
+      synth::ClipRender job;
+      ASSERT_TRUE(job.BeginText(text, "sliced", error)) << error;
+      size_t frames = 0, n = 0;
+      while ((n = job.Render(slice)) > 0) {
+        EXPECT_LE(n, slice);
+        frames += n;
+      }
+      EXPECT_TRUE(job.Done());
+      EXPECT_EQ(frames, job.Frames());
+      synth::Pcm sliced;
+      ASSERT_TRUE(job.Take(sliced, error)) << error;
+      EXPECT_TRUE(sliced.samples == whole.samples) << "slices of " << slice << " in " << text;
+    }
+  }
+}
+
+TEST(SynthRender, ALoopStreamsForEverThroughASmallRing) {
+  // A pad ringing 1.5 s past the end of a 2-s loop.
+  const char* TEXT =
+      "music\ntempo 120\nloop on\ninstrument pad\nwave triangle\nenv adsr 0.01 0.1 0.8 1.5\n"
+      "pattern p\npad C4 - - - . . . . . . . . . . . G4\nsong p\n";
+  synth::Pcm lap;  // rendered whole: the lap as it sounds from the second on
+  std::string error;
+  ASSERT_TRUE(synth::RenderText(TEXT, "whole", lap, error)) << error;
+  ASSERT_EQ(lap.samples.size(), 2u * 88200);
+  EXPECT_LT(SeamRatio(lap), 4.0);
+
+  synth::ClipRender job;
+  ASSERT_TRUE(job.BeginText(TEXT, "stream", error)) << error;
+  ASSERT_TRUE(job.RenderAhead(5000));
+  std::shared_ptr<synth::PcmStream> stream = job.Stream();
+  ASSERT_TRUE(stream);
+  EXPECT_TRUE(stream->loop);
+  EXPECT_EQ(stream->frames, 88200u);
+  std::vector<int16_t> heard;  // what a player takes, 3000 frames at a time
+  while (heard.size() < 2 * 3 * 88200) {
+    while (job.Render(1024) > 0) {
+    }
+    const size_t written = stream->written.load(), played = stream->played.load();
+    ASSERT_LE(written, played + 5000) << "never further ahead than the ring";
+    ASSERT_GE(written, played + 3000) << "a full ring when the player comes";
+    for (size_t f = played; f < played + 3000; ++f) {
+      heard.push_back(stream->samples[2 * (f % 5000)]);
+      heard.push_back(stream->samples[2 * (f % 5000) + 1]);
+    }
+    stream->played = played + 3000;
+  }
+  EXPECT_FALSE(job.Done());
+  EXPECT_EQ(stream->samples.size(), 2u * 5000) << "the whole of what is held";
+  // The first lap starts in silence; the second and third start with the G4 still ringing and
+  // sound exactly as the lap rendered whole.
+  EXPECT_EQ(heard[0], 0);
+  EXPECT_NE(lap.samples[0], 0);
+  for (int n = 1; n <= 2; ++n)
+    EXPECT_TRUE(std::equal(lap.samples.begin(), lap.samples.end(), heard.begin() + 2 * 88200 * n)) << "lap " << n + 1;
+  synth::Pcm none;
+  EXPECT_FALSE(job.Take(none, error)) << "a streamed loop has no end";
+}
+
+TEST(SynthRecipe, SectionsAndLevel) {
+  const std::string HEAD =
+      "music\ntempo 120\nloop on\ninstrument k\nfreq 100\nenv perc 0 0.05\n"
+      "pattern a\nk x . . .\npattern b\nk x x . x\n";
+  struct Case {
+    const char* what;
+    std::string sections, song;
+  };
+  // Each of these spells the song "a a b a^2 b a a b a^2 b".
+  const Case CASES[] = {
+      {"plain", "", "song a a b a^2 b a a b a^2 b\n"},
+      {"a section twice", "section verse a*2 b a^2 b\n", "song verse*2\n"},
+      {"sections extended and mixed with patterns", "section v a a\nsection v b\n", "song v a^2 b v a^2 b\n"},
+  };
+  synth::Pcm expected;
+  std::string error;
+  for (const Case& c : CASES) {
+    synth::Pcm pcm;
+    const std::string text = HEAD + c.sections + c.song;
+    ASSERT_TRUE(synth::RenderText(text, c.what, pcm, error)) << c.what << ": " << error;
+    if (expected.samples.empty())
+      expected = pcm;
+    else
+      EXPECT_TRUE(pcm.samples == expected.samples) << c.what;
+  }
+  // `level` scales the mix before the master: 6 dB down, half the amplitude (no saturation).
+  synth::Pcm quiet;
+  ASSERT_TRUE(synth::RenderText(HEAD + "level -6.0206\nsong a b\n", "level", quiet, error)) << error;
+  synth::Pcm full;
+  ASSERT_TRUE(synth::RenderText(HEAD + "song a b\n", "level", full, error)) << error;
+  EXPECT_NEAR(Peak(quiet), Peak(full) / 2.0, 2.0);
+}
+
 TEST(SynthRecipe, BrokenRecipesNameFileAndLine) {
   struct Case {
     const char* text;
@@ -245,6 +406,12 @@ TEST(SynthRecipe, BrokenRecipesNameFileAndLine) {
       {"music\ninstrument a\npattern p\na C4\nsong p^x\n", 5, "bad transpose"},
       {"music\ninstrument a\npattern p\na C4\n", 4, "needs a 'song'"},
       {"effect\ntempo 100\n", 2, "belongs in a 'music' recipe"},
+      {"effect\nlevel -3\n", 2, "belongs in a 'music' recipe"},
+      {"music\ninstrument a\npattern p\na C4\nsection s p q\nsong s\n", 5, "unknown pattern 'q'"},
+      {"music\ninstrument a\npattern p\na C4\nsection p p\nsong p\n", 5, "both a pattern and a section"},
+      {"music\ninstrument a\npattern p\na C4\nsection s p\nsection t s\nsong t\n", 6, "not of sections"},
+      {"music\ninstrument a\npattern p\na C4\nsection s p\nsong s+p\n", 6, "cannot be combined"},
+      {"music\ntempo 60\ninstrument a\npattern p\na C4 - - -\nsong p*64 p*64 p*64\n", 6, "longer than 180 s"},
   };
   TempDir dir;
   for (const Case& c : CASES) {
