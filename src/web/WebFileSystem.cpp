@@ -21,6 +21,8 @@ int WebFileSystem::Remove(const std::string& path) {
 
 }  // namespace web
 
+// JavaScript below: the C++ formatter would break its arrows.
+// clang-format off
 // One copy to IndexedDB at a time; a save made during a copy is carried by one more copy.
 EM_JS(void, rs_persist_data_folder, (), {
   const s = Module.rsStore = Module.rsStore || {busy : false, again : false, done : 0, failed : 0};
@@ -28,10 +30,10 @@ EM_JS(void, rs_persist_data_folder, (), {
     s.again = true;
     return;
   }
-  const run = () = > {
+  const run = () => {
     s.busy = true;
     FS.syncfs(
-        false, (err) = > {
+        false, (err) => {
           s.busy = false;
           if (err) {
             s.failed++;
@@ -50,7 +52,7 @@ EM_JS(void, rs_persist_data_folder, (), {
 
 EM_JS(void, rs_restore_data_folder, (const char* folder, int onReady), {
   const dir = UTF8ToString(folder);
-  const go = () = > dynCall("v", onReady, []);
+  const go = () => dynCall("v", onReady, []);
   try {
     FS.mkdir(dir);
   } catch (e) {
@@ -64,11 +66,12 @@ EM_JS(void, rs_restore_data_folder, (const char* folder, int onReady), {
     return;
   }
   FS.syncfs(
-      true, (err) = > {
+      true, (err) => {
         if (err) console.warn("rotorstrike: could not read the saved progress", err);
         go();
       });
 });
+// clang-format on
 
 namespace web {
 

@@ -114,9 +114,11 @@ void Frame() {
     g.scene.quitRequested = false;
     if (g.ui) g.ui->ExitNo();
     SaveNow();
+    // clang-format off
     EM_ASM({
-      if (document.fullscreenElement && document.exitFullscreen) document.exitFullscreen().catch(() = > {});
+      if (document.fullscreenElement && document.exitFullscreen) document.exitFullscreen().catch(() => {});
     });
+    // clang-format on
   }
   const double now = Now();
   app->acc += now - app->last;
@@ -170,11 +172,13 @@ void Boot() {
   if (!msg.empty()) std::fprintf(stderr, "%s\n", msg.c_str());
   emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, OnVisibility);
   emscripten_set_beforeunload_callback(nullptr, OnUnload);
+  // clang-format off
   EM_ASM({
     // pagehide is the last word a phone gives a tab it is about to drop.
-    window.addEventListener("pagehide", () = > Module._rs_web_save());
+    window.addEventListener("pagehide", () => Module._rs_web_save());
     if (Module.rsReady) Module.rsReady();
   });
+  // clang-format on
   app->last = Now();
   emscripten_set_main_loop(Frame, 0, 0);
 }
