@@ -16,6 +16,7 @@
 #include "engine/FileSystem.h"
 #include "engine/Preferences.h"
 #include "engine/Scene.h"
+#include "engine/UI.h"
 #include "platform/sdl/SdlDraw.h"
 #include "platform/sdl/SdlPlatform.h"
 #include "player/PlayerController.h"
@@ -270,6 +271,15 @@ EMSCRIPTEN_KEEPALIVE const char* rs_web_rect(const char* path) {
   g.scene.BuildUIDrawList(items);
   for (const eng::UIDrawItem& it : items) {
     if (it.object != target) continue;
+    // What a finger can press: a button takes presses beyond its picture, up to the screen's edges.
+    eng::Rect r = eng::HitArea(it.object, it.rect);
+    {
+      const float right =
+          1080.0f * static_cast<float>(g.scene.screen.width) / static_cast<float>(g.scene.screen.height);
+      const float x0 = std::max(r.x, 0.0f), y0 = std::max(r.y, 0.0f);
+      const float x1 = std::min(r.x + r.w, right), y1 = std::min(r.y + r.h, 1080.0f);
+      r = {x0, y0, std::max(x1 - x0, 0.0f), std::max(y1 - y0, 0.0f)};
+    }
     int ow = 0, oh = 0;
     app->platform.OutputSize(ow, oh);
     double cw = 0, ch = 0;
@@ -279,9 +289,9 @@ EMSCRIPTEN_KEEPALIVE const char* rs_web_rect(const char* path) {
     const float unit = static_cast<float>(s.height) / 1080.0f;  // logical pixels per canvas unit
     const double toCss = ow > 0 ? cw / ow : 1.0;
     const double sx = static_cast<double>(vp.w) / s.width, sy = static_cast<double>(vp.h) / s.height;
-    const double lx = it.rect.x * unit, ly = s.height - (it.rect.y + it.rect.h) * unit;
+    const double lx = r.x * unit, ly = s.height - (r.y + r.h) * unit;
     const double x = (vp.x + lx * sx) * toCss, yy = (vp.y + ly * sy) * toCss;
-    const double w = it.rect.w * unit * sx * toCss, h = it.rect.h * unit * sy * toCss;
+    const double w = r.w * unit * sx * toCss, h = r.h * unit * sy * toCss;
     char buf[160];
     std::snprintf(buf, sizeof buf, "{\"x\":%.1f,\"y\":%.1f,\"w\":%.1f,\"h\":%.1f}", x, yy, w, h);
     probe = buf;

@@ -191,7 +191,7 @@ async function main() {
 
     // ------------------------------------------------------------ the pause button
     const pause = await rect(page, "InGame/PauseButton");
-    check(pause && pause.w >= 44 && pause.h >= 44, "the pause button is finger-sized (44 pt or more)", pause && `${pause.w.toFixed(0)}x${pause.h.toFixed(0)} pt`);
+    check(pause && pause.w >= 44 && pause.h >= 44, "the pause button takes a finger-sized press (44 pt or more)", pause && `${pause.w.toFixed(0)}x${pause.h.toFixed(0)} pt`);
     check(pause && pause.x >= 0 && pause.y >= 0 && pause.x + pause.w <= 844 && pause.y + pause.h <= 390,
           "the pause button lies wholly on the screen", pause && JSON.stringify(pause));
     await tapUI(page, "InGame/PauseButton");
