@@ -4,7 +4,8 @@
 //   first visit   home screen, tutorial, training mission, hold and release, the pause button,
 //                 every way the player can stop playing (hidden tab, blur, phone turned
 //                 upright, full screen left), vibration on hits, the size of the download
-//   offline       the browser closed, the network gone, the game opened again from its cache
+//   offline       the browser closed, the network gone, the game opened again from its cache,
+//                 sound effects switched off, mission 1 flown: hits are no longer felt
 //   update        a new build on the server: the "new version" note, Restart, the new build
 //                 whole, the old one's cache gone, the progress kept
 //   failures      the .wasm, .js or .data missing, a stalled, dropped or damaged download, code
@@ -464,6 +465,9 @@ async function offline(server, profile) {
   await noteCanvasButtons(page, MAIN_PHONE);
   checkFinger(await box(page, "#vibration"), "the vibration switch on the options screen");
   await shot(page, "07-options.png");
+  await tapUI(page, "Options/SoundBox");  // sound effects off: hits are not felt either
+  s = await until(page, "sound off", (x) => x.prefs.sound === 0, 5).catch(() => state(page));
+  check(s.prefs.sound === 0, "the sound switch turns sound effects off", JSON.stringify(s.prefs));
   await tapUI(page, "Options/Back");
   await until(page, "home", (x) => x.screen === "home", 5);
   await page.waitForTimeout(600);
@@ -474,6 +478,18 @@ async function offline(server, profile) {
   await page.waitForTimeout(800);
   await noteCanvasButtons(page, MAIN_PHONE);
   await shot(page, "08-map-offline.png");
+  await tapUI(page, "Map/Play");
+  s = await until(page, "the hangar", (x) => x.screen === "hangar", 5);
+  await page.waitForTimeout(800);
+  await noteCanvasButtons(page, MAIN_PHONE);
+  await tapUI(page, "Hangar/Done");
+  s = await until(page, "mission 1", (x) => x.screen === "mission", 10);
+  const cdp = await context.newCDPSession(page);
+  await page.waitForTimeout(1500);
+  const from = await page.evaluate(() => window.rsBuzzes.length);
+  s = await flyUntilHit(page, cdp, 30);
+  const buzzes = (await page.evaluate(() => window.rsBuzzes.length)) - from;
+  check(s.hp < s.startHp && buzzes === 0, "with sound effects off a hit does not buzz", `hp ${s.startHp} -> ${s.hp}, ${buzzes} buzz(es)`);
   check(errors.length === 0, "no script errors offline", errors.join(" | "));
   await context.close();
   server.down = false;
