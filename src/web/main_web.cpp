@@ -1,13 +1,14 @@
 // Rotorstrike in a phone's browser: the same game as the desktop window, driven by the page's
 // animation frames instead of a loop of our own. The data folder lives in IndexedDB; sounds are
-// synthesised in slices within a few milliseconds of each frame once the home screen is up, since
-// there is no thread to spare.
+// synthesised after the home screen is up, on a worker beside the page (synth_worker.cpp).
 #include <SDL.h>
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "engine/Preferences.h"
 #include "engine/Scene.h"
 #include "engine/UI.h"
+#include "game/ConstController.h"
 #include "platform/sdl/SdlDraw.h"
 #include "platform/sdl/SdlPlatform.h"
 #include "player/PlayerController.h"
@@ -24,13 +26,22 @@
 #include "ui/UIManager.h"
 #include "web/WebFileSystem.h"
 
+// The page's side, in library_web.js.
+extern "C" {
+void rs_page_ready();
+void rs_page_failed(const char* message);
+void rs_page_screen(const char* name);
+void rs_page_vibrate(int fatal);
+void rs_page_leave_fullscreen();
+int rs_page_synth_worker_url(char* buffer, int size);
+}
+
 namespace {
 
 constexpr const char* DATA_DIR = "/data";
 constexpr const char* ASSETS_DIR = "/assets";
-// How much of each frame synthesis may take (3 ms): a phone keeps its frame rate while the
-// effects and the theme in play are rendered.
-constexpr double SYNTH_BUDGET_SECONDS = 0.003;
+// Sound synthesis may take this much of a frame (milliseconds) before the frame is drawn.
+constexpr double SYNTH_BUDGET_MS = 6.0;
 
 double Now() {
   return emscripten_get_now() / 1000.0;
@@ -40,12 +51,28 @@ struct WebApp {
   eng::SdlPlatform platform;
   web::WebFileSystem files{eng::RealFileSystem()};
   std::unique_ptr<Game> game;
+  std::vector<std::string> clipNames;
+  std::vector<bool> clipDone;
+  std::vector<std::vector<int16_t>> arriving;  // clips the worker is still handing over
+  size_t clipsReady = 0;
+  bool synthStarted = false;
+  worker_handle worker = 0;
+  bool workerRunning = false;  // the synthesiser's worker is at it; else the main thread renders
+  double workerHeard = 0;      // when the worker last answered (or was started)
+  int workerClips = 0;         // clips the worker delivered
   double last = 0, acc = 0;
   long frames = 0;
   bool hidden = false;
+  const char* screen = "";  // the screen the page was last told about
+  int lastHP = 0;           // the helicopter's hit points a frame ago, to feel its hits
+  bool wasDead = false;
   // How long the last frames took on the main thread (milliseconds), for judging how much of
-  // a phone's frame budget the game uses.
+  // a phone's frame budget the game uses; the worst since the page last asked, and the longest
+  // single clip the synthesiser took.
   std::vector<float> work = std::vector<float>(120, 0.0f);
+  float worstWork = 0, worstClip = 0;
+  double workSince = 0;  // main-thread milliseconds and frames since the page last asked
+  long framesSince = 0;
 };
 WebApp* app = nullptr;
 
@@ -59,6 +86,22 @@ void LandscapeSize(int& w, int& h) {
   if (h > w) std::swap(w, h);
 }
 
+bool Active(const eng::GameObject* o) {
+  return o && o->activeInHierarchy();
+}
+
+const char* ScreenName(const Game& g) {
+  const UIManager* ui = g.ui;
+  if (!ui) return "other";
+  if (g.InMission()) return "mission";
+  if (Active(ui->homeScreen)) return "home";
+  if (Active(ui->optionsScreen)) return "options";
+  if (Active(ui->mapScreen)) return "map";
+  if (Active(ui->tutorialsScreen)) return "tutorials";
+  if (Active(ui->hangar)) return "hangar";
+  return "other";
+}
+
 void PersistIfSaved() {
   if (app->files.TakeChanges()) web::PersistDataFolder();
 }
@@ -69,13 +112,18 @@ void SaveNow() {
   PersistIfSaved();
 }
 
-// Hiding the tab (another app, the lock button, a call) is the phone's way of losing focus:
-// the mission pauses and the sound stops at once, as the animation frames stop with them.
+// Whatever takes the player's eyes or hands off the game (another app, the lock button, a
+// call, the phone turned upright, full screen left) pauses a mission, as the pause button does.
+void CannotPlay() {
+  if (app && app->game) app->game->OnFocusChanged(false);
+}
+
+// Hiding the tab also stops the sound at once, as the animation frames stop with it.
 EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
   if (!app || !app->game) return EM_FALSE;
   app->hidden = e->hidden != 0;
   if (app->hidden) {
-    app->game->OnFocusChanged(false);
+    CannotPlay();
     app->platform.Mixer().SetPaused(true);
     SaveNow();
   } else {
@@ -92,9 +140,124 @@ const char* OnUnload(int, const void*, void*) {
   return nullptr;  // no "leave this page?" question
 }
 
-// A slice of synthesis a frame, after the first frame has shown the home screen.
-void SynthesiseSounds() {
-  if (app->frames >= 1) app->platform.Mixer().Synthesise(SYNTH_BUDGET_SECONDS);
+// ---- sounds: every clip is synthesised after the first frame has shown the home screen, in the
+// bank's order (the menu theme first). A worker of the page's does it when it can (one clip may
+// take a third of a second, more on a slow phone); else the main thread does, a clip a frame
+// while the frame's share lasts.
+
+// No word from the worker for this long: it did not start (blocked, missing); the main thread
+// takes over.
+constexpr double WORKER_SILENCE_S = 10.0;
+
+void ClipArrived(size_t index, std::vector<int16_t>&& samples) {
+  if (index >= app->clipDone.size() || app->clipDone[index]) return;
+  app->clipDone[index] = true;
+  ++app->clipsReady;
+  if (!samples.empty()) app->platform.Mixer().RegisterClip(app->clipNames[index], std::move(samples));
+  if (app->clipsReady < app->clipNames.size()) return;
+  app->platform.Mixer().ExpectClips(false);
+  if (app->workerRunning) {  // its work is done: its memory and the answer buffer go
+    emscripten_destroy_worker(app->worker);
+    app->workerRunning = false;
+  }
+}
+
+// The worker hands a clip over in slices: [offset u32][total u32][bytes], the last one when
+// offset + bytes reaches the total. Nothing at all for a recipe it could not render.
+void OnWorkerClip(char* data, int size, void* arg) {
+  app->workerHeard = Now();
+  const size_t index = reinterpret_cast<uintptr_t>(arg);
+  if (index >= app->clipNames.size()) return;
+  std::vector<int16_t>& clip = app->arriving[index];
+  uint32_t at = 0, total = 0;
+  if (!data || size < 8) {
+    ClipArrived(index, {});
+    return;
+  }
+  std::memcpy(&at, data, 4);
+  std::memcpy(&total, data + 4, 4);
+  const size_t bytes = static_cast<size_t>(size) - 8;
+  if (clip.empty()) clip.reserve(total / sizeof(int16_t));
+  if (at != clip.size() * sizeof(int16_t) || at + bytes > total || bytes % sizeof(int16_t) != 0) {
+    std::fprintf(stderr, "sound: a slice of %s came out of order\n", app->clipNames[index].c_str());
+    return;
+  }
+  const auto* from = reinterpret_cast<const int16_t*>(data + 8);
+  clip.insert(clip.end(), from, from + bytes / sizeof(int16_t));
+  if (at + bytes == total) {
+    ++app->workerClips;
+    std::vector<int16_t> whole = std::move(clip);  // leaves the slot empty
+    ClipArrived(index, std::move(whole));
+  }
+}
+
+bool SendClipsToWorker() {
+  char url[512];
+  if (!rs_page_synth_worker_url(url, sizeof url)) return false;
+  app->worker = emscripten_create_worker(url);
+  app->workerRunning = true;
+  for (size_t i = 0; i < app->clipNames.size(); ++i) {
+    const std::string& name = app->clipNames[i];
+    std::string text;
+    if (app->files.ReadFile(synth::RecipePath(name, ASSETS_DIR), text, 1 << 20, eng::FileSystem::Links::FOLLOW) != 0) {
+      std::fprintf(stderr, "sound: cannot read the recipe of %s\n", name.c_str());
+      continue;  // left to the main thread, which says why once more
+    }
+    std::string message = name + "\n" + text;
+    emscripten_call_worker(app->worker, "rs_synth_render", message.data(), static_cast<int>(message.size()),
+                           OnWorkerClip, reinterpret_cast<void*>(static_cast<uintptr_t>(i)));
+  }
+  app->workerHeard = Now();
+  return true;
+}
+
+void RenderOnMainThread(double frameStart) {
+  for (size_t i = 0; i < app->clipNames.size() && app->clipsReady < app->clipNames.size(); ++i) {
+    if (app->clipDone[i]) continue;
+    const double began = emscripten_get_now();
+    if (began - frameStart > SYNTH_BUDGET_MS) break;
+    synth::Pcm pcm;
+    std::string err;
+    if (!synth::Render(app->clipNames[i], ASSETS_DIR, pcm, err)) std::fprintf(stderr, "sound: %s\n", err.c_str());
+    ClipArrived(i, std::move(pcm.samples));
+    app->worstClip = std::max(app->worstClip, static_cast<float>(emscripten_get_now() - began));
+  }
+}
+
+void SynthesiseClips(double frameStart) {
+  if (app->frames < 1 || app->clipsReady == app->clipNames.size()) return;
+  if (!app->synthStarted) {
+    app->synthStarted = true;
+    if (SendClipsToWorker()) return;
+  }
+  if (app->workerRunning) {
+    if (Now() - app->workerHeard < WORKER_SILENCE_S) return;
+    std::fprintf(stderr, "sound: the synthesiser's worker is silent; rendering here\n");
+    emscripten_destroy_worker(app->worker);
+    app->workerRunning = false;
+  }
+  RenderOnMainThread(frameStart);
+}
+
+// What the page shows around the game follows the screen; a hit on the helicopter is felt
+// when sound effects are on (the page has a vibration switch of its own).
+void TellThePage(Game& g) {
+  const char* screen = ScreenName(g);
+  if (screen != app->screen) {
+    app->screen = screen;
+    rs_page_screen(screen);
+  }
+  const PlayerController* p = g.player;
+  if (!p || !g.InMission()) {
+    app->lastHP = p ? p->HP : 0;
+    app->wasDead = p && p->Dead;
+    return;
+  }
+  const bool hit = p->HP < app->lastHP;
+  const bool died = p->Dead && !app->wasDead;
+  app->lastHP = p->HP;
+  app->wasDead = p->Dead;
+  if ((hit || died) && g.prefs.GetInt(ConstController::SOUND, 1) == 1) rs_page_vibrate(died ? 1 : 0);
 }
 
 void Frame() {
@@ -115,11 +278,7 @@ void Frame() {
     g.scene.quitRequested = false;
     if (g.ui) g.ui->ExitNo();
     SaveNow();
-    // clang-format off
-    EM_ASM({
-      if (document.fullscreenElement && document.exitFullscreen) document.exitFullscreen().catch(() => {});
-    });
-    // clang-format on
+    rs_page_leave_fullscreen();
   }
   const double now = Now();
   app->acc += now - app->last;
@@ -132,10 +291,18 @@ void Frame() {
     ++n;
   }
   if (app->acc > step * 5) app->acc = 0;  // a long stall: drop the backlog rather than fast-forward
+  TellThePage(g);
   app->platform.Draw(g.scene);
   PersistIfSaved();
-  SynthesiseSounds();
-  app->work[static_cast<size_t>(app->frames) % app->work.size()] = static_cast<float>(emscripten_get_now() - began);
+  SynthesiseClips(began);
+  // The loading screen goes once the home screen is really drawn (the first frame rasterises
+  // its art), never onto a black canvas.
+  if (app->frames == 0) rs_page_ready();
+  const float took = static_cast<float>(emscripten_get_now() - began);
+  app->work[static_cast<size_t>(app->frames) % app->work.size()] = took;
+  app->worstWork = std::max(app->worstWork, took);
+  app->workSince += took;
+  ++app->framesSince;
   ++app->frames;
 }
 
@@ -148,11 +315,7 @@ void Boot() {
   std::string error;
   if (!app->platform.Init(po, error)) {
     std::fprintf(stderr, "error: %s\n", error.c_str());
-    EM_ASM(
-        {
-          if (Module.rsFailed) Module.rsFailed(UTF8ToString($0));
-        },
-        error.c_str());
+    rs_page_failed(error.c_str());
     return;
   }
   Game::Options options;
@@ -168,18 +331,14 @@ void Boot() {
   g.scene.services = &app->platform;
   g.scene.realClock = Now;
   app->platform.onFocusChanged = [](bool f) { app->game->OnFocusChanged(f); };
-  app->platform.Mixer().SynthesiseFrom(ASSETS_DIR, synth::ClipNames());
+  app->clipNames = synth::ClipNames();
+  app->clipDone.assign(app->clipNames.size(), false);
+  app->arriving.resize(app->clipNames.size());
+  app->platform.Mixer().ExpectClips(true);
   const std::string msg = g.Start();
   if (!msg.empty()) std::fprintf(stderr, "%s\n", msg.c_str());
   emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, OnVisibility);
   emscripten_set_beforeunload_callback(nullptr, OnUnload);
-  // clang-format off
-  EM_ASM({
-    // pagehide is the last word a phone gives a tab it is about to drop.
-    window.addEventListener("pagehide", () => Module._rs_web_save());
-    if (Module.rsReady) Module.rsReady();
-  });
-  // clang-format on
   app->last = Now();
   emscripten_set_main_loop(Frame, 0, 0);
 }
@@ -193,8 +352,38 @@ std::string JsonString(const std::string& s) {
   return o + "\"";
 }
 
-bool Active(const eng::GameObject* o) {
-  return o && o->activeInHierarchy();
+// A UI rectangle (canvas units, y up) on the page: CSS pixels from the canvas's top-left.
+struct CssRect {
+  double x, y, w, h;
+};
+CssRect ToCss(const Game& g, const eng::Rect& r) {
+  int ow = 0, oh = 0;
+  app->platform.OutputSize(ow, oh);
+  double cw = 0, ch = 0;
+  emscripten_get_element_css_size("#canvas", &cw, &ch);
+  const eng::Screen& s = g.scene.screen;
+  const SDL_Rect vp = eng::Letterbox(ow, oh, s.width, s.height);
+  const float unit = static_cast<float>(s.height) / 1080.0f;  // logical pixels per canvas unit
+  const double toCss = ow > 0 ? cw / ow : 1.0;
+  const double sx = static_cast<double>(vp.w) / s.width, sy = static_cast<double>(vp.h) / s.height;
+  const double lx = r.x * unit, ly = s.height - (r.y + r.h) * unit;
+  return {(vp.x + lx * sx) * toCss, (vp.y + ly * sy) * toCss, r.w * unit * sx * toCss, r.h * unit * sy * toCss};
+}
+
+// What a finger can press of a UI element: a button takes presses beyond its picture, up to
+// the screen's edges.
+eng::Rect Pressable(const Game& g, const eng::UIDrawItem& it) {
+  const eng::Rect r = eng::HitArea(it.object, it.rect);
+  const float right = 1080.0f * static_cast<float>(g.scene.screen.width) / static_cast<float>(g.scene.screen.height);
+  const float x0 = std::max(r.x, 0.0f), y0 = std::max(r.y, 0.0f);
+  const float x1 = std::min(r.x + r.w, right), y1 = std::min(r.y + r.h, 1080.0f);
+  return {x0, y0, std::max(x1 - x0, 0.0f), std::max(y1 - y0, 0.0f)};
+}
+
+std::string RectJson(const CssRect& r) {
+  char buf[160];
+  std::snprintf(buf, sizeof buf, "{\"x\":%.1f,\"y\":%.1f,\"w\":%.1f,\"h\":%.1f}", r.x, r.y, r.w, r.h);
+  return buf;
 }
 
 std::string probe;  // the last answer handed to the page
@@ -208,24 +397,24 @@ EMSCRIPTEN_KEEPALIVE void rs_web_save() {
   if (app) SaveNow();
 }
 
+// The page's own reasons to stop play: the window lost focus, the phone was turned upright,
+// full screen was left.
+EMSCRIPTEN_KEEPALIVE void rs_web_cannot_play() {
+  CannotPlay();
+}
+
+// Starts a new count of the worst and mean frame (a test measures from the home screen on).
+EMSCRIPTEN_KEEPALIVE void rs_web_measure_reset() {
+  if (!app) return;
+  app->worstWork = 0;
+  app->workSince = 0;
+  app->framesSince = 0;
+}
+
 EMSCRIPTEN_KEEPALIVE const char* rs_web_state() {
   probe = "{}";
   if (!app || !app->game) return probe.c_str();
   Game& g = *app->game;
-  UIManager* ui = g.ui;
-  const char* screen = "other";
-  if (ui) {
-    if (g.InMission())
-      screen = "mission";
-    else if (Active(ui->homeScreen))
-      screen = "home";
-    else if (Active(ui->mapScreen))
-      screen = "map";
-    else if (Active(ui->tutorialsScreen))
-      screen = "tutorials";
-    else if (Active(ui->hangar))
-      screen = "hangar";
-  }
   float y = 0;
   if (g.player && g.player->gameObject) y = g.player->gameObject->transform.position().y;
   int ow = 0, oh = 0;
@@ -239,16 +428,20 @@ EMSCRIPTEN_KEEPALIVE const char* rs_web_state() {
                                           : "[" + std::to_string(sum / static_cast<double>(counted)) + "," +
                                                 std::to_string(work[work.size() * 95 / 100]) + "," +
                                                 std::to_string(work.back()) + "]";
-  probe = "{\"frames\":" + std::to_string(app->frames) + ",\"screen\":\"" + screen + "\"" +
-          ",\"paused\":" + (g.Paused() ? "true" : "false") +
-          ",\"held\":" + (g.touchArea && g.touchArea->held ? "true" : "false") + ",\"playerY\":" + std::to_string(y) +
-          ",\"saves\":" + std::to_string(app->files.renames()) +
-          ",\"clipsLeft\":" + std::to_string(app->platform.Mixer().ClipsLeft()) +
-          ",\"sound\":" + (app->platform.Mixer().available() ? "true" : "false") +
-          ",\"soundPaused\":" + (app->platform.Mixer().paused() ? "true" : "false") + ",\"output\":[" +
-          std::to_string(ow) + "," + std::to_string(oh) + "]" + ",\"logical\":[" +
-          std::to_string(g.scene.screen.width) + "," + std::to_string(g.scene.screen.height) + "]" +
-          ",\"workMs\":" + workMs + ",\"renderer\":" + JsonString(app->platform.rendererName()) + ",\"prefs\":{";
+  probe =
+      "{\"frames\":" + std::to_string(app->frames) + ",\"screen\":\"" + ScreenName(g) + "\"" +
+      ",\"paused\":" + (g.Paused() ? "true" : "false") +
+      ",\"held\":" + (g.touchArea && g.touchArea->held ? "true" : "false") + ",\"playerY\":" + std::to_string(y) +
+      ",\"hp\":" + std::to_string(g.player ? g.player->HP : 0) + ",\"saves\":" + std::to_string(app->files.renames()) +
+      ",\"clipsLeft\":" + std::to_string(app->clipNames.size() - app->clipsReady) +
+      ",\"sound\":" + (app->platform.Mixer().available() ? "true" : "false") +
+      ",\"soundPaused\":" + (app->platform.Mixer().paused() ? "true" : "false") + ",\"output\":[" + std::to_string(ow) +
+      "," + std::to_string(oh) + "]" + ",\"logical\":[" + std::to_string(g.scene.screen.width) + "," +
+      std::to_string(g.scene.screen.height) + "]" + ",\"workMs\":" + workMs +
+      ",\"worstMs\":" + std::to_string(app->worstWork) +
+      ",\"meanMs\":" + std::to_string(app->framesSince ? app->workSince / static_cast<double>(app->framesSince) : 0.0) +
+      ",\"worstClipMs\":" + std::to_string(app->worstClip) + ",\"workerClips\":" + std::to_string(app->workerClips) +
+      ",\"renderer\":" + JsonString(app->platform.rendererName()) + ",\"prefs\":{";
   bool first = true;
   for (const eng::Preferences::Entry& en : g.prefs.Entries()) {
     probe += (first ? "" : ",") + JsonString(en.key) + ":" +
@@ -271,32 +464,30 @@ EMSCRIPTEN_KEEPALIVE const char* rs_web_rect(const char* path) {
   g.scene.BuildUIDrawList(items);
   for (const eng::UIDrawItem& it : items) {
     if (it.object != target) continue;
-    // What a finger can press: a button takes presses beyond its picture, up to the screen's edges.
-    eng::Rect r = eng::HitArea(it.object, it.rect);
-    {
-      const float right =
-          1080.0f * static_cast<float>(g.scene.screen.width) / static_cast<float>(g.scene.screen.height);
-      const float x0 = std::max(r.x, 0.0f), y0 = std::max(r.y, 0.0f);
-      const float x1 = std::min(r.x + r.w, right), y1 = std::min(r.y + r.h, 1080.0f);
-      r = {x0, y0, std::max(x1 - x0, 0.0f), std::max(y1 - y0, 0.0f)};
-    }
-    int ow = 0, oh = 0;
-    app->platform.OutputSize(ow, oh);
-    double cw = 0, ch = 0;
-    emscripten_get_element_css_size("#canvas", &cw, &ch);
-    const eng::Screen& s = g.scene.screen;
-    const SDL_Rect vp = eng::Letterbox(ow, oh, s.width, s.height);
-    const float unit = static_cast<float>(s.height) / 1080.0f;  // logical pixels per canvas unit
-    const double toCss = ow > 0 ? cw / ow : 1.0;
-    const double sx = static_cast<double>(vp.w) / s.width, sy = static_cast<double>(vp.h) / s.height;
-    const double lx = r.x * unit, ly = s.height - (r.y + r.h) * unit;
-    const double x = (vp.x + lx * sx) * toCss, yy = (vp.y + ly * sy) * toCss;
-    const double w = r.w * unit * sx * toCss, h = r.h * unit * sy * toCss;
-    char buf[160];
-    std::snprintf(buf, sizeof buf, "{\"x\":%.1f,\"y\":%.1f,\"w\":%.1f,\"h\":%.1f}", x, yy, w, h);
-    probe = buf;
+    probe = RectJson(ToCss(g, Pressable(g, it)));
     break;
   }
+  return probe.c_str();
+}
+
+// Every button a finger can press on the screen now: [{"path":..., "x":..., ...}, ...] in CSS
+// pixels, for checking that each is big enough to hit.
+EMSCRIPTEN_KEEPALIVE const char* rs_web_buttons() {
+  probe = "[";
+  if (!app || !app->game) return (probe += "]").c_str();
+  Game& g = *app->game;
+  std::vector<eng::UIDrawItem> items;
+  g.scene.BuildUIDrawList(items);
+  bool first = true;
+  for (const eng::UIDrawItem& it : items) {
+    const auto* b = it.object ? it.object->GetComponent<eng::Button>() : nullptr;
+    if (!b || !b->interactable) continue;
+    std::string r = RectJson(ToCss(g, Pressable(g, it)));
+    r.erase(0, 1);  // "{" — the path goes first
+    probe += (first ? "{" : ",{") + std::string("\"path\":") + JsonString(g.PathOf(it.object)) + "," + r;
+    first = false;
+  }
+  probe += "]";
   return probe.c_str();
 }
 
