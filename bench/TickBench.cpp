@@ -245,21 +245,27 @@ struct Crowd {
       w->width = width, w->height = height;
       Collider2D* c = nullptr;
       switch (kind) {
-        case 0: case 1: case 2: case 3: {  // a player shot
+        case 0:
+        case 1:
+        case 2:
+        case 3: {  // a player shot
           auto* b = o->AddComponent<BoxCollider2D>();
           b->size = {0.4f, 0.12f};
           c = b, c->layer = S_PLAYER_SHOTS;
           rb->velocity = {18, 0};
           break;
         }
-        case 4: case 5: case 6: {  // an enemy shot
+        case 4:
+        case 5:
+        case 6: {  // an enemy shot
           auto* k = o->AddComponent<CircleCollider2D>();
           k->radius = 0.12f;
           c = k, c->layer = S_ENEMY_SHOTS;
           rb->velocity = {r.Range(-8.0f, -4.0f), r.Range(-2.0f, 2.0f)};
           break;
         }
-        case 7: case 8: {  // an enemy: the body turns, its hull is a child
+        case 7:
+        case 8: {  // an enemy: the body turns, its hull is a child
           o->AddComponent<Spin>();
           o->transform.localScale = {1.2f, 1.2f, 1};
           GameObject* hull = scene.CreateObject("hull", o);
