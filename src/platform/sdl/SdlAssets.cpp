@@ -46,14 +46,14 @@ double Number(const std::string& s) {
 }  // "56" and "56px" alike
 }  // namespace
 
-int SizeBucket(float pixels, bool roundUp) {
+int SizeBucket(float pixels, bool roundUp, int limit) {
   if (!(pixels > 1)) return 1;
-  if (pixels >= MAX_TEXTURE_SIZE) return MAX_TEXTURE_SIZE;
+  if (pixels >= static_cast<float>(limit)) return limit;
   if (pixels <= 32) return static_cast<int>(roundUp ? std::ceil(pixels - 0.01f) : std::lround(pixels));
   const int octave = static_cast<int>(std::floor(std::log2(pixels)));
   const float step = std::ldexp(1.0f, octave - 5);
   const float n = roundUp ? std::ceil(pixels / step - 0.001f) : std::round(pixels / step);
-  return std::min(MAX_TEXTURE_SIZE, static_cast<int>(n * step));
+  return std::min(limit, static_cast<int>(n * step));
 }
 
 std::string SizedSvg(const std::string& svg, int w, int h) {
@@ -88,16 +88,25 @@ SvgCache::~SvgCache() {
   Clear();
 }
 
+void SvgCache::Free(SpriteSurface& s) {
+  for (SpritePiece& p : s.pieces)
+    if (p.surface) SDL_FreeSurface(p.surface);
+  s.pieces.clear();
+}
+
 void SvgCache::Clear() {
-  for (auto& [name, art] : arts_)
+  for (auto& [name, art] : arts_) {
     for (Variant& v : art.variants)
       if (v.tex.texture) SDL_DestroyTexture(v.tex.texture);
-  for (auto& [name, art] : arts_) art.variants.clear();
+    art.variants.clear();
+    for (SurfaceVariant& v : art.surfaces) Free(v.surf);
+    art.surfaces.clear();
+  }
 }
 
 size_t SvgCache::TextureCount() const {
   size_t n = 0;
-  for (const auto& [name, art] : arts_) n += art.variants.size();
+  for (const auto& [name, art] : arts_) n += art.variants.size() + art.surfaces.size();
   return n;
 }
 
@@ -158,7 +167,8 @@ SpriteTexture SvgCache::Upload(SDL_Surface* argb, bool opaque) {
   return t;
 }
 
-SpriteTexture SvgCache::Rasterise(Art& art, const std::string& name, int w, int h, uint8_t flips) {
+SDL_Surface* SvgCache::RasteriseArgb(Art& art, const std::string& name, int w, int h, uint8_t flips,
+                                     bool& placeholder) {
   ++rasterisations;
   SDL_Surface* argb = nullptr;
   if (!art.failed) {
@@ -180,10 +190,10 @@ SpriteTexture SvgCache::Rasterise(Art& art, const std::string& name, int w, int 
       }
     }
   }
-  const bool placeholder = argb == nullptr;
+  placeholder = argb == nullptr;
   if (placeholder) {
     argb = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (!argb) return {};
+    if (!argb) return nullptr;
     SDL_FillRect(argb, nullptr, 0xFFFF00FFu);
   }
   // Flips are baked into their own raster: the software renderer mirrors through a slow
@@ -194,6 +204,15 @@ SpriteTexture SvgCache::Rasterise(Art& art, const std::string& name, int w, int 
     for (int y = 0; y < h; ++y) std::reverse(px + y * stride, px + y * stride + w);
   if (flips & 2)
     for (int y = 0; y < h / 2; ++y) std::swap_ranges(px + y * stride, px + y * stride + w, px + (h - 1 - y) * stride);
+  return argb;
+}
+
+SpriteTexture SvgCache::Rasterise(Art& art, const std::string& name, int w, int h, uint8_t flips) {
+  bool placeholder = false;
+  SDL_Surface* argb = RasteriseArgb(art, name, w, h, flips, placeholder);
+  if (!argb) return {};
+  const auto* px = static_cast<const uint32_t*>(argb->pixels);
+  const int stride = argb->pitch / 4;
   bool opaque = true;
   for (int y = 0; y < h && opaque; ++y)
     for (int x = 0; x < w; ++x)
@@ -205,6 +224,102 @@ SpriteTexture SvgCache::Rasterise(Art& art, const std::string& name, int w, int 
   SDL_FreeSurface(argb);
   t.placeholder = placeholder;
   return t;
+}
+
+namespace {
+enum class RowKind : uint8_t { Empty, Opaque, Mixed };
+// Bands of opaque rows thinner than this go with their blended neighbours: a piece per few
+// rows would cost more in bookkeeping than blending them does.
+constexpr int MIN_OPAQUE_BAND = 8;
+}  // namespace
+
+SpriteSurface SvgCache::Cut(SDL_Surface* argb) {
+  SpriteSurface out;
+  out.w = argb->w;
+  out.h = argb->h;
+  out.opaque = true;
+  const auto* px = static_cast<const uint32_t*>(argb->pixels);
+  const int stride = argb->pitch / 4;
+  const int columns = (argb->w + MAX_TEXTURE_SIZE - 1) / MAX_TEXTURE_SIZE;
+  std::vector<RowKind> kind(static_cast<size_t>(argb->h));
+  for (int c = 0; c < columns; ++c) {
+    const int x0 = argb->w * c / columns, x1 = argb->w * (c + 1) / columns;
+    for (int y = 0; y < argb->h; ++y) {
+      bool any = false, all = true;
+      for (int x = x0; x < x1; ++x) {
+        const uint32_t a = px[y * stride + x] >> 24;
+        any = any || a != 0;
+        all = all && a == 0xFF;
+      }
+      kind[static_cast<size_t>(y)] = all ? RowKind::Opaque : any ? RowKind::Mixed : RowKind::Empty;
+      out.opaque = out.opaque && all;
+    }
+    // Thin opaque bands become blended ones.
+    for (int y = 0; y < argb->h;) {
+      int e = y;
+      while (e < argb->h && kind[static_cast<size_t>(e)] == kind[static_cast<size_t>(y)]) ++e;
+      if (kind[static_cast<size_t>(y)] == RowKind::Opaque && e - y < MIN_OPAQUE_BAND && !out.opaque)
+        for (int k = y; k < e; ++k) kind[static_cast<size_t>(k)] = RowKind::Mixed;
+      y = e;
+    }
+    for (int y = 0; y < argb->h;) {
+      const RowKind k = kind[static_cast<size_t>(y)];
+      int e = y;
+      while (e < argb->h && kind[static_cast<size_t>(e)] == k) ++e;
+      if (k != RowKind::Empty) {
+        SDL_Rect src{x0, y, x1 - x0, e - y};
+        SDL_Surface* piece = SDL_CreateRGBSurfaceWithFormat(0, src.w, src.h, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (piece) {
+          SDL_SetSurfaceBlendMode(argb, SDL_BLENDMODE_NONE);
+          SDL_BlitSurface(argb, &src, piece, nullptr);
+          if (k == RowKind::Opaque && opaqueFormat_ != SDL_PIXELFORMAT_ARGB8888 &&
+              opaqueFormat_ != SDL_PIXELFORMAT_UNKNOWN) {
+            if (SDL_Surface* conv = SDL_ConvertSurfaceFormat(piece, opaqueFormat_, 0)) {
+              SDL_FreeSurface(piece);
+              piece = conv;
+            }
+          }
+          if (k == RowKind::Opaque) {
+            SDL_SetSurfaceBlendMode(piece, SDL_BLENDMODE_NONE);
+          } else {
+            SDL_SetSurfaceBlendMode(piece, SDL_BLENDMODE_BLEND);
+            SDL_SetSurfaceRLE(piece, 1);
+          }
+          out.pieces.push_back({piece, x0, y, k == RowKind::Opaque});
+        }
+      }
+      y = e;
+    }
+  }
+  return out;
+}
+
+const SpriteSurface& SvgCache::GetSurface(const std::string& name, int w, int h, bool flipX, bool flipY) {
+  w = std::clamp(w, 1, MAX_SURFACE_SIZE);
+  h = std::clamp(h, 1, MAX_SURFACE_SIZE);
+  const uint8_t flips = static_cast<uint8_t>((flipX ? 1 : 0) | (flipY ? 2 : 0));
+  Art& art = Load(name);
+  for (SurfaceVariant& v : art.surfaces)
+    if (v.w == w && v.h == h && v.flips == flips) {
+      v.lastUse = frame_;
+      return v.surf;
+    }
+  if (art.surfaces.size() >= MAX_VARIANTS_PER_ART) {
+    auto oldest =
+        std::min_element(art.surfaces.begin(), art.surfaces.end(),
+                         [](const SurfaceVariant& a, const SurfaceVariant& b) { return a.lastUse < b.lastUse; });
+    Free(oldest->surf);
+    art.surfaces.erase(oldest);
+  }
+  bool placeholder = false;
+  SpriteSurface surf;
+  if (SDL_Surface* argb = RasteriseArgb(art, name, w, h, flips, placeholder)) {
+    surf = Cut(argb);
+    SDL_FreeSurface(argb);
+  }
+  surf.placeholder = placeholder;
+  art.surfaces.push_back({std::move(surf), w, h, flips, frame_});
+  return art.surfaces.back().surf;
 }
 
 const SpriteTexture& SvgCache::Get(const std::string& name, int w, int h, bool flipX, bool flipY) {
@@ -236,6 +351,12 @@ void SvgCache::EndFrame() {
       if (frame_ - v[i].lastUse > FORGET_AFTER_FRAMES) {
         if (v[i].tex.texture) SDL_DestroyTexture(v[i].tex.texture);
         v.erase(v.begin() + static_cast<long>(i));
+      }
+    auto& sv = art.surfaces;
+    for (size_t i = sv.size(); i-- > 0;)
+      if (frame_ - sv[i].lastUse > FORGET_AFTER_FRAMES) {
+        Free(sv[i].surf);
+        sv.erase(sv.begin() + static_cast<long>(i));
       }
   }
 }

@@ -32,9 +32,32 @@ bool CloseEnough(int raster, float wanted) {
 }  // namespace
 
 SceneDrawer::SceneDrawer(SDL_Renderer* renderer, const std::string& assetsDir, bool software, Uint32 targetFormat,
-                         const FontSet* fonts)
-    : renderer_(renderer), software_(software), sprites_(renderer, assetsDir, targetFormat, software) {
+                         const FontSet* fonts, std::function<SDL_Surface*()> target)
+    : renderer_(renderer),
+      software_(software),
+      targetOf_(software ? std::move(target) : std::function<SDL_Surface*()>()),
+      sprites_(renderer, assetsDir, targetFormat, software) {
   if (fonts) texts_ = std::make_unique<TextCache>(renderer, *fonts);
+}
+
+SDL_Rect SceneDrawer::SoftwareRect(int rasterW, int rasterH, float cx, float cy, float w, float h) {
+  const bool close = CloseEnough(rasterW, w) && CloseEnough(rasterH, h);
+  const int dw = close ? rasterW : static_cast<int>(std::lround(w));
+  const int dh = close ? rasterH : static_cast<int>(std::lround(h));
+  return {static_cast<int>(std::lround(cx - static_cast<float>(dw) * 0.5f)),
+          static_cast<int>(std::lround(cy - static_cast<float>(dh) * 0.5f)), dw, dh};
+}
+
+void SceneDrawer::DirectBlit(const SpriteSurface& s, int x, int y, const SDL_Rect& clip) {
+  if (!target_) return;
+  // The renderer's queued draws come first: they were asked for first.
+  if (queued_) SDL_RenderFlush(renderer_), queued_ = false;
+  SDL_SetClipRect(target_, &clip);
+  for (const SpritePiece& p : s.pieces) {
+    SDL_Rect d{x + p.x, y + p.y, p.surface->w, p.surface->h};
+    if (d.x >= clip.x + clip.w || d.y >= clip.y + clip.h || d.x + d.w <= clip.x || d.y + d.h <= clip.y) continue;
+    SDL_BlitSurface(p.surface, nullptr, target_, &d);
+  }
 }
 
 void SceneDrawer::Forget() {
@@ -51,20 +74,28 @@ void SceneDrawer::Blit(const std::string& name, float cx, float cy, float w, flo
   if (cx + hx < static_cast<float>(clip_.x) || cx - hx > static_cast<float>(clip_.x + clip_.w) ||
       cy + hy < static_cast<float>(clip_.y) || cy - hy > static_cast<float>(clip_.y + clip_.h))
     return;
+  const Uint8 r = Byte(color.r), g = Byte(color.g), b = Byte(color.b), alpha = Byte(color.a);
+  if (Direct() && !rotated && (r & g & b & alpha) == 255) {
+    // Plain art, as drawn: straight onto the target, whatever its size.
+    const SpriteSurface& s = sprites_.GetSurface(name, SizeBucket(w, false, MAX_SURFACE_SIZE),
+                                                 SizeBucket(h, false, MAX_SURFACE_SIZE), flipX, flipY);
+    const SDL_Rect d = SoftwareRect(s.w, s.h, cx, cy, w, h);
+    if (d.w == s.w && d.h == s.h) {
+      DirectBlit(s, d.x, d.y, clip_);
+      return;
+    }
+  }
   const int bw = SizeBucket(w, !software_), bh = SizeBucket(h, !software_);
   const SpriteTexture& t = sprites_.Get(name, bw, bh, software_ && flipX, software_ && flipY);
   if (!t.texture) return;
-  const Uint8 alpha = Byte(color.a);
-  SDL_SetTextureColorMod(t.texture, Byte(color.r), Byte(color.g), Byte(color.b));
+  SDL_SetTextureColorMod(t.texture, r, g, b);
   SDL_SetTextureAlphaMod(t.texture, alpha);
   if (t.opaque) SDL_SetTextureBlendMode(t.texture, alpha == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   const int flip = software_ ? SDL_FLIP_NONE : (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
+  queued_ = true;
   if (software_) {
     // Whole pixels, and the raster's own size when it is close: the unscaled copy path.
-    const int dw = CloseEnough(t.w, w) && CloseEnough(t.h, h) ? t.w : static_cast<int>(std::lround(w));
-    const int dh = CloseEnough(t.w, w) && CloseEnough(t.h, h) ? t.h : static_cast<int>(std::lround(h));
-    const SDL_Rect d{static_cast<int>(std::lround(cx - static_cast<float>(dw) * 0.5f)),
-                     static_cast<int>(std::lround(cy - static_cast<float>(dh) * 0.5f)), dw, dh};
+    const SDL_Rect d = SoftwareRect(t.w, t.h, cx, cy, w, h);
     if (!rotated)
       SDL_RenderCopy(renderer_, t.texture, nullptr, &d);
     else
@@ -85,6 +116,7 @@ void SceneDrawer::FillRect(float x, float y, float w, float h, Color c) {
   SDL_SetRenderDrawColor(renderer_, Byte(c.r), Byte(c.g), Byte(c.b), a);
   const SDL_FRect r{std::round(x), std::round(y), std::round(w), std::round(h)};
   SDL_RenderFillRectF(renderer_, &r);
+  queued_ = true;
 }
 
 void SceneDrawer::DrawSprite(const SpriteRenderer& r, const View& v) {
@@ -120,15 +152,27 @@ void SceneDrawer::DrawStrip(const MeshRenderer& m, const View& v) {
   const float repeats = mat.mainTextureScale.x > 0 ? mat.mainTextureScale.x : 1;
   // The tile is rastered at whole pixels so that neighbouring copies meet without a seam.
   const int tw = std::max(1, static_cast<int>(std::lround(qw / repeats))), th = bottom - top;
+  // As with texture coordinates: the quad's left edge shows the texture at `offset` of its width,
+  // so a growing offset slides the picture to the left.
+  const float f = mat.mainTextureOffset.x - std::floor(mat.mainTextureOffset.x);
+  if (Direct() && (Byte(mat.color.r) & Byte(mat.color.g) & Byte(mat.color.b) & Byte(mat.color.a)) == 255 &&
+      tw <= MAX_SURFACE_SIZE && th <= MAX_SURFACE_SIZE) {
+    // Tiles side by side, each in pieces within the texture limit, cut off at the strip's ends.
+    const SpriteSurface& s = sprites_.GetSurface(mat.mainTexture->name, tw, th);
+    const SDL_Rect strip{visL, std::max(top, clip_.y), visR - visL,
+                         std::min(bottom, clip_.y + clip_.h) - std::max(top, clip_.y)};
+    int x = left - static_cast<int>(std::lround(f * static_cast<float>(tw)));
+    if (x + tw <= visL) x += ((visL - x) / tw) * tw;
+    for (; x < visR; x += tw) DirectBlit(s, x, top, strip);
+    return;
+  }
   const SpriteTexture& t = sprites_.Get(mat.mainTexture->name, tw, th);
   if (!t.texture) return;
   const Uint8 alpha = Byte(mat.color.a);
   SDL_SetTextureColorMod(t.texture, Byte(mat.color.r), Byte(mat.color.g), Byte(mat.color.b));
   SDL_SetTextureAlphaMod(t.texture, alpha);
   if (t.opaque) SDL_SetTextureBlendMode(t.texture, alpha == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-  // As with texture coordinates: the quad's left edge shows the texture at `offset` of its width,
-  // so a growing offset slides the picture to the left.
-  const float f = mat.mainTextureOffset.x - std::floor(mat.mainTextureOffset.x);
+  queued_ = true;
   int x = left - static_cast<int>(std::lround(f * static_cast<float>(tw)));
   if (x + tw <= visL) x += ((visL - x) / tw) * tw;
   const float sx = static_cast<float>(t.w) / static_cast<float>(tw);  // 1 unless the tile hit the size cap
@@ -198,13 +242,21 @@ bool SceneDrawer::Covers(const UIDrawItem& item) {
   // The rectangle Blit will fill, rounded as it rounds.
   float l = b.x + (b.w - b.dw) * 0.5f, t = b.y + (b.h - b.dh) * 0.5f, w = b.dw, h = b.dh;
   if (!(w >= 0.5f && h >= 0.5f)) return false;
-  const SpriteTexture& tex = sprites_.Get(img->sprite->name, SizeBucket(w, !software_), SizeBucket(h, !software_));
-  if (!tex.texture || !tex.opaque) return false;
+  int rw = 0, rh = 0;
+  if (Direct() && (Byte(b.c.r) & Byte(b.c.g) & Byte(b.c.b)) == 255) {  // drawn as Blit draws it, straight
+    const SpriteSurface& s = sprites_.GetSurface(img->sprite->name, SizeBucket(w, false, MAX_SURFACE_SIZE),
+                                                 SizeBucket(h, false, MAX_SURFACE_SIZE));
+    const SDL_Rect d = SoftwareRect(s.w, s.h, l + w * 0.5f, t + h * 0.5f, w, h);
+    if (s.pieces.empty() || !s.opaque || d.w != s.w || d.h != s.h) return false;
+    rw = s.w, rh = s.h;
+  } else {
+    const SpriteTexture& tex = sprites_.Get(img->sprite->name, SizeBucket(w, !software_), SizeBucket(h, !software_));
+    if (!tex.texture || !tex.opaque) return false;
+    rw = tex.w, rh = tex.h;
+  }
   if (software_) {
-    const float cx = l + w * 0.5f, cy = t + h * 0.5f;
-    if (CloseEnough(tex.w, w) && CloseEnough(tex.h, h)) w = static_cast<float>(tex.w), h = static_cast<float>(tex.h);
-    w = std::round(w), h = std::round(h);
-    l = std::round(cx - w * 0.5f), t = std::round(cy - h * 0.5f);
+    const SDL_Rect d = SoftwareRect(rw, rh, l + w * 0.5f, t + h * 0.5f, w, h);
+    l = static_cast<float>(d.x), t = static_cast<float>(d.y), w = static_cast<float>(d.w), h = static_cast<float>(d.h);
   }
   return l <= static_cast<float>(clip_.x) && t <= static_cast<float>(clip_.y) &&
          l + w >= static_cast<float>(clip_.x + clip_.w) && t + h >= static_cast<float>(clip_.y + clip_.h);
@@ -240,6 +292,7 @@ void SceneDrawer::DrawUI(const Scene& scene, const UIDrawItem& item) {
     const SDL_Rect d{static_cast<int>(std::lround(gx)) - tt->glyphX, static_cast<int>(std::lround(gy)) - tt->glyphY,
                      tt->w, tt->h};
     SDL_SetTextureAlphaMod(tt->texture, Byte(a));
+    queued_ = true;
     if (std::fabs(item.rotation) > 0.01f)
       SDL_RenderCopyEx(renderer_, tt->texture, nullptr, &d, -item.rotation, nullptr, SDL_FLIP_NONE);
     else
@@ -345,6 +398,8 @@ void SceneDrawer::Draw(const Scene& scene, SDL_Rect viewport) {
 
 void SceneDrawer::DrawPrepared(const Scene& scene) {
   const SDL_Rect viewport = viewport_;
+  target_ = targetOf_ ? targetOf_() : nullptr;
+  queued_ = true;
   SDL_RenderSetClipRect(renderer_, nullptr);
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -383,6 +438,8 @@ void SceneDrawer::DrawPrepared(const Scene& scene) {
   for (size_t i = firstUI_; i < ui_.size(); ++i) DrawUI(scene, ui_[i]);
 
   SDL_RenderSetClipRect(renderer_, nullptr);
+  if (target_) SDL_SetClipRect(target_, nullptr);
+  target_ = nullptr;
   sprites_.EndFrame();
   if (texts_) texts_->EndFrame();
 }

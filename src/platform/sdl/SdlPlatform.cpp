@@ -144,6 +144,15 @@ void SdlPlatform::LogOnce(const std::string& line) {
   if (reported_.insert(line).second) Log(line);
 }
 
+// The surface SDL's software renderer draws into: ours offscreen, else the window's (which SDL
+// makes anew after a resize, for the renderer and for us alike).
+std::function<SDL_Surface*()> SdlPlatform::SoftwareTarget() {
+  if (!software_) return {};
+  if (surface_) return [this] { return surface_; };
+  if (window_) return [this] { return SDL_GetWindowSurface(window_); };
+  return {};
+}
+
 void SdlPlatform::WireDrawer(SceneDrawer& d) {
   d.sprites().onError = [this](const std::string& line) { LogOnce(line); };
 }
@@ -264,7 +273,7 @@ bool SdlPlatform::Init(const PlatformOptions& o, std::string& error) {
   const bool haveFonts = fonts_->Open(fontError);
   if (!haveFonts) Log("text will not be drawn: " + fontError);
   drawer_ = std::make_unique<SceneDrawer>(renderer_, o.assetsDir, software_, targetFormat,
-                                          haveFonts ? fonts_.get() : nullptr);
+                                          haveFonts ? fonts_.get() : nullptr, SoftwareTarget());
   WireDrawer(*drawer_);
 
   audio_.onLog = [this](const std::string& line) { Log(line); };
@@ -328,7 +337,7 @@ void SdlPlatform::SetOutputSize(int w, int h) {
   surface_ = s;
   renderer_ = r;
   drawer_ = std::make_unique<SceneDrawer>(renderer_, options_.assetsDir, true, surface_->format->format,
-                                          fonts_ && fonts_->Face(0) ? fonts_.get() : nullptr);
+                                          fonts_ && fonts_->Face(0) ? fonts_.get() : nullptr, SoftwareTarget());
   WireDrawer(*drawer_);
 }
 
@@ -384,7 +393,8 @@ bool SdlPlatform::SaveScreenshot(const Scene& scene, const std::string& pngPath,
     return false;
   }
   {
-    SceneDrawer d(r, options_.assetsDir, true, s->format->format, fonts_ && fonts_->Face(0) ? fonts_.get() : nullptr);
+    SceneDrawer d(r, options_.assetsDir, true, s->format->format, fonts_ && fonts_->Face(0) ? fonts_.get() : nullptr,
+                  [s] { return s; });
     WireDrawer(d);
     d.Draw(scene, {0, 0, w, h});
     SDL_RenderPresent(r);

@@ -87,6 +87,7 @@ class SdlPlatform : public Services {
   void Log(const std::string& line);
   void LogOnce(const std::string& line);  // broken art is named once, whichever drawer met it
   void WireDrawer(SceneDrawer& d);
+  std::function<SDL_Surface*()> SoftwareTarget();
   void SetFocus(bool focused);
   void ReadRefreshRate();
   void Key(SDL_Keycode key, bool down, Scene& scene);
