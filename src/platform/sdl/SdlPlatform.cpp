@@ -220,7 +220,12 @@ bool SdlPlatform::Init(const PlatformOptions& o, std::string& error) {
     fs = fs || o.fullscreen;
     windowedW_ = w, windowedH_ = h;
     const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (fs ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    window_ = SDL_CreateWindow("Rotorstrike", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    // Full screen starts as a window that already covers the display: with no window manager to
+    // honour the request, SDL would think the window as big as the display while it stays as
+    // small as it was made (a cropped picture in a small window).
+    SDL_Rect at{static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED), w, h};
+    if (fs) DisplayBounds(0, at);
+    window_ = SDL_CreateWindow("Rotorstrike", at.x, at.y, at.w, at.h, flags);
     if (!window_) {
       error = std::string("cannot open a window: ") + SDL_GetError();
       Shutdown();
@@ -427,10 +432,25 @@ void SdlPlatform::FrameCap() {
   lastFrame_ = SDL_GetPerformanceCounter();
 }
 
+bool SdlPlatform::DisplayBounds(int display, SDL_Rect& r) {
+  SDL_Rect b{};
+  if (SDL_GetDisplayBounds(display, &b) != 0 || b.w <= 0 || b.h <= 0) return false;
+  r = b;
+  return true;
+}
+
 void SdlPlatform::ToggleFullscreen() {
   if (!window_) return;
   const bool fs = !fullscreen_;
-  if (fs) SDL_GetWindowSize(window_, &windowedW_, &windowedH_);
+  const int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
+  if (fs) {
+    SDL_GetWindowSize(window_, &windowedW_, &windowedH_);
+    // Cover the display first, as a window manager would: with none running, nobody else will.
+    if (SDL_Rect b{}; DisplayBounds(display, b)) {
+      SDL_SetWindowPosition(window_, b.x, b.y);
+      SDL_SetWindowSize(window_, b.w, b.h);
+    }
+  }
   // Desktop fullscreen: on the monitor the window is on, without a mode change.
   if (SDL_SetWindowFullscreen(window_, fs ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
     Log(std::string("cannot switch fullscreen: ") + SDL_GetError());
@@ -439,7 +459,10 @@ void SdlPlatform::ToggleFullscreen() {
   fullscreen_ = fs;
   redraw_ = true;
   // Back from fullscreen at the size the player had; not every window manager restores it.
-  if (!fs) SDL_SetWindowSize(window_, windowedW_, windowedH_);
+  if (!fs) {
+    SDL_SetWindowSize(window_, windowedW_, windowedH_);
+    SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED_DISPLAY(display), SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+  }
 }
 
 // ---------------------------------------------------------------- input

@@ -88,6 +88,7 @@ class SdlPlatform : public Services {
   void LogOnce(const std::string& line);  // broken art is named once, whichever drawer met it
   void WireDrawer(SceneDrawer& d);
   std::function<SDL_Surface*()> SoftwareTarget();
+  static bool DisplayBounds(int display, SDL_Rect& r);
   void SetFocus(bool focused);
   void ReadRefreshRate();
   void Key(SDL_Keycode key, bool down, Scene& scene);
