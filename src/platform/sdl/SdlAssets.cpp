@@ -7,8 +7,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
+#ifndef __EMSCRIPTEN__
+#include <thread>
+#endif
 
 namespace eng {
 
@@ -56,7 +60,7 @@ int SizeBucket(float pixels, bool roundUp, int limit) {
   return std::min(limit, static_cast<int>(n * step));
 }
 
-std::string SizedSvg(const std::string& svg, int w, int h) {
+std::string SizedSvg(const std::string& svg, int w, int h, int fromRow, int toRow) {
   const size_t open = svg.find("<svg");
   if (open == std::string::npos) return svg;
   size_t close = svg.find('>', open);
@@ -71,12 +75,27 @@ std::string SizedSvg(const std::string& svg, int w, int h) {
     vb << "0 0 " << ow << ' ' << oh;
     viewBox = vb.str();
   }
+  int rows = h;
+  if (fromRow > 0 || (toRow >= 0 && toRow < h)) {
+    // Only rows [fromRow, toRow) of the w x h picture: the same view, cut to that band.
+    double vx = 0, vy = 0, vw = 0, vh = 0;
+    for (char& c : viewBox)
+      if (c == ',') c = ' ';
+    std::istringstream in(viewBox);
+    if (!(in >> vx >> vy >> vw >> vh) || vh <= 0 || fromRow >= std::min(toRow < 0 ? h : toRow, h)) return {};
+    toRow = toRow < 0 ? h : std::min(toRow, h);
+    rows = toRow - fromRow;
+    std::ostringstream vb;
+    vb.precision(17);
+    vb << vx << ' ' << vy + vh * fromRow / h << ' ' << vw << ' ' << vh * rows / h;
+    viewBox = vb.str();
+  }
   DropAttribute(tag, "width");
   DropAttribute(tag, "height");
   DropAttribute(tag, "viewBox");
   DropAttribute(tag, "preserveAspectRatio");
   std::ostringstream out;
-  out << tag << " width=\"" << w << "\" height=\"" << h << "\" viewBox=\"" << viewBox
+  out << tag << " width=\"" << w << "\" height=\"" << rows << "\" viewBox=\"" << viewBox
       << "\" preserveAspectRatio=\"none\"";
   return svg.substr(0, open) + out.str() + svg.substr(close);
 }
@@ -167,28 +186,85 @@ SpriteTexture SvgCache::Upload(SDL_Surface* argb, bool opaque) {
   return t;
 }
 
+namespace {
+// Rows [from, to) of the w x h picture as ARGB8888, or null (with the loader's reason).
+SDL_Surface* RasteriseRows(const std::string& svg, int w, int h, int from, int to, std::string& problem) {
+  const std::string sized = SizedSvg(svg, w, h, from, to);
+  const int rows = to - from;
+  SDL_RWops* rw = SDL_RWFromConstMem(sized.data(), static_cast<int>(sized.size()));
+  SDL_Surface* raw = rw ? IMG_LoadSizedSVG_RW(rw, w, rows) : nullptr;
+  if (rw) SDL_RWclose(rw);
+  if (!raw) {
+    problem = IMG_GetError();
+    return nullptr;
+  }
+  SDL_Surface* argb = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
+  SDL_FreeSurface(raw);
+  if (argb && (argb->w != w || argb->h != rows)) {  // the loader kept an aspect after all
+    SDL_Surface* exact = SDL_CreateRGBSurfaceWithFormat(0, w, rows, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_SetSurfaceBlendMode(argb, SDL_BLENDMODE_NONE);
+    SDL_BlitScaled(argb, nullptr, exact, nullptr);
+    SDL_FreeSurface(argb);
+    argb = exact;
+  }
+  return argb;
+}
+
+// Big pictures (a screen's backdrop) in bands, one per core, each band the same view cut to its
+// rows: a full-screen backdrop takes a good part of the wait for the first frame otherwise.
+// The browser build has no threads: one band there.
+constexpr int BAND_FROM_PIXELS = 256 * 1024;
+constexpr int MIN_BAND_ROWS = 64;
+constexpr unsigned MAX_BANDS = 8;
+}  // namespace
+
+SDL_Surface* SvgCache::RasteriseBands(const std::string& svg, int w, int h, std::string& problem) {
+  unsigned bands = 1;
+#ifndef __EMSCRIPTEN__
+  if (w * h >= BAND_FROM_PIXELS && !SizedSvg(svg, w, h, 0, 1).empty())
+    bands = std::clamp(std::min(std::thread::hardware_concurrency(), static_cast<unsigned>(h / MIN_BAND_ROWS)), 1u,
+                       MAX_BANDS);
+#endif
+  if (bands == 1) return RasteriseRows(svg, w, h, 0, h, problem);
+  SDL_Surface* whole = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!whole) return RasteriseRows(svg, w, h, 0, h, problem);
+  std::vector<std::string> problems(bands);
+  std::vector<char> ok(bands, 0);
+  auto band = [&](unsigned i) {
+    const int from = static_cast<int>(static_cast<long>(h) * i / bands);
+    const int to = static_cast<int>(static_cast<long>(h) * (i + 1) / bands);
+    SDL_Surface* part = RasteriseRows(svg, w, h, from, to, problems[i]);
+    if (!part) return;
+    for (int y = 0; y < part->h; ++y)
+      std::memcpy(static_cast<char*>(whole->pixels) + static_cast<size_t>(from + y) * static_cast<size_t>(whole->pitch),
+                  static_cast<char*>(part->pixels) + static_cast<size_t>(y) * static_cast<size_t>(part->pitch),
+                  static_cast<size_t>(w) * 4);
+    SDL_FreeSurface(part);
+    ok[i] = 1;
+  };
+#ifndef __EMSCRIPTEN__
+  std::vector<std::thread> workers;
+  for (unsigned i = 1; i < bands; ++i) workers.emplace_back(band, i);
+  band(0);
+  for (std::thread& t : workers) t.join();
+#endif
+  for (unsigned i = 0; i < bands; ++i)
+    if (!ok[i]) {
+      problem = problems[i];
+      SDL_FreeSurface(whole);
+      return nullptr;
+    }
+  return whole;
+}
+
 SDL_Surface* SvgCache::RasteriseArgb(Art& art, const std::string& name, int w, int h, uint8_t flips,
                                      bool& placeholder) {
   ++rasterisations;
   SDL_Surface* argb = nullptr;
   if (!art.failed) {
-    const std::string sized = SizedSvg(art.svg, w, h);
-    SDL_RWops* rw = SDL_RWFromConstMem(sized.data(), static_cast<int>(sized.size()));
-    SDL_Surface* raw = rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr;
-    if (rw) SDL_RWclose(rw);
-    if (!raw) {
-      Fail(art, "sprite art unreadable: " + PathOf(name) + ": " + IMG_GetError() + " (drawn as a magenta box)");
-    } else {
-      argb = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
-      SDL_FreeSurface(raw);
-      if (argb && (argb->w != w || argb->h != h)) {  // the loader kept an aspect after all
-        SDL_Surface* exact = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-        SDL_SetSurfaceBlendMode(argb, SDL_BLENDMODE_NONE);
-        SDL_BlitScaled(argb, nullptr, exact, nullptr);
-        SDL_FreeSurface(argb);
-        argb = exact;
-      }
-    }
+    std::string problem;
+    argb = RasteriseBands(art.svg, w, h, problem);
+    if (!argb) Fail(art, "sprite art unreadable: " + PathOf(name) + ": " + problem + " (drawn as a magenta box)");
   }
   placeholder = argb == nullptr;
   if (placeholder) {

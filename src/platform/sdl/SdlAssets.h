@@ -42,8 +42,10 @@ inline constexpr int MAX_TEXTURE_SIZE = 2048;
 inline constexpr int MAX_SURFACE_SIZE = 8192;  // a whole 4K screen and then some
 
 // Rewrites the root element of an SVG so it rasterises to exactly w x h pixels, stretching if
-// the art's own aspect differs (strips and bars are stretched on purpose).
-std::string SizedSvg(const std::string& svg, int w, int h);
+// the art's own aspect differs (strips and bars are stretched on purpose); with a row range,
+// to only rows [fromRow, toRow) of that picture (toRow -1: to the bottom), or empty when the
+// SVG has no view to cut.
+std::string SizedSvg(const std::string& svg, int w, int h, int fromRow = 0, int toRow = -1);
 
 class SvgCache {
  public:
@@ -91,6 +93,7 @@ class SvgCache {
   // The art at exactly w x h as ARGB8888, flips baked in; a magenta box when it can't be read.
   SDL_Surface* RasteriseArgb(Art& art, const std::string& name, int w, int h, uint8_t flips, bool& placeholder);
   SpriteTexture Rasterise(Art& art, const std::string& name, int w, int h, uint8_t flips);
+  static SDL_Surface* RasteriseBands(const std::string& svg, int w, int h, std::string& problem);
   SpriteSurface Cut(SDL_Surface* argb);
   static void Free(SpriteSurface& s);
   SpriteTexture Upload(SDL_Surface* argb, bool opaque);

@@ -66,17 +66,39 @@ bool IsSoftwareGl(const std::string& glRenderer) {
 // The GL a window on this display would get, asked in a child process. Asking costs the whole
 // Mesa driver when there is no GPU (libLLVM alone is ~45 MB resident, plus a dozen idle
 // llvmpipe threads) and a driver once loaded stays loaded for the life of the process: the
-// child pays that and exits. Must run before this process opens its own display connection.
-// Empty when the child could not tell; the renderer is then checked in place.
-std::string ProbeGlRendererAside() {
+// child pays that and exits. Must start before this process opens its own display connection;
+// the answer is collected later, so that the window opens while the child asks. Empty when the
+// child could not tell; the renderer is then checked in place.
+struct GlProbe {
+  pid_t pid = -1;
+  int fd = -1;
+  Uint64 deadline = 0;
+  GlProbe() = default;
+  GlProbe(const GlProbe&) = delete;
+  GlProbe& operator=(const GlProbe&) = delete;
+  GlProbe(GlProbe&& o) noexcept : pid(o.pid), fd(o.fd), deadline(o.deadline) { o.pid = -1, o.fd = -1; }
+  GlProbe& operator=(GlProbe&& o) noexcept {
+    std::swap(pid, o.pid), std::swap(fd, o.fd), std::swap(deadline, o.deadline);
+    return *this;
+  }
+  ~GlProbe() {  // a launch that failed before it needed the answer
+    if (pid < 0) return;
+    kill(pid, SIGKILL);
+    close(fd);
+    waitpid(pid, nullptr, 0);
+  }
+};
+
+GlProbe StartGlProbe() {
+  GlProbe probe;
   int fds[2];
-  if (pipe(fds) != 0) return "";
+  if (pipe(fds) != 0) return probe;
   std::fflush(nullptr);  // or the child's exit could write our buffered output twice
   const pid_t pid = fork();
   if (pid < 0) {
     close(fds[0]);
     close(fds[1]);
-    return "";
+    return probe;
   }
   if (pid == 0) {
     close(fds[0]);
@@ -93,24 +115,103 @@ std::string ProbeGlRendererAside() {
     _exit(0);  // no atexit handlers, no SDL_Quit: nothing of the parent's is torn down
   }
   close(fds[1]);
+  probe.pid = pid;
+  probe.fd = fds[0];
+  probe.deadline = SDL_GetTicks64() + 5000;  // a wedged driver must not hold up the launch
+  return probe;
+}
+
+std::string FinishGlProbe(GlProbe& probe) {
+  if (probe.pid < 0) return "";
   std::string answer;
   char buf[256];
-  const Uint64 deadline = SDL_GetTicks64() + 5000;  // a wedged driver must not hold up the launch
   for (;;) {
     const Uint64 now = SDL_GetTicks64();
-    pollfd pfd{fds[0], POLLIN, 0};
-    if (now >= deadline || poll(&pfd, 1, static_cast<int>(deadline - now)) <= 0) {
-      kill(pid, SIGKILL);
+    pollfd pfd{probe.fd, POLLIN, 0};
+    if (now >= probe.deadline || poll(&pfd, 1, static_cast<int>(probe.deadline - now)) <= 0) {
+      kill(probe.pid, SIGKILL);
       answer.clear();
       break;
     }
-    const ssize_t n = read(fds[0], buf, sizeof buf);
+    const ssize_t n = read(probe.fd, buf, sizeof buf);
     if (n <= 0) break;
     answer.append(buf, static_cast<size_t>(n));
   }
-  close(fds[0]);
-  waitpid(pid, nullptr, 0);
+  close(probe.fd);
+  waitpid(probe.pid, nullptr, 0);
+  probe.pid = -1, probe.fd = -1;
   return answer;
+}
+
+// What decides the probe's answer, so that a verdict kept in the data folder is used only where
+// it was found: the display and the variables that steer GL, the GPU device nodes, the GL and
+// driver libraries as installed, the machine and SDL's version. Anything else changes, we ask again.
+std::string GlProbeKey() {
+  std::ostringstream k;
+  SDL_version v;
+  SDL_GetVersion(&v);
+  k << "sdl " << int{v.major} << '.' << int{v.minor} << '.' << int{v.patch} << '\n';
+  for (const char* var :
+       {"DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "SDL_VIDEODRIVER", "SDL_VIDEO_X11_FORCE_EGL",
+        "LIBGL_ALWAYS_SOFTWARE", "LIBGL_DRIVERS_PATH", "GALLIUM_DRIVER", "MESA_LOADER_DRIVER_OVERRIDE",
+        "__GLX_VENDOR_LIBRARY_NAME", "__EGL_VENDOR_LIBRARY_FILENAMES", "DRI_PRIME", "LD_LIBRARY_PATH", "LD_PRELOAD"}) {
+    const char* value = std::getenv(var);
+    k << var << '=' << (value ? value : "") << '\n';
+  }
+  std::error_code ec;
+  std::vector<std::string> nodes;
+  for (const char* dir : {"/dev/dri", "/dev"})
+    for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
+      const std::string n = e.path().filename().string();
+      if (std::strcmp(dir, "/dev/dri") == 0 || n.rfind("nvidia", 0) == 0) nodes.push_back(e.path().string());
+    }
+  std::sort(nodes.begin(), nodes.end());
+  for (const std::string& n : nodes) k << "node " << n << '\n';
+  for (const char* lib : {"/usr/lib/x86_64-linux-gnu", "/usr/lib/aarch64-linux-gnu", "/usr/lib64", "/usr/lib"})
+    for (const char* file : {"libGL.so.1", "libGLX_mesa.so.0", "libGLX_nvidia.so.0", "libEGL_mesa.so.0", "dri"}) {
+      const std::filesystem::path path = std::filesystem::path(lib) / file;
+      const auto time = std::filesystem::last_write_time(path, ec);
+      if (!ec) k << "lib " << path.string() << ' ' << time.time_since_epoch().count() << '\n';
+    }
+  std::ifstream id("/etc/machine-id");
+  std::string machine;
+  id >> machine;
+  k << "machine " << machine << '\n';
+  return k.str();
+}
+
+uint64_t Fnv1a(const std::string& s) {
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (unsigned char c : s) h = (h ^ c) * 0x100000001b3ull;
+  return h;
+}
+
+// gl-probe.txt in the data folder: "version 1", the key's fingerprint, then GL's renderer name.
+constexpr const char* PROBE_FILE = "/gl-probe.txt";
+
+bool CachedGlRenderer(const std::string& dataDir, const std::string& key, std::string& renderer) {
+  if (dataDir.empty()) return false;
+  std::ifstream in(dataDir + PROBE_FILE);
+  std::string line, version, fingerprint;
+  if (!std::getline(in, version) || version != "version 1" || !std::getline(in, fingerprint) ||
+      !std::getline(in, line) || line.rfind("renderer ", 0) != 0)
+    return false;
+  if (fingerprint != "key " + std::to_string(Fnv1a(key))) return false;
+  renderer = line.substr(9);
+  return !renderer.empty();
+}
+
+void KeepGlRenderer(const std::string& dataDir, const std::string& key, const std::string& renderer) {
+  if (dataDir.empty() || renderer.empty() || renderer.find('\n') != std::string::npos) return;
+  std::error_code ec;
+  std::filesystem::create_directories(dataDir, ec);
+  const std::string path = dataDir + PROBE_FILE, tmp = path + ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::trunc);
+    out << "version 1\nkey " << Fnv1a(key) << "\nrenderer " << renderer << "\n";
+    if (!out) return;  // the next launch asks again: no harm done
+  }
+  std::filesystem::rename(tmp, path, ec);
 }
 #endif
 
@@ -177,7 +278,16 @@ bool SdlPlatform::Init(const PlatformOptions& o, std::string& error) {
   const bool driverNamed = namedDriver && *namedDriver;
   std::string probedGl;
 #if !defined(__EMSCRIPTEN__) && defined(__unix__)
-  if (!offscreen_ && !driverNamed && !SDL_WasInit(SDL_INIT_VIDEO)) probedGl = ProbeGlRendererAside();
+  // What GL draws with on this display: known from an earlier launch in the same setting, else
+  // asked aside while the window opens.
+  GlProbe probe;
+  std::string probeKey;
+  bool probeCached = false;
+  if (!offscreen_ && !driverNamed && !SDL_WasInit(SDL_INIT_VIDEO)) {
+    probeKey = GlProbeKey();
+    probeCached = CachedGlRenderer(o.dataDir, probeKey, probedGl);
+    if (!probeCached) probe = StartGlProbe();
+  }
 #endif
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     error = std::string("cannot start SDL video (no display? try --headless): ") + SDL_GetError();
@@ -234,6 +344,12 @@ bool SdlPlatform::Init(const PlatformOptions& o, std::string& error) {
     SDL_SetWindowMinimumSize(window_, 320, 180);
     fullscreen_ = fs;
     if (driverNamed && SDL_strcasecmp(namedDriver, "software") == 0) PlainWindowFramebuffer();
+#if !defined(__EMSCRIPTEN__) && defined(__unix__)
+    if (probe.pid >= 0) {
+      probedGl = FinishGlProbe(probe);
+      KeepGlRenderer(o.dataDir, probeKey, probedGl);
+    }
+#endif
 #ifndef __EMSCRIPTEN__
     if (IsSoftwareGl(probedGl)) {
       Log("no GPU (GL would draw with " + probedGl + "): using SDL's software renderer");
@@ -358,6 +474,11 @@ bool SdlPlatform::Draw(const Scene& scene) {
   }
   drawer_->DrawPrepared(scene);
   SDL_RenderPresent(renderer_);
+  if (framesDrawn_ == 0 && SDL_getenv("ROTORSTRIKE_SAY_FIRST_FRAME")) {
+    // For scripts/perf, which times the launch to this line: the first whole frame is on screen.
+    std::fprintf(stderr, "rotorstrike: first frame\n");
+    std::fflush(stderr);
+  }
   shownSignature_ = signature;
   haveShown_ = true;
   redraw_ = false;
