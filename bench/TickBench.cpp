@@ -195,6 +195,41 @@ void BM_BusiestTick(benchmark::State& state) {
   state.SetLabel(g.InMission() ? "in flight" : "mission over");
 }
 
+// ---- the game and the autopilot that plays it, apart
+// A whole mission flown by the autopilot, as a headless run flies it; each tick's pilot step and
+// game tick timed on their own. The run report's ticks per second counts both.
+void BM_PilotAndGame(benchmark::State& state) {
+  const int mission = static_cast<int>(state.range(0));
+  double pilot = 0, game = 0;
+  int64_t ticks = 0;
+  for (auto _ : state) {
+    Flight f(mission);
+    RunOptions o;
+    o.mission = mission;
+    o.autoplay = true;
+    o.stopAfterMission = true;
+    o.report = [](const std::string&) {};
+    auto last = std::chrono::steady_clock::now(), mark = last;
+    o.beforeTick = [&](Game&) {  // the pilot has just stepped
+      mark = std::chrono::steady_clock::now();
+      pilot += std::chrono::duration<double>(mark - last).count();
+    };
+    o.afterTick = [&](Game&, Autopilot*) {
+      last = std::chrono::steady_clock::now();
+      game += std::chrono::duration<double>(last - mark).count();
+      ++ticks;
+      return true;
+    };
+    RunHeadless(*f.game, o);
+    state.SetIterationTime(pilot + game);
+  }
+  const double n = static_cast<double>(std::max<int64_t>(ticks, 1));
+  state.counters["gameUsPerTick"] = game / n * 1e6;
+  state.counters["pilotUsPerTick"] = pilot / n * 1e6;
+  state.counters["gameTicksPerSecond"] = n / game;
+  state.counters["pilotPerGame"] = pilot / game;
+}
+
 // ---- how a tick grows with the number of live objects
 // A made-up battle at the game's own density (about a hundred things on a 21 x 12 screen),
 // on a field that grows with the count in both directions: player shots flying right, enemy
@@ -309,6 +344,14 @@ void BM_TickScaling(benchmark::State& state) {
 }
 
 }  // namespace
+
+BENCHMARK(BM_PilotAndGame)
+    ->DenseRange(1, 6)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->ReportAggregatesOnly(true);
 
 BENCHMARK(BM_TickScaling)
     ->Arg(100)
