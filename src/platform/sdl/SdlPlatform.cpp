@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 
 #ifndef __EMSCRIPTEN__
 #include <filesystem>
+#include <thread>
 #endif
 #if !defined(__EMSCRIPTEN__) && defined(__unix__)
 #include <poll.h>
@@ -28,7 +30,7 @@ constexpr int LOGICAL_HEIGHT = 1080;
 constexpr int DEFAULT_W = 1280, DEFAULT_H = 720;
 // A "vsync" present that returns this fast many frames in a row is not waiting for anything
 // (hidden windows, some virtual displays): cap the frame rate ourselves then.
-constexpr double NO_WAIT_SECONDS = 1.0 / 250.0;
+constexpr double NO_WAIT_SECONDS = 1.0 / 1000.0;
 constexpr int NO_WAIT_FRAMES = 10;
 
 bool HasVideoDriver(const char* name) {
@@ -378,7 +380,8 @@ bool SdlPlatform::Init(const PlatformOptions& o, std::string& error) {
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(renderer_, &info);
     software_ = info.name && std::strcmp(info.name, "software") == 0;
-    vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    // SDL's software renderer says it waits for the display when asked to, and never does.
+    vsync_ = !software_ && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
     if (software_) targetFormat = SDL_GetWindowPixelFormat(window_);
     // The aspect of the whole run: the size asked for, else what the window really got.
     int aw = o.width, ah = o.height;
@@ -416,6 +419,9 @@ void SdlPlatform::ReadRefreshRate() {
 
 void SdlPlatform::Shutdown() {
   if (!inited_) return;
+  if (window_ && SDL_getenv("ROTORSTRIKE_FRAME_STATS"))
+    std::fprintf(stderr, "rotorstrike: frames at 60 fps: %d, intervals over 20 ms: %d, worst %.1f ms\n", pacedFrames_,
+                 lateFrames_, worstFrameMs_);
   if (window_) SaveWindowState();
   audio_.Close();
   drawer_.reset();
@@ -473,7 +479,11 @@ bool SdlPlatform::Draw(const Scene& scene) {
     return false;
   }
   drawer_->DrawPrepared(scene);
+  const Uint64 beforePresent = SDL_GetPerformanceCounter();
   SDL_RenderPresent(renderer_);
+  presentSeconds_ = static_cast<double>(SDL_GetPerformanceCounter() - beforePresent) /
+                    static_cast<double>(SDL_GetPerformanceFrequency());
+  NoteFrameInterval();
   if (framesDrawn_ == 0 && SDL_getenv("ROTORSTRIKE_SAY_FIRST_FRAME")) {
     // For scripts/perf, which times the launch to this line: the first whole frame is on screen.
     std::fprintf(stderr, "rotorstrike: first frame\n");
@@ -485,6 +495,21 @@ bool SdlPlatform::Draw(const Scene& scene) {
   presented_ = true;
   ++framesDrawn_;
   return true;
+}
+
+// Frame pacing at the full rate (missions): how often a frame came late. Printed at the end of a
+// run when ROTORSTRIKE_FRAME_STATS is set, for scripts/perf.
+void SdlPlatform::NoteFrameInterval() {
+  const Uint64 now = SDL_GetPerformanceCounter();
+  if (capFps_ >= 60 && lastPresent_ != 0 && lastPresentCap_ >= 60) {
+    const double ms =
+        static_cast<double>(now - lastPresent_) * 1000.0 / static_cast<double>(SDL_GetPerformanceFrequency());
+    ++pacedFrames_;
+    if (ms > 20) ++lateFrames_;
+    worstFrameMs_ = std::max(worstFrameMs_, ms);
+  }
+  lastPresent_ = now;
+  lastPresentCap_ = capFps_;
 }
 
 bool SdlPlatform::ReadPixels(std::vector<uint32_t>& argb, int& w, int& h) const {
@@ -535,21 +560,40 @@ bool SdlPlatform::SaveScreenshot(const Scene& scene, const std::string& pngPath,
 void SdlPlatform::FrameCap() {
   if (offscreen_) return;
   const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
-  const double dt = static_cast<double>(SDL_GetPerformanceCounter() - lastFrame_) / freq;
-  // Only a frame that presented says anything about vsync: a kept one returns at once.
+  const Uint64 now = SDL_GetPerformanceCounter();
+  const double dt = static_cast<double>(now - lastFrame_) / freq;
+  // Only a frame that presented says anything about vsync: a kept one returns at once. A present
+  // that waits for the display takes most of a refresh whenever the frame's work is short.
   if (presented_ && vsync_ && vsyncSeemsReal_) {
-    fastFrames_ = dt < NO_WAIT_SECONDS ? fastFrames_ + 1 : 0;
+    fastFrames_ = presentSeconds_ < NO_WAIT_SECONDS ? fastFrames_ + 1 : 0;
     if (fastFrames_ > NO_WAIT_FRAMES) vsyncSeemsReal_ = false;
   }
   const double cap = 1.0 / capFps_;
-  double wait = cap - dt;
   if (presented_ && vsync_ && vsyncSeemsReal_) {
     // The present already waited for the display. Under a cap slower than the display, sleep
     // to half a refresh short of it: the next present's wait for vblank lands it on the cap.
     const double refresh = 1.0 / std::max(refreshHz_, 1);
-    wait = cap > refresh * 1.5 ? cap - refresh * 0.5 - dt : 0;
+    const double wait = cap > refresh * 1.5 ? cap - refresh * 0.5 - dt : 0;
+    if (wait > 0.0005) SDL_Delay(static_cast<Uint32>(wait * 1000.0));
+    lastFrame_ = SDL_GetPerformanceCounter();
+    nextFrame_ = 0;
+    return;
   }
-  if (wait > 0.0005) SDL_Delay(static_cast<Uint32>(wait * 1000.0));
+  // Our own clock: frames on a fixed schedule, each exactly one cap after the last, so that a
+  // 60 fps cap and 60 ticks a second stay in step. Sleeping "the rest of the frame" in whole
+  // milliseconds ran a little fast, and every so often a frame found no new tick to show and
+  // the picture stood still for two frames.
+  const Uint64 period = static_cast<Uint64>(cap * freq);
+  if (nextFrame_ == 0 || now > nextFrame_ + period) nextFrame_ = now;  // first, or far behind
+  nextFrame_ += period;
+  if (nextFrame_ > now) {
+#ifndef __EMSCRIPTEN__
+    std::this_thread::sleep_for(
+        std::chrono::nanoseconds(static_cast<int64_t>(static_cast<double>(nextFrame_ - now) / freq * 1e9)));
+#else
+    SDL_Delay(static_cast<Uint32>(static_cast<double>(nextFrame_ - now) / freq * 1000.0));
+#endif
+  }
   lastFrame_ = SDL_GetPerformanceCounter();
 }
 
