@@ -13,6 +13,7 @@
 
 #ifndef __EMSCRIPTEN__
 #include <filesystem>
+#include <future>
 #include <thread>
 #endif
 #if !defined(__EMSCRIPTEN__) && defined(__unix__)
@@ -290,6 +291,10 @@ bool SdlPlatform::Init(const PlatformOptions& o, std::string& error) {
     probeCached = CachedGlRenderer(o.dataDir, probeKey, probedGl);
     if (!probeCached) probe = StartGlProbe();
   }
+  // The fonts are looked up aside while the display and the window open (after the probe's
+  // fork: a child must not be made while that thread may hold a lock).
+  std::future<std::array<std::string, 2>> faces;
+  if (!offscreen_) faces = std::async(std::launch::async, FontSet::FindFaces);
 #endif
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     error = std::string("cannot start SDL video (no display? try --headless): ") + SDL_GetError();
@@ -394,7 +399,13 @@ bool SdlPlatform::Init(const PlatformOptions& o, std::string& error) {
 
   fonts_ = std::make_unique<FontSet>();
   std::string fontError;
+#if !defined(__EMSCRIPTEN__) && defined(__unix__)
+  const bool looked = faces.valid();
+  const std::array<std::string, 2> found = looked ? faces.get() : std::array<std::string, 2>{};
+  const bool haveFonts = fonts_->Open(fontError, looked ? &found : nullptr);
+#else
   const bool haveFonts = fonts_->Open(fontError);
+#endif
   if (!haveFonts) Log("text will not be drawn: " + fontError);
   drawer_ = std::make_unique<SceneDrawer>(renderer_, o.assetsDir, software_, targetFormat,
                                           haveFonts ? fonts_.get() : nullptr, SoftwareTarget());

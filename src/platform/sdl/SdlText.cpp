@@ -92,7 +92,18 @@ TTF_Font* FontSet::Face(int index) const {
   return f ? f : faces_[index == 1 ? 0 : 1];
 }
 
-bool FontSet::Open(std::string& error) {
+std::array<std::string, 2> FontSet::FindFaces() {
+  std::array<std::string, 2> found;
+#ifndef __EMSCRIPTEN__
+  for (const FaceChoice& c : BODY_FACES)
+    if (found[0].empty()) found[0] = FindFontFile(c.pattern, c.family, c.bold, c.condensed);
+  for (const FaceChoice& c : DISPLAY_FACES)
+    if (found[1].empty()) found[1] = FindFontFile(c.pattern, c.family, c.bold, c.condensed);
+#endif
+  return found;
+}
+
+bool FontSet::Open(std::string& error, const std::array<std::string, 2>* found) {
   if (!ttfInit_) {
     if (TTF_Init() != 0) {
       error = std::string("SDL_ttf failed to start: ") + TTF_GetError();
@@ -108,6 +119,7 @@ bool FontSet::Open(std::string& error) {
     }
   };
 #ifndef __EMSCRIPTEN__
+  if (found) open(0, (*found)[0]), open(1, (*found)[1]);  // what an earlier look found; the rest if it won't open
   for (const FaceChoice& c : DISPLAY_FACES) open(1, FindFontFile(c.pattern, c.family, c.bold, c.condensed));
   for (const FaceChoice& c : BODY_FACES) open(0, FindFontFile(c.pattern, c.family, c.bold, c.condensed));
 #else

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -19,8 +20,12 @@ class FontSet {
   ~FontSet();
   FontSet(const FontSet&) = delete;
   FontSet& operator=(const FontSet&) = delete;
-  // False (with the reason) when no usable face was found; text is then not drawn.
-  bool Open(std::string& error);
+  // False (with the reason) when no usable face was found; text is then not drawn. `found`: the
+  // files FindFaces gave, tried first.
+  bool Open(std::string& error, const std::array<std::string, 2>* found = nullptr);
+  // The files of the two faces through fontconfig, which reads its caches the first time (slow
+  // when they are cold): safe on a thread of its own, so the window need not wait for it.
+  static std::array<std::string, 2> FindFaces();
   TTF_Font* Face(int index) const;
   const std::string& Path(int index) const { return paths_[index == 1 ? 1 : 0]; }
 
