@@ -261,6 +261,50 @@ TEST_F(DrawTest, TheWorldBehindAnOpaqueBackdropNeitherDrawsNorCountsAsAChange) {
   EXPECT_EQ(PixelAt(PxX(1), PxY(0)), RED) << "a backdrop that no longer covers uncovers the world";
 }
 
+// Over a still menu backdrop, an element that only fades or blinks is drawn again over its own
+// place alone; the picture must be the one a whole new frame would give, however its looks go.
+TEST_F(DrawTest, AMenuElementThatOnlyChangesItsLooksIsDrawnAgainAloneAndRight) {
+  GameObject* canvas = scene.CreateObject("canvas");
+  canvas->AddComponent<Canvas>();
+  GameObject* backdrop = scene.CreateObject("backdrop", canvas);
+  backdrop->AddComponent<RectTransform>()->stretch = true;
+  backdrop->AddComponent<Image>()->sprite = MakeSprite("halves");
+  GameObject* badge = scene.CreateObject("badge", canvas);
+  auto* rt = badge->AddComponent<RectTransform>();
+  rt->size = {300, 300};
+  badge->transform.localPosition = {-400, 100, 0};
+  Image* img = badge->AddComponent<Image>();
+  img->sprite = MakeSprite("green");
+  GameObject* label = scene.CreateObject("label", canvas);
+  label->AddComponent<RectTransform>()->size = {1000, 300};
+  Text* t = label->AddComponent<Text>();
+  t->text = "TAP";
+  t->fontSize = 200;
+  SdlPlatform fresh;  // draws every frame whole, for comparison
+  PlatformOptions o;
+  o.offscreen = true, o.width = 192, o.height = 108, o.audio = false, o.assetsDir = TestArtDir();
+  std::string error;
+  ASSERT_TRUE(fresh.Init(o, error)) << error;
+  std::vector<uint32_t> whole, now;
+  int w = 0, h = 0;
+  const float alphas[] = {1, 0.5f, 0, 0.25f, 1, 0.75f};
+  for (size_t i = 0; i < std::size(alphas); ++i) {
+    SCOPED_TRACE(i);
+    t->color.a = alphas[i];
+    img->color = {1, 1, alphas[i] > 0.5f ? 1.0f : 0.5f, 1 - alphas[i] * 0.5f};
+    EXPECT_TRUE(platform.Draw(scene));
+    if (i > 0) EXPECT_TRUE(platform.drawer()->partial()) << "only the badge and the label";
+    ASSERT_TRUE(platform.ReadPixels(now, w, h));
+    fresh.ForceRedraw();
+    EXPECT_TRUE(fresh.Draw(scene));
+    ASSERT_TRUE(fresh.ReadPixels(whole, w, h));
+    EXPECT_EQ(now, whole);
+  }
+  badge->transform.localPosition = {-380, 100, 0};  // a move is not a change of looks
+  EXPECT_TRUE(platform.Draw(scene));
+  EXPECT_FALSE(platform.drawer()->partial());
+}
+
 TEST(SizeBucket, ExactWhenSmallThenFineSteps) {
   struct Case {
     float px;

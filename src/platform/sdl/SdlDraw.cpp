@@ -48,6 +48,16 @@ SDL_Rect SceneDrawer::SoftwareRect(int rasterW, int rasterH, float cx, float cy,
           static_cast<int>(std::lround(cy - static_cast<float>(dh) * 0.5f)), dw, dh};
 }
 
+void SceneDrawer::Note(int x, int y, int w, int h) {
+  if (!noting_ || w <= 0 || h <= 0) return;
+  SDL_Rect r{x, y, w, h}, out;
+  if (!SDL_IntersectRect(&r, &viewport_, &out)) return;
+  if (SDL_RectEmpty(noting_))
+    *noting_ = out;
+  else
+    SDL_UnionRect(noting_, &out, noting_);
+}
+
 void SceneDrawer::DirectBlit(const SpriteSurface& s, int x, int y, const SDL_Rect& clip) {
   if (!target_) return;
   // The renderer's queued draws come first: they were asked for first.
@@ -61,6 +71,7 @@ void SceneDrawer::DirectBlit(const SpriteSurface& s, int x, int y, const SDL_Rec
 }
 
 void SceneDrawer::Forget() {
+  shownValid_ = false;
   sprites_.Clear();
   if (texts_) texts_->Clear();
 }
@@ -71,6 +82,9 @@ void SceneDrawer::Blit(const std::string& name, float cx, float cy, float w, flo
   const bool rotated = std::fabs(angle) > 0.01f;
   const float reach = rotated ? 0.5f * std::sqrt(w * w + h * h) : 0;
   const float hx = rotated ? reach : w * 0.5f, hy = rotated ? reach : h * 0.5f;
+  // Whatever this draw may touch, a pixel more all round for rounding.
+  Note(static_cast<int>(std::floor(cx - hx)) - 1, static_cast<int>(std::floor(cy - hy)) - 1,
+       static_cast<int>(std::ceil(2 * hx)) + 3, static_cast<int>(std::ceil(2 * hy)) + 3);
   if (cx + hx < static_cast<float>(clip_.x) || cx - hx > static_cast<float>(clip_.x + clip_.w) ||
       cy + hy < static_cast<float>(clip_.y) || cy - hy > static_cast<float>(clip_.y + clip_.h))
     return;
@@ -115,6 +129,7 @@ void SceneDrawer::FillRect(float x, float y, float w, float h, Color c) {
   SDL_SetRenderDrawBlendMode(renderer_, a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   SDL_SetRenderDrawColor(renderer_, Byte(c.r), Byte(c.g), Byte(c.b), a);
   const SDL_FRect r{std::round(x), std::round(y), std::round(w), std::round(h)};
+  Note(static_cast<int>(r.x) - 1, static_cast<int>(r.y) - 1, static_cast<int>(r.w) + 2, static_cast<int>(r.h) + 2);
   SDL_RenderFillRectF(renderer_, &r);
   queued_ = true;
 }
@@ -205,10 +220,10 @@ void SceneDrawer::DrawParticles(const ParticleSystem& ps, const View& v) {
 
 SceneDrawer::UIBox SceneDrawer::LayoutUI(const UIDrawItem& item, const Image* img) const {
   const float refH = item.canvas ? item.canvas->referenceHeight : 1080.0f;
-  const float upx = static_cast<float>(clip_.h) / refH;  // output pixels per canvas unit
+  const float upx = static_cast<float>(viewport_.h) / refH;  // output pixels per canvas unit
   const Rect& r = item.rect;
-  UIBox b{static_cast<float>(clip_.x) + r.x * upx,
-          static_cast<float>(clip_.y) + (refH - r.y - r.h) * upx,
+  UIBox b{static_cast<float>(viewport_.x) + r.x * upx,
+          static_cast<float>(viewport_.y) + (refH - r.y - r.h) * upx,
           r.w * upx,
           r.h * upx,
           0,
@@ -258,8 +273,9 @@ bool SceneDrawer::Covers(const UIDrawItem& item) {
     const SDL_Rect d = SoftwareRect(rw, rh, l + w * 0.5f, t + h * 0.5f, w, h);
     l = static_cast<float>(d.x), t = static_cast<float>(d.y), w = static_cast<float>(d.w), h = static_cast<float>(d.h);
   }
-  return l <= static_cast<float>(clip_.x) && t <= static_cast<float>(clip_.y) &&
-         l + w >= static_cast<float>(clip_.x + clip_.w) && t + h >= static_cast<float>(clip_.y + clip_.h);
+  return l <= static_cast<float>(viewport_.x) && t <= static_cast<float>(viewport_.y) &&
+         l + w >= static_cast<float>(viewport_.x + viewport_.w) &&
+         t + h >= static_cast<float>(viewport_.y + viewport_.h);
 }
 
 void SceneDrawer::DrawUI(const Scene& scene, const UIDrawItem& item) {
@@ -269,7 +285,7 @@ void SceneDrawer::DrawUI(const Scene& scene, const UIDrawItem& item) {
   const Text* txt = o->GetComponent<Text>();
   if (!img && !txt) return;
   const float refH = item.canvas ? item.canvas->referenceHeight : 1080.0f;
-  const float upx = static_cast<float>(clip_.h) / refH;  // output pixels per canvas unit
+  const float upx = static_cast<float>(viewport_.h) / refH;  // output pixels per canvas unit
   const UIBox box = LayoutUI(item, img);
   const float x = box.x, y = box.y, w = box.w, h = box.h;
   if (img) {
@@ -293,6 +309,11 @@ void SceneDrawer::DrawUI(const Scene& scene, const UIDrawItem& item) {
                      tt->w, tt->h};
     SDL_SetTextureAlphaMod(tt->texture, Byte(a));
     queued_ = true;
+    const int reach = std::fabs(item.rotation) > 0.01f ? static_cast<int>(std::ceil(std::hypot(d.w, d.h))) : 0;
+    if (reach)
+      Note(d.x + d.w / 2 - reach / 2 - 1, d.y + d.h / 2 - reach / 2 - 1, reach + 3, reach + 3);
+    else
+      Note(d.x - 1, d.y - 1, d.w + 2, d.h + 2);
     if (std::fabs(item.rotation) > 0.01f)
       SDL_RenderCopyEx(renderer_, tt->texture, nullptr, &d, -item.rotation, nullptr, SDL_FLIP_NONE);
     else
@@ -374,21 +395,86 @@ uint64_t SceneDrawer::Prepare(const Scene& scene, SDL_Rect viewport) {
     }
   }
   f.U(ui_.size());
+  items_.clear();
   for (size_t i = firstUI_; i < ui_.size(); ++i) {
     const UIDrawItem& it = ui_[i];
     const GameObject* o = it.object;
-    f.U(o->id()), f.F(it.canvas ? it.canvas->referenceHeight : 0);
-    f.F(it.rect.x), f.F(it.rect.y), f.F(it.rect.w), f.F(it.rect.h);
-    f.V2(it.scale), f.F(it.rotation), f.F(it.alpha);
+    // Where and what (geometry) apart from how it looks (colour and alpha): an element that only
+    // fades or blinks can be drawn again over its own place alone.
+    FrameHash g, l;
+    g.U(o->id()), g.F(it.canvas ? it.canvas->referenceHeight : 0);
+    g.F(it.rect.x), g.F(it.rect.y), g.F(it.rect.w), g.F(it.rect.h);
+    g.V2(it.scale), g.F(it.rotation);
+    l.F(it.alpha);
     if (const Image* img = o->GetComponent<Image>())
-      f.U(5), f.Art(img->sprite), f.C(img->color), f.I(img->preserveAspect);
-    if (const Button* b = o->GetComponent<Button>()) f.U(6), f.I(b->pressed);
+      g.U(5), g.Art(img->sprite), l.C(img->color), g.I(img->preserveAspect);
+    if (const Button* b = o->GetComponent<Button>()) g.U(6), g.I(b->pressed);
     if (const Text* t = o->GetComponent<Text>()) {
-      f.U(7), f.S(t->text), f.F(t->fontSize), f.I(t->font), f.C(t->color), f.I(t->shadow);
-      f.I(static_cast<int>(t->alignment));
+      g.U(7), g.S(t->text), g.F(t->fontSize), g.I(t->font), l.C(t->color), g.I(t->shadow);
+      g.I(static_cast<int>(t->alignment));
     }
+    items_.push_back({o->id(), g.h, l.h, {}});
+    f.U(g.h), f.U(l.h);
+  }
+  // Only some elements changed their looks over a still backdrop: draw again only where they are.
+  partial_ = false;
+  dirty_ = {};
+  if (!drawWorld_ && Direct() && shownValid_ && shownViewport_.x == viewport.x && shownViewport_.y == viewport.y &&
+      shownViewport_.w == viewport.w && shownViewport_.h == viewport.h && shownFirstUI_ == firstUI_ &&
+      shown_.size() == items_.size()) {
+    bool same = true;
+    for (size_t k = 0; k < items_.size() && same; ++k) {
+      same = items_[k].id == shown_[k].id && items_[k].geometry == shown_[k].geometry;
+      if (!same || items_[k].look == shown_[k].look) continue;
+      if (SDL_RectEmpty(&shown_[k].drawn))
+        same = false;  // never seen: nobody knows where it goes
+      else if (SDL_RectEmpty(&dirty_))
+        dirty_ = shown_[k].drawn;
+      else
+        SDL_UnionRect(&dirty_, &shown_[k].drawn, &dirty_);
+    }
+    partial_ = same && !SDL_RectEmpty(&dirty_);
   }
   return f.h;
+}
+
+// What this frame drew, by element, for the next frame to compare with. An element whose place
+// is the same keeps the union of where it drew, so one that has faded out still knows its place.
+void SceneDrawer::KeepShown() {
+  const bool comparable = shownValid_ && shown_.size() == items_.size() && shownFirstUI_ == firstUI_;
+  for (size_t k = 0; k < items_.size(); ++k)
+    if (comparable && shown_[k].id == items_[k].id && shown_[k].geometry == items_[k].geometry &&
+        !SDL_RectEmpty(&shown_[k].drawn)) {
+      if (SDL_RectEmpty(&items_[k].drawn))
+        items_[k].drawn = shown_[k].drawn;
+      else
+        SDL_UnionRect(&items_[k].drawn, &shown_[k].drawn, &items_[k].drawn);
+    }
+  shown_.swap(items_);
+  shownViewport_ = viewport_;
+  shownFirstUI_ = firstUI_;
+  shownValid_ = !drawWorld_ && Direct();
+}
+
+// The menus over a still backdrop, drawn again inside dirty_ only: every element that reaches
+// into it, in order, clipped to it.
+void SceneDrawer::DrawChanged(const Scene& scene) {
+  clip_ = dirty_;
+  SDL_RenderSetClipRect(renderer_, &clip_);
+  for (size_t i = firstUI_; i < ui_.size(); ++i) {
+    Item& it = items_[i - firstUI_];
+    it.drawn = shown_[i - firstUI_].drawn;  // the same place: it may not draw at all this time
+    if (!SDL_HasIntersection(&it.drawn, &dirty_)) continue;
+    noting_ = &it.drawn;
+    DrawUI(scene, ui_[i]);
+  }
+  noting_ = nullptr;
+  KeepShown();
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  if (target_) SDL_SetClipRect(target_, nullptr);
+  target_ = nullptr;
+  sprites_.EndFrame();
+  if (texts_) texts_->EndFrame();
 }
 
 void SceneDrawer::Draw(const Scene& scene, SDL_Rect viewport) {
@@ -400,6 +486,11 @@ void SceneDrawer::DrawPrepared(const Scene& scene) {
   const SDL_Rect viewport = viewport_;
   target_ = targetOf_ ? targetOf_() : nullptr;
   queued_ = true;
+  if (partial_ && target_) {
+    DrawChanged(scene);
+    return;
+  }
+  partial_ = false;
   SDL_RenderSetClipRect(renderer_, nullptr);
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -435,7 +526,12 @@ void SceneDrawer::DrawPrepared(const Scene& scene) {
       DrawStrip(*m, v);
     }
   }
-  for (size_t i = firstUI_; i < ui_.size(); ++i) DrawUI(scene, ui_[i]);
+  for (size_t i = firstUI_; i < ui_.size(); ++i) {
+    noting_ = &items_[i - firstUI_].drawn;
+    DrawUI(scene, ui_[i]);
+  }
+  noting_ = nullptr;
+  KeepShown();
 
   SDL_RenderSetClipRect(renderer_, nullptr);
   if (target_) SDL_SetClipRect(target_, nullptr);

@@ -35,6 +35,12 @@ class SceneDrawer {
   uint64_t Prepare(const Scene& scene, SDL_Rect viewport);
   void DrawPrepared(const Scene& scene);
   void Forget();  // textures were lost with the device
+  // The next frame is drawn whole: the output's pixels may be gone.
+  void ForgetShown() { shownValid_ = false; }
+  // The frame DrawPrepared drew was only the changed part of the menus, inside this rectangle
+  // of the output; anything else on screen is as it was.
+  bool partial() const { return partial_; }
+  SDL_Rect changed() const { return dirty_; }
 
   SvgCache& sprites() { return sprites_; }
   TextCache* texts() { return texts_.get(); }
@@ -52,6 +58,9 @@ class SceneDrawer {
   void Blit(const std::string& name, float cx, float cy, float w, float h, float angle, bool flipX, bool flipY,
             Color color);
   void FillRect(float x, float y, float w, float h, Color color);
+  void Note(int x, int y, int w, int h);  // a draw of the current element may touch this
+  void KeepShown();
+  void DrawChanged(const Scene& scene);
   // Straight onto the target surface (see the constructor); false when it has none.
   bool Direct() const { return static_cast<bool>(targetOf_); }
   void DirectBlit(const SpriteSurface& s, int x, int y, const SDL_Rect& clip);
@@ -84,6 +93,16 @@ class SceneDrawer {
   std::vector<UIDrawItem> ui_;
   size_t firstUI_ = 0;  // the UI from here on is drawn, and the world only when it is 0
   bool drawWorld_ = true;
+  // Per UI element drawn: its fingerprints apart and where it drew, this frame and the last.
+  struct Item {
+    uint64_t id, geometry, look;
+    SDL_Rect drawn;
+  };
+  std::vector<Item> items_, shown_;
+  SDL_Rect* noting_ = nullptr;
+  SDL_Rect shownViewport_{}, dirty_{};
+  size_t shownFirstUI_ = 0;
+  bool shownValid_ = false, partial_ = false;
 };
 
 }  // namespace eng

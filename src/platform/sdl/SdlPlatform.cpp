@@ -484,6 +484,7 @@ bool SdlPlatform::Draw(const Scene& scene) {
   if (!renderer_ || !drawer_) return false;
   int ow, oh;
   OutputSize(ow, oh);
+  if (redraw_ || !haveShown_) drawer_->ForgetShown();
   const uint64_t signature = drawer_->Prepare(scene, Letterbox(ow, oh, scene.screen.width, scene.screen.height));
   if (haveShown_ && !redraw_ && signature == shownSignature_) {
     ++framesKept_;
@@ -491,7 +492,14 @@ bool SdlPlatform::Draw(const Scene& scene) {
   }
   drawer_->DrawPrepared(scene);
   const Uint64 beforePresent = SDL_GetPerformanceCounter();
-  SDL_RenderPresent(renderer_);
+  if (drawer_->partial() && window_) {
+    // Only the changed part goes to the display.
+    const SDL_Rect r = drawer_->changed();
+    SDL_RenderFlush(renderer_);
+    SDL_UpdateWindowSurfaceRects(window_, &r, 1);
+  } else {
+    SDL_RenderPresent(renderer_);
+  }
   presentSeconds_ = static_cast<double>(SDL_GetPerformanceCounter() - beforePresent) /
                     static_cast<double>(SDL_GetPerformanceFrequency());
   NoteFrameInterval();
