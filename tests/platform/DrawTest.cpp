@@ -293,7 +293,9 @@ TEST_F(DrawTest, AMenuElementThatOnlyChangesItsLooksIsDrawnAgainAloneAndRight) {
     t->color.a = alphas[i];
     img->color = {1, 1, alphas[i] > 0.5f ? 1.0f : 0.5f, 1 - alphas[i] * 0.5f};
     EXPECT_TRUE(platform.Draw(scene));
-    if (i > 0) EXPECT_TRUE(platform.drawer()->partial()) << "only the badge and the label";
+    if (i > 0) {
+      EXPECT_TRUE(platform.drawer()->partial()) << "only the badge and the label";
+    }
     ASSERT_TRUE(platform.ReadPixels(now, w, h));
     fresh.ForceRedraw();
     EXPECT_TRUE(fresh.Draw(scene));

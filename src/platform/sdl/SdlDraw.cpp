@@ -37,8 +37,40 @@ SceneDrawer::SceneDrawer(SDL_Renderer* renderer, const std::string& assetsDir, b
       software_(software),
       targetOf_(software ? std::move(target) : std::function<SDL_Surface*()>()),
       sprites_(renderer, assetsDir, targetFormat, software) {
-  if (fonts) texts_ = std::make_unique<TextCache>(renderer, *fonts);
+  if (fonts) texts_ = std::make_unique<TextCache>(renderer, *fonts, static_cast<bool>(targetOf_));
 }
+
+namespace {
+// Text, with its alpha scaled by `alpha`, over a 32-bit target whose red, green and blue sit where
+// ARGB8888's do. SDL's own blit with an alpha modulation is its slow general one, which works
+// every pixel of the box; text is mostly transparent, and those pixels are skipped here.
+bool BlendText(const SDL_Surface* src, SDL_Surface* dst, SDL_Rect at, const SDL_Rect& clip, Uint8 alpha) {
+  const Uint32 f = dst->format->format;
+  if (f != SDL_PIXELFORMAT_RGB888 && f != SDL_PIXELFORMAT_ARGB8888) return false;
+  SDL_Rect area;
+  if (!SDL_IntersectRect(&at, &clip, &area)) return true;
+  const bool keepAlpha = f == SDL_PIXELFORMAT_ARGB8888;
+  for (int y = area.y; y < area.y + area.h; ++y) {
+    const auto* s = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(src->pixels) +
+                                                    static_cast<size_t>(y - at.y) * static_cast<size_t>(src->pitch)) +
+                    (area.x - at.x);
+    auto* d = reinterpret_cast<Uint32*>(static_cast<Uint8*>(dst->pixels) +
+                                        static_cast<size_t>(y) * static_cast<size_t>(dst->pitch)) +
+              area.x;
+    for (int x = 0; x < area.w; ++x) {
+      const Uint32 p = s[x];
+      const Uint32 a = ((p >> 24) * alpha + 127) / 255;
+      if (a == 0) continue;
+      const Uint32 q = d[x], na = 255 - a;
+      const Uint32 r = (((p >> 16) & 255) * a + ((q >> 16) & 255) * na + 127) / 255;
+      const Uint32 g = (((p >> 8) & 255) * a + ((q >> 8) & 255) * na + 127) / 255;
+      const Uint32 b = ((p & 255) * a + (q & 255) * na + 127) / 255;
+      d[x] = (keepAlpha ? 0xFF000000u : (q & 0xFF000000u)) | (r << 16) | (g << 8) | b;
+    }
+  }
+  return true;
+}
+}  // namespace
 
 SDL_Rect SceneDrawer::SoftwareRect(int rasterW, int rasterH, float cx, float cy, float w, float h) {
   const bool close = CloseEnough(rasterW, w) && CloseEnough(rasterH, h);
@@ -307,13 +339,17 @@ void SceneDrawer::DrawUI(const Scene& scene, const UIDrawItem& item) {
     const float gy = y + (h - gh) * 0.5f;
     const SDL_Rect d{static_cast<int>(std::lround(gx)) - tt->glyphX, static_cast<int>(std::lround(gy)) - tt->glyphY,
                      tt->w, tt->h};
-    SDL_SetTextureAlphaMod(tt->texture, Byte(a));
-    queued_ = true;
     const int reach = std::fabs(item.rotation) > 0.01f ? static_cast<int>(std::ceil(std::hypot(d.w, d.h))) : 0;
     if (reach)
       Note(d.x + d.w / 2 - reach / 2 - 1, d.y + d.h / 2 - reach / 2 - 1, reach + 3, reach + 3);
     else
       Note(d.x - 1, d.y - 1, d.w + 2, d.h + 2);
+    if (!reach && target_ && tt->surface && !SDL_MUSTLOCK(target_)) {
+      if (queued_) SDL_RenderFlush(renderer_), queued_ = false;
+      if (BlendText(tt->surface, target_, d, clip_, Byte(a))) return;
+    }
+    SDL_SetTextureAlphaMod(tt->texture, Byte(a));
+    queued_ = true;
     if (std::fabs(item.rotation) > 0.01f)
       SDL_RenderCopyEx(renderer_, tt->texture, nullptr, &d, -item.rotation, nullptr, SDL_FLIP_NONE);
     else

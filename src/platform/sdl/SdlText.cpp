@@ -168,9 +168,14 @@ void BoxBlur(std::vector<float>& a, int w, int h, int r) {
 }
 }  // namespace
 
+void TextCache::Free(TextTexture& t) {
+  if (t.texture) SDL_DestroyTexture(t.texture);
+  if (t.surface) SDL_FreeSurface(t.surface);
+  t = {};
+}
+
 bool TextCache::Render(Entry& e) {
-  if (e.tex.texture) SDL_DestroyTexture(e.tex.texture);
-  e.tex = {};
+  Free(e.tex);
   TTF_Font* font = fonts_.Face(e.font);
   if (!font || e.text.empty() || e.px < 1) return false;
   ++renders;
@@ -232,10 +237,13 @@ bool TextCache::Render(Entry& e) {
     }
   SDL_FreeSurface(src);
   SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, out);
-  SDL_FreeSurface(out);
-  if (!t) return false;
+  if (!t) {
+    SDL_FreeSurface(out);
+    return false;
+  }
   SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-  e.tex = {t, tw, th, blur, blur, gw, gh};
+  if (!keepSurfaces_) SDL_FreeSurface(out), out = nullptr;
+  e.tex = {t, out, tw, th, blur, blur, gw, gh};
   return true;
 }
 
@@ -262,7 +270,7 @@ void TextCache::EndFrame() {
   if (frame_ % 300 != 0) return;
   for (auto it = entries_.begin(); it != entries_.end();) {
     if (frame_ - it->second.lastUse > 600) {  // the object is gone or long hidden
-      if (it->second.tex.texture) SDL_DestroyTexture(it->second.tex.texture);
+      Free(it->second.tex);
       it = entries_.erase(it);
     } else {
       ++it;
@@ -271,8 +279,7 @@ void TextCache::EndFrame() {
 }
 
 void TextCache::Clear() {
-  for (auto& [k, e] : entries_)
-    if (e.tex.texture) SDL_DestroyTexture(e.tex.texture);
+  for (auto& [k, e] : entries_) Free(e.tex);
   entries_.clear();
 }
 
