@@ -261,6 +261,24 @@ TEST_F(DrawTest, TheWorldBehindAnOpaqueBackdropNeitherDrawsNorCountsAsAChange) {
   EXPECT_EQ(PixelAt(PxX(1), PxY(0)), RED) << "a backdrop that no longer covers uncovers the world";
 }
 
+// Particles are drawn from rasters turned by hand (clockwise on screen, like the renderer's turns),
+// each on a canvas just big enough for the turned picture.
+TEST_F(DrawTest, TurnedArtTurnsClockwiseOntoACanvasThatHoldsIt) {
+  SvgCache& cache = platform.drawer()->sprites();
+  const SDL_Surface* t = cache.GetTurned("halves", 40, 20, 90);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->w, 20);
+  EXPECT_EQ(t->h, 40);
+  auto at = [&](int x, int y) { return static_cast<const uint32_t*>(t->pixels)[y * t->pitch / 4 + x]; };
+  EXPECT_EQ(at(10, 5), RED) << "the left half went to the top";
+  EXPECT_EQ(at(10, 34), BLUE);
+  const SDL_Surface* diagonal = cache.GetTurned("halves", 40, 20, 45);
+  ASSERT_NE(diagonal, nullptr);
+  EXPECT_EQ(diagonal->w, 43);  // ceil(40 cos 45 + 20 sin 45)
+  EXPECT_EQ(at(0, 0) >> 24, 0xFFu);
+  EXPECT_EQ(cache.GetTurned("halves", 40, 20, 90), t) << "kept";
+}
+
 // Over a still menu backdrop, an element that only fades or blinks is drawn again over its own
 // place alone; the picture must be the one a whole new frame would give, however its looks go.
 TEST_F(DrawTest, AMenuElementThatOnlyChangesItsLooksIsDrawnAgainAloneAndRight) {

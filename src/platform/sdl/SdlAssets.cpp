@@ -120,12 +120,14 @@ void SvgCache::Clear() {
     art.variants.clear();
     for (SurfaceVariant& v : art.surfaces) Free(v.surf);
     art.surfaces.clear();
+    for (TurnedVariant& v : art.turned) SDL_FreeSurface(v.surface);
+    art.turned.clear();
   }
 }
 
 size_t SvgCache::TextureCount() const {
   size_t n = 0;
-  for (const auto& [name, art] : arts_) n += art.variants.size() + art.surfaces.size();
+  for (const auto& [name, art] : arts_) n += art.variants.size() + art.surfaces.size() + art.turned.size();
   return n;
 }
 
@@ -370,6 +372,85 @@ SpriteSurface SvgCache::Cut(SDL_Surface* argb) {
   return out;
 }
 
+namespace {
+constexpr size_t MAX_TURNED_PER_ART = 320;  // sizes times turns of a particle's art, with room
+}  // namespace
+
+// `src` (ARGB8888) turned by `degrees` clockwise about its centre onto a canvas of the turned
+// box's size, sampled bilinearly with premultiplied alpha.
+SDL_Surface* SvgCache::Turn(const SDL_Surface* src, int degrees) {
+  const double r = degrees * 3.14159265358979323846 / 180, c = std::cos(r), s = std::sin(r);
+  const int w = src->w, h = src->h;
+  const int ow = std::max(1, static_cast<int>(std::ceil(w * std::fabs(c) + h * std::fabs(s) - 1e-6)));
+  const int oh = std::max(1, static_cast<int>(std::ceil(w * std::fabs(s) + h * std::fabs(c) - 1e-6)));
+  SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, ow, oh, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!out) return nullptr;
+  const auto* sp = static_cast<const uint32_t*>(src->pixels);
+  const int ss = src->pitch / 4;
+  auto* op = static_cast<uint32_t*>(out->pixels);
+  const int os = out->pitch / 4;
+  const double scx = w * 0.5, scy = h * 0.5, ocx = ow * 0.5, ocy = oh * 0.5;
+  auto at = [&](int x, int y, double* px) {  // premultiplied, transparent outside
+    if (x < 0 || y < 0 || x >= w || y >= h) {
+      px[0] = px[1] = px[2] = px[3] = 0;
+      return;
+    }
+    const uint32_t p = sp[y * ss + x];
+    const double a = (p >> 24) / 255.0;
+    px[0] = a, px[1] = ((p >> 16) & 255) * a, px[2] = ((p >> 8) & 255) * a, px[3] = (p & 255) * a;
+  };
+  for (int y = 0; y < oh; ++y)
+    for (int x = 0; x < ow; ++x) {
+      // Back from the turned picture (clockwise on screen, y down) to the upright one.
+      const double dx = x + 0.5 - ocx, dy = y + 0.5 - ocy;
+      const double fx = dx * c + dy * s + scx - 0.5, fy = -dx * s + dy * c + scy - 0.5;
+      const int x0 = static_cast<int>(std::floor(fx)), y0 = static_cast<int>(std::floor(fy));
+      const double tx = fx - x0, ty = fy - y0;
+      double p00[4], p10[4], p01[4], p11[4], m[4];
+      at(x0, y0, p00), at(x0 + 1, y0, p10), at(x0, y0 + 1, p01), at(x0 + 1, y0 + 1, p11);
+      for (int k = 0; k < 4; ++k)
+        m[k] = (p00[k] * (1 - tx) + p10[k] * tx) * (1 - ty) + (p01[k] * (1 - tx) + p11[k] * tx) * ty;
+      if (m[0] <= 1e-6) {
+        op[y * os + x] = 0;
+        continue;
+      }
+      auto ch = [&](double v) { return static_cast<uint32_t>(std::clamp(std::lround(v / m[0]), 0L, 255L)); };
+      op[y * os + x] =
+          (static_cast<uint32_t>(std::lround(m[0] * 255)) << 24) | (ch(m[1]) << 16) | (ch(m[2]) << 8) | ch(m[3]);
+    }
+  return out;
+}
+
+const SDL_Surface* SvgCache::GetTurned(const std::string& name, int w, int h, int degrees) {
+  w = std::clamp(w, 1, 1024);
+  h = std::clamp(h, 1, 1024);
+  degrees = ((degrees % 360) + 360) % 360;
+  Art& art = Load(name);
+  for (TurnedVariant& v : art.turned)
+    if (v.w == w && v.h == h && v.degrees == degrees) {
+      v.lastUse = frame_;
+      return v.surface;
+    }
+  if (art.turned.size() >= MAX_TURNED_PER_ART) {
+    auto oldest =
+        std::min_element(art.turned.begin(), art.turned.end(),
+                         [](const TurnedVariant& a, const TurnedVariant& b) { return a.lastUse < b.lastUse; });
+    SDL_FreeSurface(oldest->surface);
+    art.turned.erase(oldest);
+  }
+  SDL_Surface* argb = nullptr;
+  if (degrees == 0) {
+    bool placeholder = false;
+    argb = RasteriseArgb(art, name, w, h, 0, placeholder);
+  } else if (const SDL_Surface* upright = GetTurned(name, w, h, 0)) {
+    // Turned from the upright raster, not rastered again: a burst's first frame meets dozens of
+    // new sizes and turns at once, and rastering each would be a hitch.
+    argb = Turn(upright, degrees);
+  }
+  art.turned.push_back({argb, w, h, degrees, frame_});
+  return argb;
+}
+
 const SpriteSurface& SvgCache::GetSurface(const std::string& name, int w, int h, bool flipX, bool flipY) {
   w = std::clamp(w, 1, MAX_SURFACE_SIZE);
   h = std::clamp(h, 1, MAX_SURFACE_SIZE);
@@ -433,6 +514,12 @@ void SvgCache::EndFrame() {
       if (frame_ - sv[i].lastUse > FORGET_AFTER_FRAMES) {
         Free(sv[i].surf);
         sv.erase(sv.begin() + static_cast<long>(i));
+      }
+    auto& tv = art.turned;
+    for (size_t i = tv.size(); i-- > 0;)
+      if (frame_ - tv[i].lastUse > FORGET_AFTER_FRAMES) {
+        SDL_FreeSurface(tv[i].surface);
+        tv.erase(tv.begin() + static_cast<long>(i));
       }
   }
 }

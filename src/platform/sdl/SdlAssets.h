@@ -61,6 +61,9 @@ class SvgCache {
   const SpriteTexture& Get(const std::string& name, int w, int h, bool flipX = false, bool flipY = false);
   // The same art as surfaces (clamped to 1..MAX_SURFACE_SIZE), cut as SpriteSurface says.
   const SpriteSurface& GetSurface(const std::string& name, int w, int h, bool flipX = false, bool flipY = false);
+  // The art at w x h (each at most 1024) turned by `degrees` clockwise, on a canvas just big enough
+  // for it, as one plain ARGB8888 surface: for particles, drawn tinted and faded by hand.
+  const SDL_Surface* GetTurned(const std::string& name, int w, int h, int degrees);
   std::string PathOf(const std::string& name) const;
   void EndFrame();  // forgets rasters nobody drew for a long while
   void Clear();     // drops every texture (the renderer lost them)
@@ -83,11 +86,17 @@ class SvgCache {
     uint8_t flips;
     uint64_t lastUse;
   };
+  struct TurnedVariant {
+    SDL_Surface* surface;
+    int w, h, degrees;
+    uint64_t lastUse;
+  };
   struct Art {
     bool loaded = false, failed = false;
     std::string svg;
     std::vector<Variant> variants;
     std::vector<SurfaceVariant> surfaces;
+    std::vector<TurnedVariant> turned;
   };
   Art& Load(const std::string& name);
   // The art at exactly w x h as ARGB8888, flips baked in; a magenta box when it can't be read.
@@ -95,6 +104,7 @@ class SvgCache {
   SpriteTexture Rasterise(Art& art, const std::string& name, int w, int h, uint8_t flips);
   static SDL_Surface* RasteriseBands(const std::string& svg, int w, int h, std::string& problem);
   SpriteSurface Cut(SDL_Surface* argb);
+  static SDL_Surface* Turn(const SDL_Surface* src, int degrees);
   static void Free(SpriteSurface& s);
   SpriteTexture Upload(SDL_Surface* argb, bool opaque);
   void Fail(Art& art, const std::string& message);

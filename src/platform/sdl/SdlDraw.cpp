@@ -70,6 +70,48 @@ bool BlendText(const SDL_Surface* src, SDL_Surface* dst, SDL_Rect at, const SDL_
   }
   return true;
 }
+// Art tinted by (r, g, b) and faded by `alpha` (each of 255 = as it is), the same way.
+bool BlendTinted(const SDL_Surface* src, SDL_Surface* dst, SDL_Rect at, const SDL_Rect& clip, Uint8 r, Uint8 g, Uint8 b,
+                 Uint8 alpha) {
+  const Uint32 f = dst->format->format;
+  if (src->format->format != SDL_PIXELFORMAT_ARGB8888 || (f != SDL_PIXELFORMAT_RGB888 && f != SDL_PIXELFORMAT_ARGB8888))
+    return false;
+  SDL_Rect area;
+  if (!SDL_IntersectRect(&at, &clip, &area)) return true;
+  const bool keepAlpha = f == SDL_PIXELFORMAT_ARGB8888;
+  for (int y = area.y; y < area.y + area.h; ++y) {
+    const auto* s = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(src->pixels) +
+                                                    static_cast<size_t>(y - at.y) * static_cast<size_t>(src->pitch)) +
+                    (area.x - at.x);
+    auto* d = reinterpret_cast<Uint32*>(static_cast<Uint8*>(dst->pixels) +
+                                        static_cast<size_t>(y) * static_cast<size_t>(dst->pitch)) +
+              area.x;
+    for (int x = 0; x < area.w; ++x) {
+      const Uint32 p = s[x];
+      const Uint32 a = ((p >> 24) * alpha + 127) / 255;
+      if (a == 0) continue;
+      const Uint32 q = d[x], na = 255 - a;
+      const Uint32 sr = (((p >> 16) & 255) * r + 127) / 255, sg = (((p >> 8) & 255) * g + 127) / 255,
+                   sb = ((p & 255) * b + 127) / 255;
+      const Uint32 nr = (sr * a + ((q >> 16) & 255) * na + 127) / 255;
+      const Uint32 ng = (sg * a + ((q >> 8) & 255) * na + 127) / 255;
+      const Uint32 nb = (sb * a + (q & 255) * na + 127) / 255;
+      d[x] = (keepAlpha ? 0xFF000000u : (q & 0xFF000000u)) | (nr << 16) | (ng << 8) | nb;
+    }
+  }
+  return true;
+}
+
+// Particles: sizes in steps of a quarter of an octave, turns in steps of 360/16 degrees, so that
+// bursts growing, shrinking and spinning reuse a bounded set of rasters (a puff of smoke a few
+// per cent bigger or smaller than asked is not seen in the middle of an explosion).
+constexpr int PARTICLE_TURNS = 16;
+int ParticleBucket(float px) {
+  if (!(px > 8)) return std::max(1, static_cast<int>(std::lround(px)));
+  const int octave = static_cast<int>(std::floor(std::log2(px)));
+  const float step = std::ldexp(1.0f, octave - 2);
+  return static_cast<int>(std::lround(px / step) * step);
+}
 }  // namespace
 
 SDL_Rect SceneDrawer::SoftwareRect(int rasterW, int rasterH, float cx, float cy, float w, float h) {
@@ -243,9 +285,24 @@ void SceneDrawer::DrawParticles(const ParticleSystem& ps, const View& v) {
     const float size = (ps.startSize + (ps.endSize - ps.startSize) * t) * v.k;
     const Color c = Lerp(ps.startColor, ps.endColor, t);
     const float x = v.Px(q.position.x), y = v.Py(q.position.y);
-    if (ps.sprite)
+    if (ps.sprite && Direct() && target_ && !SDL_MUSTLOCK(target_) && size * aspect < 1024 && size < 1024) {
+      // Straight onto the target, tinted and faded by hand: the renderer turns, tints and fades
+      // each one through its slowest paths, with scratch surfaces made and freed every time.
+      const float w = size * aspect, h = size;
+      if (!(w >= 0.5f && h >= 0.5f) || c.a <= 0.002f) continue;
+      const int turn = static_cast<int>(std::lround(-q.rotation / (360.0f / PARTICLE_TURNS))) % PARTICLE_TURNS;
+      const SDL_Surface* t =
+          sprites_.GetTurned(ps.sprite->name, ParticleBucket(w), ParticleBucket(h), turn * 360 / PARTICLE_TURNS);
+      if (!t) continue;
+      const SDL_Rect at{static_cast<int>(std::lround(x - static_cast<float>(t->w) * 0.5f)),
+                        static_cast<int>(std::lround(y - static_cast<float>(t->h) * 0.5f)), t->w, t->h};
+      Note(at.x - 1, at.y - 1, at.w + 2, at.h + 2);
+      if (queued_) SDL_RenderFlush(renderer_), queued_ = false;
+      if (BlendTinted(t, target_, at, clip_, Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a))) continue;
+      Blit(ps.sprite->name, x, y, w, h, -q.rotation, false, false, c);
+    } else if (ps.sprite) {
       Blit(ps.sprite->name, x, y, size * aspect, size, -q.rotation, false, false, c);
-    else
+    } else
       FillRect(x - size * 0.5f, y - size * 0.5f, size, size, c);
   }
 }
