@@ -421,13 +421,14 @@ SDL_Surface* SvgCache::Turn(const SDL_Surface* src, int degrees) {
   return out;
 }
 
-const SDL_Surface* SvgCache::GetTurned(const std::string& name, int w, int h, int degrees) {
+const SDL_Surface* SvgCache::GetTurned(const std::string& name, int w, int h, int degrees, bool flipX, bool flipY) {
   w = std::clamp(w, 1, 1024);
   h = std::clamp(h, 1, 1024);
   degrees = ((degrees % 360) + 360) % 360;
+  const uint8_t flips = static_cast<uint8_t>((flipX ? 1 : 0) | (flipY ? 2 : 0));
   Art& art = Load(name);
   for (TurnedVariant& v : art.turned)
-    if (v.w == w && v.h == h && v.degrees == degrees) {
+    if (v.w == w && v.h == h && v.degrees == degrees && v.flips == flips) {
       v.lastUse = frame_;
       return v.surface;
     }
@@ -441,13 +442,13 @@ const SDL_Surface* SvgCache::GetTurned(const std::string& name, int w, int h, in
   SDL_Surface* argb = nullptr;
   if (degrees == 0) {
     bool placeholder = false;
-    argb = RasteriseArgb(art, name, w, h, 0, placeholder);
-  } else if (const SDL_Surface* upright = GetTurned(name, w, h, 0)) {
+    argb = RasteriseArgb(art, name, w, h, flips, placeholder);
+  } else if (const SDL_Surface* upright = GetTurned(name, w, h, 0, flipX, flipY)) {
     // Turned from the upright raster, not rastered again: a burst's first frame meets dozens of
     // new sizes and turns at once, and rastering each would be a hitch.
     argb = Turn(upright, degrees);
   }
-  art.turned.push_back({argb, w, h, degrees, frame_});
+  art.turned.push_back({argb, w, h, degrees, flips, frame_});
   return argb;
 }
 

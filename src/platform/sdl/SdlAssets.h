@@ -63,7 +63,8 @@ class SvgCache {
   const SpriteSurface& GetSurface(const std::string& name, int w, int h, bool flipX = false, bool flipY = false);
   // The art at w x h (each at most 1024) turned by `degrees` clockwise, on a canvas just big enough
   // for it, as one plain ARGB8888 surface: for particles, drawn tinted and faded by hand.
-  const SDL_Surface* GetTurned(const std::string& name, int w, int h, int degrees);
+  const SDL_Surface* GetTurned(const std::string& name, int w, int h, int degrees, bool flipX = false,
+                               bool flipY = false);
   std::string PathOf(const std::string& name) const;
   void EndFrame();  // forgets rasters nobody drew for a long while
   void Clear();     // drops every texture (the renderer lost them)
@@ -89,6 +90,7 @@ class SvgCache {
   struct TurnedVariant {
     SDL_Surface* surface;
     int w, h, degrees;
+    uint8_t flips;
     uint64_t lastUse;
   };
   struct Art {

@@ -173,6 +173,18 @@ void SceneDrawer::Blit(const std::string& name, float cx, float cy, float w, flo
       return;
     }
   }
+  if (Direct() && target_ && rotated && w < 1024 && h < 1024 && !SDL_MUSTLOCK(target_)) {
+    // Turned by hand, to the nearest degree, and blended with its colour: the renderer's turned
+    // copies make and free scratch surfaces on every draw.
+    const int turn = static_cast<int>(std::lround(angle));
+    const SDL_Surface* t = sprites_.GetTurned(name, SizeBucket(w, false), SizeBucket(h, false), turn, flipX, flipY);
+    if (t) {
+      const SDL_Rect at{static_cast<int>(std::lround(cx - static_cast<float>(t->w) * 0.5f)),
+                        static_cast<int>(std::lround(cy - static_cast<float>(t->h) * 0.5f)), t->w, t->h};
+      if (queued_) SDL_RenderFlush(renderer_), queued_ = false;
+      if (BlendTinted(t, target_, at, clip_, r, g, b, alpha)) return;
+    }
+  }
   const int bw = SizeBucket(w, !software_), bh = SizeBucket(h, !software_);
   const SpriteTexture& t = sprites_.Get(name, bw, bh, software_ && flipX, software_ && flipY);
   if (!t.texture) return;
