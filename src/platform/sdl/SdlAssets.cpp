@@ -374,6 +374,7 @@ SpriteSurface SvgCache::Cut(SDL_Surface* argb) {
 
 namespace {
 constexpr size_t MAX_TURNED_PER_ART = 320;  // sizes times turns of a particle's art, with room
+constexpr size_t MAX_TURNED_BYTES_PER_ART = 1 << 20;
 }  // namespace
 
 // `src` (ARGB8888) turned by `degrees` clockwise about its centre onto a canvas of the turned
@@ -432,10 +433,16 @@ const SDL_Surface* SvgCache::GetTurned(const std::string& name, int w, int h, in
       v.lastUse = frame_;
       return v.surface;
     }
-  if (art.turned.size() >= MAX_TURNED_PER_ART) {
+  // A bounded number of turns per art, and of bytes: a big sprite that keeps tilting must not
+  // pile up a raster for every degree it has ever shown.
+  size_t bytes = 0;
+  for (const TurnedVariant& v : art.turned) bytes += static_cast<size_t>(v.surface->pitch) * v.surface->h;
+  while (!art.turned.empty() && (art.turned.size() >= MAX_TURNED_PER_ART || bytes > MAX_TURNED_BYTES_PER_ART)) {
     auto oldest =
-        std::min_element(art.turned.begin(), art.turned.end(),
-                         [](const TurnedVariant& a, const TurnedVariant& b) { return a.lastUse < b.lastUse; });
+        std::min_element(art.turned.begin(), art.turned.end(), [](const TurnedVariant& a, const TurnedVariant& b) {
+          return (a.degrees == 0) != (b.degrees == 0) ? b.degrees == 0 : a.lastUse < b.lastUse;  // uprights last
+        });
+    bytes -= static_cast<size_t>(oldest->surface->pitch) * oldest->surface->h;
     SDL_FreeSurface(oldest->surface);
     art.turned.erase(oldest);
   }
