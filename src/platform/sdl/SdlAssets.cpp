@@ -21,6 +21,10 @@ namespace {
 // draining) would otherwise pile them up.
 constexpr size_t MAX_VARIANTS_PER_ART = 40;
 constexpr uint64_t FORGET_AFTER_FRAMES = 1800;
+// A screen-sized raster (a menu's backdrop, 8 MB at 1080p) goes sooner: a mission should not
+// carry the backdrops of the menus that led to it. Coming back costs one raster behind the fade.
+constexpr uint64_t FORGET_BIG_AFTER_FRAMES = 120;
+constexpr size_t BIG_RASTER_BYTES = 1 << 20;
 
 std::string Attribute(const std::string& tag, const char* name) {
   const std::string key = std::string(name) + "=\"";
@@ -509,20 +513,24 @@ const SpriteTexture& SvgCache::Get(const std::string& name, int w, int h, bool f
 
 void SvgCache::EndFrame() {
   ++frame_;
-  if (frame_ % 600 != 0) return;
+  if (frame_ % 60 != 0) return;
   for (auto& [name, art] : arts_) {
     auto& v = art.variants;
-    for (size_t i = v.size(); i-- > 0;)
-      if (frame_ - v[i].lastUse > FORGET_AFTER_FRAMES) {
+    for (size_t i = v.size(); i-- > 0;) {
+      const bool big = static_cast<size_t>(v[i].w) * static_cast<size_t>(v[i].h) * 4 >= BIG_RASTER_BYTES;
+      if (frame_ - v[i].lastUse > (big ? FORGET_BIG_AFTER_FRAMES : FORGET_AFTER_FRAMES)) {
         if (v[i].tex.texture) SDL_DestroyTexture(v[i].tex.texture);
         v.erase(v.begin() + static_cast<long>(i));
       }
+    }
     auto& sv = art.surfaces;
-    for (size_t i = sv.size(); i-- > 0;)
-      if (frame_ - sv[i].lastUse > FORGET_AFTER_FRAMES) {
+    for (size_t i = sv.size(); i-- > 0;) {
+      const bool big = static_cast<size_t>(sv[i].w) * static_cast<size_t>(sv[i].h) * 4 >= BIG_RASTER_BYTES;
+      if (frame_ - sv[i].lastUse > (big ? FORGET_BIG_AFTER_FRAMES : FORGET_AFTER_FRAMES)) {
         Free(sv[i].surf);
         sv.erase(sv.begin() + static_cast<long>(i));
       }
+    }
     auto& tv = art.turned;
     for (size_t i = tv.size(); i-- > 0;)
       if (frame_ - tv[i].lastUse > FORGET_AFTER_FRAMES) {

@@ -1,6 +1,9 @@
 #include "platform/sdl/SdlPlatform.h"
 
 #include <SDL_image.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -263,6 +266,13 @@ void SdlPlatform::WireDrawer(SceneDrawer& d) {
 
 bool SdlPlatform::Init(const PlatformOptions& o, std::string& error) {
   if (inited_) Shutdown();
+#ifdef __GLIBC__
+  // Rasters, pieces and sound buffers are big and come and go (a screen's art is dropped when it
+  // has not been shown for a while; bands are rastered on threads of their own). glibc raises its
+  // threshold for giving big blocks their own mapping each time one is freed, after which freed
+  // rasters stay resident in the heap and the threads' arenas; a fixed threshold gives them back.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
   options_ = o;
   offscreen_ = o.offscreen;
   quit_ = false;
