@@ -350,15 +350,21 @@ void Autopilot::Plan() {
   // ---- the candidate flights: go to a height and hover there
   const float dt = static_cast<float>(s.time.fixedDeltaTime);
   const float g = std::fabs(s.gravity.y) * p->rigid2D->gravityScale;
+  // HoldFor's sums, worked out once per flight rather than once per step (the compiler can't:
+  // the samples it writes might alias the helicopter's fields). Every value is the one HoldFor
+  // computes, to the last bit, so the choice of flight is the same.
+  const float flyForce = p->flyForce, twoG = 2 * g, hop = flyForce * flyForce / twoG;
+  float* path = paths_.data();
   for (int k = 0; k < CANDIDATES; ++k) {
     const float goal = floor + (ceiling - floor) * static_cast<float>(k) / (CANDIDATES - 1);
+    const float low = goal - hop * 0.5f;
     float y = heli.y, v = p->rigid2D->velocity.y;
     bool held = held_;
     for (int t = 0; t < SAMPLES * SAMPLE_EVERY; ++t) {
-      held = HoldFor(y, v, held, goal);
+      held = held || v <= 0 ? y < low : y + v * v / twoG < low;
       v -= g * dt;
       y += v * dt;
-      if (held) v = p->flyForce;
+      if (held) v = flyForce;
       if (y > ceiling) {
         y = ceiling;
         if (v > 0) v = 0;
@@ -366,7 +372,7 @@ void Autopilot::Plan() {
         y = floor;
         if (v < 0) v = 0;
       }
-      if ((t + 1) % SAMPLE_EVERY == 0) paths_[static_cast<size_t>(k * SAMPLES + (t + 1) / SAMPLE_EVERY - 1)] = y;
+      if ((t + 1) % SAMPLE_EVERY == 0) path[k * SAMPLES + (t + 1) / SAMPLE_EVERY - 1] = y;
     }
     cost_[static_cast<size_t>(k)] = 0.3f * std::fabs(goal - target_) / (ceiling - floor);
   }
