@@ -199,10 +199,16 @@ void Autopilot::Menus() {
 // ---------------------------------------------------------------- flying
 
 bool Autopilot::HoldFor(float y, float vy, bool held, float target) const {
-  // A tap always throws the helicopter up at its climbing speed, so it hovers by hopping: it
-  // rises to the target's upper side and is caught again on the lower side.
   const PlayerController* p = game_.player;
   const float g = std::fabs(game_.scene.gravity.y) * p->rigid2D->gravityScale;
+  if (p->damping > 0) {
+    // The climb and the sink take hold within 1/damping: hold while the height it is heading
+    // for lies below the target, with a little play either way so that it doesn't flutter.
+    const float ahead = y + vy / p->damping;
+    return held ? ahead < target + 0.05f : ahead < target - 0.05f;
+  }
+  // A tap throws the helicopter up at its climbing speed at once, so it hovers by hopping: it
+  // rises to the target's upper side and is caught again on the lower side.
   const float hop = p->flyForce * p->flyForce / (2 * g);
   const float low = target - hop * 0.5f;
   if (held || vy <= 0) return y < low;
@@ -414,10 +420,10 @@ void Autopilot::Decide(const Frame& f) {
     float y = f.heliY, v = f.heliVy;
     bool held = f.held;
     for (int t = 0; t < SAMPLES * SAMPLE_EVERY; ++t) {
+      // A tick as the game flies it: the physics, then the helicopter's steering.
       held = HoldFor(y, v, held, goal);
       v -= g * dt;
       y += v * dt;
-      if (held) v = p->flyForce;
       if (y > ceiling) {
         y = ceiling;
         if (v > 0) v = 0;
@@ -425,6 +431,7 @@ void Autopilot::Decide(const Frame& f) {
         y = floor;
         if (v < 0) v = 0;
       }
+      v = p->Steer(v, held, g, dt);
       if ((t + 1) % SAMPLE_EVERY == 0) paths_[static_cast<size_t>(k * SAMPLES + (t + 1) / SAMPLE_EVERY - 1)] = y;
     }
     cost_[static_cast<size_t>(k)] = 0.3f * std::fabs(goal - target_) / (ceiling - floor);

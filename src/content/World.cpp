@@ -346,6 +346,7 @@ void Game::BuildWorld() {
   player = pc;
   pc->rigid2D = body;
   pc->flyForce = tuning::HELI_FLY_FORCE;
+  pc->damping = tuning::HELI_DAMPING;
   pc->extraDistance = tuning::HELI_EXTRA_DISTANCE;
   pc->helicoper = hull;
   pc->maxUpgradedArmorLvl = tuning::MAX_ARMOR;

@@ -17,7 +17,11 @@ class PlayerController : public GunHandler {
 
   // ---- set in the scene
   eng::Rigidbody2D* rigid2D = nullptr;
-  float flyForce = 2;
+  float flyForce = 2;  // climbing speed while held
+  // How quickly the climb and the sink take hold (per second; 1/damping is the response time).
+  // The body's gravity then pulls against it to a steady sink of gravity/damping. With 0, a press
+  // sets the climbing speed at once and a release leaves the body to gravity alone.
+  float damping = 0;
   float extraDistance = 0;
   eng::GameObject* helicoper = nullptr;
   DronesManager* drones1 = nullptr;
@@ -37,6 +41,10 @@ class PlayerController : public GunHandler {
   void SetstartPosition();
   void SetUp();
   void SetUpHelicopter();
+  // The vertical speed the helicopter flies with this tick, from `v`, before the body's
+  // gravity `g` (a positive number) acts on it: the one model of the flight, shared with the
+  // autopilot's planner.
+  float Steer(float v, bool held, float g, float dt) const;
   void PointerDown();
   void PointerUp();
   void ActiveOrInActiveDrones(bool value);
