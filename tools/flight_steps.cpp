@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "content/Game.h"
-#include "player/PlayerController.h"
 #include "platform/headless/HeadlessAudio.h"
 #include "platform/headless/HeadlessServices.h"
+#include "player/PlayerController.h"
 
 namespace {
 

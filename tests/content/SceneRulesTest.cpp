@@ -7,6 +7,7 @@
 
 #include "PilotFixture.h"
 #include "content/SceneBehaviours.h"
+#include "content/Tuning.h"
 #include "enemies/BulletMoveScript.h"
 #include "enemies/EnemyHandler.h"
 #include "enemies/EnemySoldier.h"
@@ -321,3 +322,24 @@ TEST(SceneRules, OneThemeAtATimeThroughTheFirstRunsTraining) {
 }
 
 }  // namespace
+
+// Ground vehicles drive on the road, in every scenery they come in: the bottom of the car's
+// picture lies on the road's top, wherever the pool member was made.
+TEST(SceneRules, VehiclesStandOnTheRoad) {
+  for (int n : {4, 5, 6}) {
+    SCOPED_TRACE("mission " + std::to_string(n));
+    HeadlessGame h(9);
+    Game& g = *h.game;
+    TakeOff(g, n);
+    g.gc->CreateNewEnemy(g.gc->enemyPrefabT3, g.gc->enemyHolderT3, g.gc->enemyListT3);  // a second, made later
+    ASSERT_GE(g.gc->enemyListT3.size(), 2u);
+    for (GameObject* car : g.gc->enemyListT3) {
+      car->SetActive(true);
+      g.scene.RunTicks(30);
+      const auto* r = car->GetComponent<SpriteRenderer>();
+      ASSERT_NE(r, nullptr);
+      const Bounds b = r->bounds();
+      EXPECT_NEAR(b.center.y - b.size.y * 0.5f, tuning::GROUND_TOP, 0.35f) << car->name;
+    }
+  }
+}
