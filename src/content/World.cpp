@@ -361,6 +361,17 @@ void Game::BuildWorld() {
   pc->upgradedSideGun = sideGun2;
   pc->notifyRescued = rescued;
   pc->firePoint = muzzle;
+  {
+    // A hit flashes the whole helicopter, every layer of it, long enough to be seen.
+    auto* flash = hull->AddComponent<HitFlash>();
+    flash->sprite = hull->GetComponent<SpriteRenderer>();
+    for (GameObject* layer : {frame1, frame2, frame3, mainGun, sideGun, sideGun2})
+      flash->also.push_back(layer->GetComponent<SpriteRenderer>());
+    flash->byPlayerShots = false;
+    flash->seconds = 0.15f;
+    flash->tint = {1, 0.3f, 0.3f, 1};
+    pc->onHit = [flash] { flash->Flash(); };
+  }
   pc->bulletsHolder = playerBullets;
   pc->bulletTypes = gunBullets;
   for (float r : tuning::GUN_RATE) pc->fireRateTypes.push_back(r);

@@ -169,6 +169,7 @@ void PlayerController::TakeHit() {
   if (Dead) return;
   if (auto* gc = GameController::Instance; gc && gc->Win) return;
   HP -= 1;
+  if (onHit) onHit();
   if (auto* ui = UIManager::Instance) ui->SetPlayerHP(HP, originalHP);
   if (HP > 0) return;
   if (auto* gc = GameController::Instance)

@@ -1,4 +1,6 @@
 #pragma once
+#include <functional>
+
 #include "engine/Engine.h"
 #include "player/GunHandler.h"
 
@@ -36,6 +38,7 @@ class PlayerController : public GunHandler {
   eng::GameObject* normalSideGun = nullptr;
   eng::GameObject* upgradedSideGun = nullptr;
   eng::GameObject* notifyRescued = nullptr;
+  std::function<void()> onHit;  // what a hit that costs a hit point shows and how it feels
   bool Dead = false;
 
   void SetstartPosition();

@@ -3,6 +3,7 @@
 // music theme at a time on every screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "PilotFixture.h"
@@ -342,4 +343,42 @@ TEST(SceneRules, VehiclesStandOnTheRoad) {
       EXPECT_NEAR(b.center.y - b.size.y * 0.5f, tuning::GROUND_TOP, 0.35f) << car->name;
     }
   }
+}
+
+// A hit flashes the helicopter, every layer of it, for a moment; with few hit points left the
+// bar's fill turns red and pulses, and with the hit points back it is plain again.
+TEST(SceneRules, HitsFlashTheHelicopterAndLowHitPointsWarn) {
+  HeadlessGame h(4);
+  Game& g = *h.game;
+  TakeOff(g, 1);
+  g.PressTouch();
+  g.scene.RunTicks(2);
+  PlayerController* p = g.player;
+  const auto* hull = p->helicoper->GetComponent<SpriteRenderer>();
+  const auto* frame = p->helicopter1->GetComponent<SpriteRenderer>();
+  ASSERT_EQ(hull->color.g, 1.0f);
+  GameObject* shot = g.scene.CreateObject("Shot");
+  shot->tag = CC::ENEMY_BULLET_TAG;
+  p->OnTriggerEnter2D(*shot->AddComponent<BoxCollider2D>());
+  EXPECT_LT(hull->color.g, 0.5f);
+  EXPECT_LT(frame->color.g, 0.5f);
+  g.scene.RunTicks(12);
+  EXPECT_EQ(hull->color.g, 1.0f);
+  EXPECT_EQ(frame->color.g, 1.0f);
+
+  const auto* fill = g.ui->hpBar->GetComponent<Image>();
+  ASSERT_NE(fill, nullptr);
+  EXPECT_EQ(fill->color.g, 1.0f) << "nearly full: no warning";
+  p->HP = p->originalHP / 5;
+  float lowest = 1, highest = 0;
+  for (int i = 0; i < 30; ++i) {  // half a second: a pulse and a half
+    g.scene.Tick();
+    lowest = std::min(lowest, fill->color.g);
+    highest = std::max(highest, fill->color.g);
+  }
+  EXPECT_LT(highest, 0.7f) << "red";
+  EXPECT_GT(highest - lowest, 0.2f) << "pulsing";
+  p->HP = p->originalHP;
+  g.scene.Tick();
+  EXPECT_EQ(fill->color.g, 1.0f);
 }
