@@ -370,7 +370,11 @@ void Game::BuildWorld() {
     flash->byPlayerShots = false;
     flash->seconds = 0.15f;
     flash->tint = {1, 0.3f, 0.3f, 1};
-    pc->onHit = [flash] { flash->Flash(); };
+    Scene* sc = &s;
+    pc->onHit = [flash, sc] {
+      flash->Flash();
+      if (sc->services) sc->services->Rumble(0.6f, 150);  // a controller in hand feels it
+    };
   }
   pc->bulletsHolder = playerBullets;
   pc->bulletTypes = gunBullets;

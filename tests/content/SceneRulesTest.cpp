@@ -362,6 +362,7 @@ TEST(SceneRules, HitsFlashTheHelicopterAndLowHitPointsWarn) {
   p->OnTriggerEnter2D(*shot->AddComponent<BoxCollider2D>());
   EXPECT_LT(hull->color.g, 0.5f);
   EXPECT_LT(frame->color.g, 0.5f);
+  EXPECT_EQ(h.services.rumbles, 1) << "a controller rumbles";
   g.scene.RunTicks(12);
   EXPECT_EQ(hull->color.g, 1.0f);
   EXPECT_EQ(frame->color.g, 1.0f);
