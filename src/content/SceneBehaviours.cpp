@@ -69,14 +69,19 @@ void LowHpWarning::Update() {
   if (p->HP > 0 && share <= below) {
     // Three pulses a second, on the game's own clock (a paused game pauses the pulse too).
     const float pulse = 0.5f + 0.5f * std::sin(static_cast<float>(scene().time.time) * 6.2832f * 3);
-    fill->color = {1, 0.25f + 0.35f * pulse, 0.2f + 0.3f * pulse, 1};
+    if (low) fill->sprite = low;
+    const float shade = 0.55f + 0.45f * pulse;
+    fill->color = {shade, shade, shade, 1};
   } else {
+    if (normal) fill->sprite = normal;
     fill->color = {1, 1, 1, 1};
   }
 }
 
 void LowHpWarning::OnDisable() {
-  if (fill) fill->color = {1, 1, 1, 1};
+  if (!fill) return;
+  if (normal) fill->sprite = normal;
+  fill->color = {1, 1, 1, 1};
 }
 
 void BossGunRig::Update() {

@@ -47,6 +47,8 @@ class HitFlash : public eng::Behaviour {
 class LowHpWarning : public eng::Behaviour {
  public:
   eng::Image* fill = nullptr;
+  const eng::Sprite* normal = nullptr;  // the fill's pictures: as usual, and running low
+  const eng::Sprite* low = nullptr;
   float below = 0.3f;  // of the full hit points
   void Update() override;
   void OnDisable() override;

@@ -369,6 +369,7 @@ TEST(SceneRules, HitsFlashTheHelicopterAndLowHitPointsWarn) {
 
   const auto* fill = g.ui->hpBar->GetComponent<Image>();
   ASSERT_NE(fill, nullptr);
+  const eng::Sprite* green = fill->sprite;
   EXPECT_EQ(fill->color.g, 1.0f) << "nearly full: no warning";
   p->HP = p->originalHP / 5;
   float lowest = 1, highest = 0;
@@ -377,9 +378,11 @@ TEST(SceneRules, HitsFlashTheHelicopterAndLowHitPointsWarn) {
     lowest = std::min(lowest, fill->color.g);
     highest = std::max(highest, fill->color.g);
   }
-  EXPECT_LT(highest, 0.7f) << "red";
+  EXPECT_NE(fill->sprite, green) << "the red fill";
+  EXPECT_NE(fill->sprite, nullptr);
   EXPECT_GT(highest - lowest, 0.2f) << "pulsing";
   p->HP = p->originalHP;
   g.scene.Tick();
+  EXPECT_EQ(fill->sprite, green);
   EXPECT_EQ(fill->color.g, 1.0f);
 }
