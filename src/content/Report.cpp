@@ -44,12 +44,15 @@ void MissionReporter::AfterTick() {
     mission_ = game_.gc->mapLevel;
     startTick_ = game_.scene.time.tick;
     startTime_ = game_.scene.time.time;
+    touchTime_ = firstCoinTime_ = -1;
     wall_ = 0;
     micros_.clear();
     return;
   }
   wall_ += took;
   micros_.push_back(static_cast<float>(took * 1e6));
+  if (touchTime_ < 0 && game_.gc->StartFire) touchTime_ = game_.scene.time.time;
+  if (firstCoinTime_ < 0 && game_.gc->Coin > 0) firstCoinTime_ = game_.scene.time.time;
   if (On(ui->overScreen)) {
     // The results are shown: coins banked, medals, unlocks and the best score saved.
     const bool won = game_.gc->Win && !(game_.player && game_.player->Dead);
@@ -83,6 +86,12 @@ void MissionReporter::Write(const char* result) {
                 {"rescue", gc->RescueBonus},
                 {"total", gc->EnemyBonus + gc->BossBonus + gc->RescueBonus}};
   j["coins"] = gc->Coin;
+  // How long a player waits for a first reward: game seconds from the first touch to the first
+  // coin (null: no coin).
+  if (touchTime_ >= 0 && firstCoinTime_ >= 0)
+    j["firstCoinSeconds"] = firstCoinTime_ - touchTime_;
+  else
+    j["firstCoinSeconds"] = nullptr;
   j["killed"] = gc->KilledEnemy;
   j["enemyAmount"] = gc->enemyAmount;
   j["parachutists"] = gc->parachutistAmount;
@@ -132,7 +141,7 @@ RunResult RunHeadless(Game& game, const RunOptions& o) {
   }
   std::unique_ptr<Autopilot> pilot;
   if (o.autoplay && !o.replay) {
-    pilot = std::make_unique<Autopilot>(game);
+    pilot = std::make_unique<Autopilot>(game, o.novicePilot ? Autopilot::Skill::Novice : Autopilot::Skill::Expert);
     pilot->playCampaign = !o.stopAfterMission;
     if (recorder) recorder->Listen(*pilot);
   }

@@ -212,7 +212,10 @@ void Game::BuildScreens() {
     k.Img(band, "", {0.02f, 0.04f, 0.05f, 0.32f});
     GameObject* frame = k.Picture(inGame, "HpFrame", "hud_hp_frame", {0, 1}, {30 + 180, mid}, {360, 40});
     GameObject* bar = k.Node(frame, "HpBar", {0, 0.5f}, {7, 0}, {346, 29}, true, {0, 0.5f});
-    k.Img(bar, "hud_hp_fill");
+    auto* warning = bar->AddComponent<LowHpWarning>();
+    warning->fill = k.Img(bar, "hud_hp_fill");
+    warning->normal = warning->fill->sprite;
+    warning->low = k.sb.Get("hud_hp_fill_low");
     u->hpBar = bar;
     k.Picture(inGame, "RescueIcon", "icon_rescue", {0, 1}, {430, mid}, {60, 60});
     u->rescueText = k.Label(inGame, "Rescued", "0/5", 44, {0, 1}, {540, mid}, {150, 60}, 1, WHITE, TextAlign::Left);

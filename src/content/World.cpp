@@ -228,33 +228,34 @@ void Game::BuildWorld() {
     float y;
   };
   auto soldier = [this, enemyBullet](Look look) {
-    return NewTemplate(look.name, [this, look, enemyBullet](Scene& sc) {
-      GameObject* o = sc.CreateObject(look.name);
-      o->tag = look.tag;
-      o->transform.localPosition = {20, look.y, 0};
-      const Sprite* sp = sprites.Get(look.art);
-      const Vector2 size = SizeOf(sp);
-      auto* r = Draw(o, sp, "Units");
-      Box(o, size * 0.8f, LAYER_ENEMY);
-      GameObject* fp = Obj(sc, "FirePoint", o, {-size.x * 0.5f, -0.1f, 0});
-      GameObject* bar = HpBar(sc, sprites, o, {0, size.y * 0.5f + 0.2f, 0}, 1.0f);
-      auto* es = o->AddComponent<EnemySoldier>();
-      es->firePoint = fp;
-      es->hpBar = bar;
-      es->bulletPrefab = enemyBullet;
-      es->HP = look.t.hp;
-      es->bonus = look.t.bonus;
-      es->amountOfCoin = look.t.coins;
-      es->bulletLimit = look.t.bulletLimit;
-      es->fireRate = look.t.fireRate;
-      es->speed = look.t.speed;
-      es->waitTimeBeforeMove = look.t.waitBeforeMove;
-      es->smoothTime = look.t.smoothTime;
-      es->maxPosSpawn = tuning::ENEMY_SPAWN_TOP;
-      es->minPosSpawn = tuning::SOLDIER_LOWEST;
-      o->AddComponent<HitFlash>()->sprite = r;
-      return o;
-    });
+    return NewTemplate(look.name,
+                       [this, look, enemyBullet](Scene& sc) {
+                         GameObject* o = sc.CreateObject(look.name);
+                         o->tag = look.tag;
+                         const Sprite* sp = sprites.Get(look.art);
+                         const Vector2 size = SizeOf(sp);
+                         auto* r = Draw(o, sp, "Units");
+                         Box(o, size * 0.8f, LAYER_ENEMY);
+                         GameObject* fp = Obj(sc, "FirePoint", o, {-size.x * 0.5f, -0.1f, 0});
+                         GameObject* bar = HpBar(sc, sprites, o, {0, size.y * 0.5f + 0.2f, 0}, 1.0f);
+                         auto* es = o->AddComponent<EnemySoldier>();
+                         es->firePoint = fp;
+                         es->hpBar = bar;
+                         es->bulletPrefab = enemyBullet;
+                         es->HP = look.t.hp;
+                         es->bonus = look.t.bonus;
+                         es->amountOfCoin = look.t.coins;
+                         es->bulletLimit = look.t.bulletLimit;
+                         es->fireRate = look.t.fireRate;
+                         es->speed = look.t.speed;
+                         es->waitTimeBeforeMove = look.t.waitBeforeMove;
+                         es->smoothTime = look.t.smoothTime;
+                         es->maxPosSpawn = tuning::ENEMY_SPAWN_TOP;
+                         es->minPosSpawn = tuning::SOLDIER_LOWEST;
+                         o->AddComponent<HitFlash>()->sprite = r;
+                         return o;
+                       },
+                       {20, look.y, 0});  // where a clone is placed: a car's height is the road's
   };
   const float carY = tuning::GROUND_TOP + 0.5f;
   const Template* enemyT1 = soldier({"EnemyHeli", "enemy_heli", CC::ENEMY_TAG, tuning::SOLDIER_HELI, 0});
@@ -348,6 +349,7 @@ void Game::BuildWorld() {
   player = pc;
   pc->rigid2D = body;
   pc->flyForce = tuning::HELI_FLY_FORCE;
+  pc->damping = tuning::HELI_DAMPING;
   pc->extraDistance = tuning::HELI_EXTRA_DISTANCE;
   pc->helicoper = hull;
   pc->maxUpgradedArmorLvl = tuning::MAX_ARMOR;
@@ -361,6 +363,21 @@ void Game::BuildWorld() {
   pc->upgradedSideGun = sideGun2;
   pc->notifyRescued = rescued;
   pc->firePoint = muzzle;
+  {
+    // A hit flashes the whole helicopter, every layer of it, long enough to be seen.
+    auto* flash = hull->AddComponent<HitFlash>();
+    flash->sprite = hull->GetComponent<SpriteRenderer>();
+    for (GameObject* layer : {frame1, frame2, frame3, mainGun, sideGun, sideGun2})
+      flash->also.push_back(layer->GetComponent<SpriteRenderer>());
+    flash->byPlayerShots = false;
+    flash->seconds = 0.15f;
+    flash->tint = {1, 0.3f, 0.3f, 1};
+    Scene* sc = &s;
+    pc->onHit = [flash, sc] {
+      flash->Flash();
+      if (sc->services) sc->services->Rumble(0.6f, 150);  // a controller in hand feels it
+    };
+  }
   pc->bulletsHolder = playerBullets;
   pc->bulletTypes = gunBullets;
   for (float r : tuning::GUN_RATE) pc->fireRateTypes.push_back(r);

@@ -58,6 +58,11 @@ class Services {
     return false;
   }
   virtual void Quit() {}
+  // Shakes the game controllers, if any: strength 0..1, for the given milliseconds.
+  virtual void Rumble(float strength, int milliseconds) {
+    (void)strength;
+    (void)milliseconds;
+  }
 };
 
 enum class PointerPhase { Down, Up, Move };

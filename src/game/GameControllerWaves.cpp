@@ -208,6 +208,9 @@ Routine GameController::SetUpLevel_1() {
     if (w.phase == 1) {
       w.Spawn(Pool::T2, w.enemyCount);
       switch (w.enemyCount) {
+        case 1:
+          Wave::Bonus(coins, 0);  // a first reward within seconds of the first touch
+          break;
         case 3:
           w.Parachutist();
           break;

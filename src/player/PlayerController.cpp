@@ -1,6 +1,7 @@
 #include "player/PlayerController.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "enemies/EnemySoldier.h"
 #include "game/ConstController.h"
@@ -92,7 +93,18 @@ void PlayerController::SetUpHelicopter() {
 
 void PlayerController::Update() {
   StartCheck();
-  if (isTouching && rigid2D) rigid2D->velocity = {0, flyForce};
+  if (!rigid2D || rigid2D->constraints == eng::RigidbodyConstraints2D::FreezePosition) return;
+  const float g = std::fabs(scene().gravity.y) * rigid2D->gravityScale;
+  rigid2D->velocity.y = Steer(rigid2D->velocity.y, isTouching, g, scene().time.deltaTime);
+  if (isTouching) rigid2D->velocity.x = 0;
+}
+
+float PlayerController::Steer(float v, bool held, float g, float dt) const {
+  if (damping <= 0) return held ? flyForce : v;
+  // The speed closes on the climb (held) or on the steady sink (released) by the same share
+  // every tick; the body's gravity, which the physics adds after this, is allowed for here.
+  const float goal = held ? flyForce : -g / damping;
+  return goal + (v - goal) * std::exp(-damping * dt) + g * dt;
 }
 
 void PlayerController::PointerDown() {
@@ -157,6 +169,7 @@ void PlayerController::TakeHit() {
   if (Dead) return;
   if (auto* gc = GameController::Instance; gc && gc->Win) return;
   HP -= 1;
+  if (onHit) onHit();
   if (auto* ui = UIManager::Instance) ui->SetPlayerHP(HP, originalHP);
   if (HP > 0) return;
   if (auto* gc = GameController::Instance)

@@ -1,4 +1,6 @@
 #pragma once
+#include <functional>
+
 #include "engine/Engine.h"
 #include "player/GunHandler.h"
 
@@ -17,7 +19,11 @@ class PlayerController : public GunHandler {
 
   // ---- set in the scene
   eng::Rigidbody2D* rigid2D = nullptr;
-  float flyForce = 2;
+  float flyForce = 2;  // climbing speed while held
+  // How quickly the climb and the sink take hold (per second; 1/damping is the response time).
+  // The body's gravity then pulls against it to a steady sink of gravity/damping. With 0, a press
+  // sets the climbing speed at once and a release leaves the body to gravity alone.
+  float damping = 0;
   float extraDistance = 0;
   eng::GameObject* helicoper = nullptr;
   DronesManager* drones1 = nullptr;
@@ -32,11 +38,16 @@ class PlayerController : public GunHandler {
   eng::GameObject* normalSideGun = nullptr;
   eng::GameObject* upgradedSideGun = nullptr;
   eng::GameObject* notifyRescued = nullptr;
+  std::function<void()> onHit;  // what a hit that costs a hit point shows and how it feels
   bool Dead = false;
 
   void SetstartPosition();
   void SetUp();
   void SetUpHelicopter();
+  // The vertical speed the helicopter flies with this tick, from `v`, before the body's
+  // gravity `g` (a positive number) acts on it: the one model of the flight, shared with the
+  // autopilot's planner.
+  float Steer(float v, bool held, float g, float dt) const;
   void PointerDown();
   void PointerUp();
   void ActiveOrInActiveDrones(bool value);

@@ -92,3 +92,31 @@ TEST(AutopilotTest, GivesOnlyTouchesInFlight) {
   EXPECT_EQ(clicksInFlight, 0);
   EXPECT_GT(touches, 20);
 }
+
+// The novice flies as a newcomer would (late, misjudging heights, missing shots) and still wins
+// the training mission every time and mission 1 on most seeds, from a fresh save; its first
+// coin in mission 1 comes within 15 s of the first touch. It is the weaker pilot: on the same
+// seeds it loses more hit points than the expert.
+TEST(AutopilotTest, NoviceWinsTheTrainingAndMostFirstMissions) {
+  auto fly = [](int mission, uint64_t seed, bool novice) {
+    HeadlessGame h(seed);
+    RunOptions o = Mission(mission);
+    o.novicePilot = novice;
+    const auto lines = Fly(h, o);
+    EXPECT_EQ(lines.size(), 1u) << "mission " << mission << " seed " << seed;
+    return lines.empty() ? nlohmann::json{} : lines[0];
+  };
+  int firstWins = 0, noviceLost = 0, expertLost = 0;
+  for (uint64_t seed = 1; seed <= 10; ++seed) {
+    EXPECT_EQ(fly(0, seed, true)["result"], "victory") << "training, seed " << seed;
+    const nlohmann::json first = fly(1, seed, true);
+    if (first["result"] == "victory") ++firstWins;
+    ASSERT_TRUE(first["firstCoinSeconds"].is_number()) << "no coin, seed " << seed;
+    EXPECT_LE(first["firstCoinSeconds"].get<double>(), 15) << "seed " << seed;
+    noviceLost += first["hpMax"].get<int>() - first["hp"].get<int>();
+    const nlohmann::json expert = fly(1, seed, false);
+    expertLost += expert["hpMax"].get<int>() - expert["hp"].get<int>();
+  }
+  EXPECT_GE(firstWins, 7);
+  EXPECT_GT(noviceLost, expertLost);
+}

@@ -3,10 +3,12 @@
 // music theme at a time on every screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "PilotFixture.h"
 #include "content/SceneBehaviours.h"
+#include "content/Tuning.h"
 #include "enemies/BulletMoveScript.h"
 #include "enemies/EnemyHandler.h"
 #include "enemies/EnemySoldier.h"
@@ -321,3 +323,66 @@ TEST(SceneRules, OneThemeAtATimeThroughTheFirstRunsTraining) {
 }
 
 }  // namespace
+
+// Ground vehicles drive on the road, in every scenery they come in: the bottom of the car's
+// picture lies on the road's top, wherever the pool member was made.
+TEST(SceneRules, VehiclesStandOnTheRoad) {
+  for (int n : {4, 5, 6}) {
+    SCOPED_TRACE("mission " + std::to_string(n));
+    HeadlessGame h(9);
+    Game& g = *h.game;
+    TakeOff(g, n);
+    g.gc->CreateNewEnemy(g.gc->enemyPrefabT3, g.gc->enemyHolderT3, g.gc->enemyListT3);  // a second, made later
+    ASSERT_GE(g.gc->enemyListT3.size(), 2u);
+    for (GameObject* car : g.gc->enemyListT3) {
+      car->SetActive(true);
+      g.scene.RunTicks(30);
+      const auto* r = car->GetComponent<SpriteRenderer>();
+      ASSERT_NE(r, nullptr);
+      const Bounds b = r->bounds();
+      EXPECT_NEAR(b.center.y - b.size.y * 0.5f, tuning::GROUND_TOP, 0.35f) << car->name;
+    }
+  }
+}
+
+// A hit flashes the helicopter, every layer of it, for a moment; with few hit points left the
+// bar's fill turns red and pulses, and with the hit points back it is plain again.
+TEST(SceneRules, HitsFlashTheHelicopterAndLowHitPointsWarn) {
+  HeadlessGame h(4);
+  Game& g = *h.game;
+  TakeOff(g, 1);
+  g.PressTouch();
+  g.scene.RunTicks(2);
+  PlayerController* p = g.player;
+  const auto* hull = p->helicoper->GetComponent<SpriteRenderer>();
+  const auto* frame = p->helicopter1->GetComponent<SpriteRenderer>();
+  ASSERT_EQ(hull->color.g, 1.0f);
+  GameObject* shot = g.scene.CreateObject("Shot");
+  shot->tag = CC::ENEMY_BULLET_TAG;
+  p->OnTriggerEnter2D(*shot->AddComponent<BoxCollider2D>());
+  EXPECT_LT(hull->color.g, 0.5f);
+  EXPECT_LT(frame->color.g, 0.5f);
+  EXPECT_EQ(h.services.rumbles, 1) << "a controller rumbles";
+  g.scene.RunTicks(12);
+  EXPECT_EQ(hull->color.g, 1.0f);
+  EXPECT_EQ(frame->color.g, 1.0f);
+
+  const auto* fill = g.ui->hpBar->GetComponent<Image>();
+  ASSERT_NE(fill, nullptr);
+  const eng::Sprite* green = fill->sprite;
+  EXPECT_EQ(fill->color.g, 1.0f) << "nearly full: no warning";
+  p->HP = p->originalHP / 5;
+  float lowest = 1, highest = 0;
+  for (int i = 0; i < 30; ++i) {  // half a second: a pulse and a half
+    g.scene.Tick();
+    lowest = std::min(lowest, fill->color.g);
+    highest = std::max(highest, fill->color.g);
+  }
+  EXPECT_NE(fill->sprite, green) << "the red fill";
+  EXPECT_NE(fill->sprite, nullptr);
+  EXPECT_GT(highest - lowest, 0.2f) << "pulsing";
+  p->HP = p->originalHP;
+  g.scene.Tick();
+  EXPECT_EQ(fill->sprite, green);
+  EXPECT_EQ(fill->color.g, 1.0f);
+}

@@ -33,7 +33,8 @@ const MissionCase kSkeletonMissions[] = {
      21,
      "normalBoss",
      15 + 270,
-     {{3, V{"para"}},
+     {{1, V{"coin1_0"}},  // a first reward within seconds
+      {3, V{"para"}},
       {8, V{"para", "coin1_2", "coin1_1"}},
       {13, V{"para", "T1", "coin1_0"}},
       {15, V{"para", "obst1_1", "obst1_0"}},

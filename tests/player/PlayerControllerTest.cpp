@@ -162,6 +162,49 @@ TEST_F(PlayerControllerTest, HoldClimbsAtOnceAndReleaseFallsUnderGravity) {
   EXPECT_NEAR(h.body->velocity.y, 2 - 9.81f * DT, 1e-5) << "released, it coasts and gravity takes over";
 }
 
+// With damping, the flight answers at once both ways: a release stops the climb within
+// an eighth of a second, a press stops the sink as quickly, each settles on its steady speed (the
+// sink: gravity over damping), and an even tap rhythm holds a height.
+TEST_F(PlayerControllerTest, DampedFlightAnswersWithinAFractionOfASecondAndTapsHoldAHeight) {
+  Heli h = FlyReady();
+  h.pc->flyForce = 4;
+  h.pc->damping = 8;
+  h.body->gravityScale = 4 * 8 / 9.81f;  // sinks at 4
+  auto y = [&] { return h.obj->transform.position().y; };
+  auto speed = [&] {  // over the next tick
+    const float from = y();
+    scene.Tick();
+    return (y() - from) / DT;
+  };
+  h.pc->PointerDown();
+  scene.RunTicks(60);
+  EXPECT_NEAR(speed(), 4, 0.05f) << "the climb settles";
+  h.pc->PointerUp();
+  const float released = y();
+  scene.RunTicks(6);
+  EXPECT_LT(speed(), 0) << "sinking within 0.12 s of the release";
+  EXPECT_LT(y() - released, 0.3f);
+  scene.RunTicks(60);
+  EXPECT_NEAR(speed(), -4, 0.05f) << "the sink settles";
+  h.pc->PointerDown();
+  scene.RunTicks(6);
+  EXPECT_GT(speed(), 0) << "climbing within 0.12 s of the press";
+
+  // Taps of 0.15 s with pauses of 0.15 s.
+  auto taps = [&](int periods) {
+    for (int i = 0; i < periods; ++i) {
+      h.pc->PointerDown();
+      scene.RunTicks(9);
+      h.pc->PointerUp();
+      scene.RunTicks(9);
+    }
+  };
+  taps(5);
+  const float before = y();
+  taps(20);  // 6 s
+  EXPECT_NEAR(y(), before, 0.3f);
+}
+
 TEST_F(PlayerControllerTest, OnlyTheFirstTouchStartsTheMissionAndTheTheme) {
   Heli h = FlyReady();
   audio.Clear();

@@ -927,6 +927,13 @@ bool SdlPlatform::PumpEvents(Scene& scene) {
 }
 
 // ---------------------------------------------------------------- services
+void SdlPlatform::Rumble(float strength, int milliseconds) {
+  const float k = std::clamp(strength, 0.0f, 1.0f);
+  const auto low = static_cast<Uint16>(k * 0xffff), high = static_cast<Uint16>(k * 0x9fff);
+  for (const auto& [id, c] : controllers_)
+    SDL_GameControllerRumble(c, low, high, static_cast<Uint32>(std::max(0, milliseconds)));  // unsupported: a no-op
+}
+
 bool SdlPlatform::OpenURL(const std::string& url) {
   bool ok = url.rfind("https://", 0) == 0 && url.size() > 8;
   for (char c : url) ok = ok && static_cast<unsigned char>(c) > 0x20 && c != 0x7f;

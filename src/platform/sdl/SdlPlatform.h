@@ -58,6 +58,7 @@ class SdlPlatform : public Services {
   SdlAudio& Mixer() { return audio_; }
   bool OpenURL(const std::string& url) override;
   void Quit() override { quit_ = true; }
+  void Rumble(float strength, int milliseconds) override;
   // Waits out the rest of the frame: the display's vsync when presents really wait for it,
   // else a sleep to the cap. Skipped frames always sleep.
   void FrameCap();
