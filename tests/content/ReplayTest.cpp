@@ -229,3 +229,25 @@ TEST(ReplayTest, LoadTakesOnlyRegularFilesOfSaneSize) {
   EXPECT_NE(error.find("cannot record"), std::string::npos) << error;
   EXPECT_FALSE(std::filesystem::exists(dir + "/unreadable"));
 }
+
+// A recording made before the game's code was renamed still plays back: it names buttons by
+// their objects' names from the canvas, which stay as they were. Made with
+// `rotorstrike --headless --autoplay --seed 7 --max-seconds 40 --record home-v1.rec`: it starts
+// on the home screen and clicks through the tutorial into the training mission.
+TEST(ReplayTest, VersionOneRecordingStillReplays) {
+  Recording rec;
+  std::string error;
+  ASSERT_TRUE(Recording::Load(std::string(RS_TEST_DATA_DIR) + "/home-v1.rec", rec, error)) << error;
+  ASSERT_EQ(rec.mission, -1);
+  HeadlessGame h(rec.seed);
+  RunOptions o;
+  o.replay = &rec;
+  RunResult r;
+  const auto flown = Fly(h, o, &r);
+  EXPECT_EQ(r.error, "");
+  ASSERT_EQ(flown.size(), 1u);
+  EXPECT_EQ(flown[0]["mission"], 0);
+  EXPECT_EQ(flown[0]["killed"], 13);
+  EXPECT_EQ(flown[0]["score"]["total"], 122);
+  EXPECT_EQ(flown[0]["coins"], 225.0);
+}
