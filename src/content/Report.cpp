@@ -52,7 +52,7 @@ void MissionReporter::AfterTick() {
   micros_.push_back(static_cast<float>(took * 1e6));
   if (On(ui->overScreen)) {
     // The results are shown: coins banked, medals, unlocks and the best score saved.
-    const bool won = game_.gc->Win && !(game_.player && game_.player->Dead);
+    const bool won = game_.gc->Win && !(game_.player && game_.player->dead);
     Write(won ? "victory" : "failed");
   } else if (!On(ui->inGame)) {
     Write("left");
@@ -82,8 +82,8 @@ void MissionReporter::Write(const char* result) {
                 {"boss", gc->BossBonus},
                 {"rescue", gc->RescueBonus},
                 {"total", gc->EnemyBonus + gc->BossBonus + gc->RescueBonus}};
-  j["coins"] = gc->Coin;
-  j["killed"] = gc->KilledEnemy;
+  j["coins"] = gc->coins;
+  j["killed"] = gc->enemiesKilled;
   j["enemyAmount"] = gc->enemyAmount;
   j["parachutists"] = gc->parachutistAmount;
   j["hp"] = p ? p->HP : 0;
@@ -181,7 +181,7 @@ RunResult RunHeadless(Game& game, const RunOptions& o) {
 #include "enemies/EnemyHandler.h"
 #include "enemies/NormalBoss.h"
 #include "engine/Preferences.h"
-#include "game/ConstController.h"
+#include "game/GameConstants.h"
 #include "player/DronesManager.h"
 
 using eng::GameObject;
@@ -227,9 +227,9 @@ void SoakMonitor::Sample() {
   GameController* gc = game_.gc;
   PlayerController* p = game_.player;
   if (!gc) return;
-  sizes.push_back({"enemyListT1", gc->enemyListT1.size()});
-  sizes.push_back({"enemyListT2", gc->enemyListT2.size()});
-  sizes.push_back({"enemyListT3", gc->enemyListT3.size()});
+  sizes.push_back({"enemyListHeli", gc->enemyListHeli.size()});
+  sizes.push_back({"enemyListJet", gc->enemyListJet.size()});
+  sizes.push_back({"enemyListVehicle", gc->enemyListVehicle.size()});
   sizes.push_back({"explosionList", gc->explosionList.size()});
   sizes.push_back({"coinList", gc->coinList.size()});
   sizes.push_back({"effectCoinList", gc->effectCoinList.size()});
@@ -249,7 +249,7 @@ void SoakMonitor::Sample() {
         if (auto* nb = dynamic_cast<NormalBoss*>(e)) lists = std::max(lists, nb->rocketList.size());
       }
     };
-    for (auto* list : {&gc->enemyListT1, &gc->enemyListT2, &gc->enemyListT3})
+    for (auto* list : {&gc->enemyListHeli, &gc->enemyListJet, &gc->enemyListVehicle})
       for (GameObject* o : *list) add(o);
     add(gc->normalBoss);
     add(gc->normalBoss2);

@@ -1,6 +1,6 @@
 #include "content/SceneBehaviours.h"
 
-#include "game/ConstController.h"
+#include "game/GameConstants.h"
 
 using namespace eng;
 
@@ -32,7 +32,7 @@ void KeepBelow::Update() {
 
 void HitFlash::OnTriggerEnter2D(Collider2D& other) {
   const std::string& t = other.gameObject->tag;
-  if (!sprite || (t != ConstController::PLAYER_BULLET_TAG && t != ConstController::PLAYER_MINI_BULLET_TAG)) return;
+  if (!sprite || (t != GameConstants::PLAYER_BULLET_TAG && t != GameConstants::PLAYER_MINI_BULLET_TAG)) return;
   sprite->color = {1.0f, 0.45f, 0.45f, sprite->color.a};
   left_ = 0.07f;
 }

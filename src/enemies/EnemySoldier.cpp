@@ -1,22 +1,22 @@
 #include "enemies/EnemySoldier.h"
 
-#include "game/ConstController.h"
+#include "game/GameConstants.h"
 #include "game/GameController.h"
 #include "ui/SoundManager.h"
 
 using namespace eng;
 
 bool EnemySoldier::IsTower() const {
-  return gameObject->CompareTag(ConstController::BELVEDERE_TAG);
+  return gameObject->CompareTag(GameConstants::BELVEDERE_TAG);
 }
 bool EnemySoldier::IsVehicle() const {
-  return gameObject->CompareTag(ConstController::ENEMY_CAR_TAG);
+  return gameObject->CompareTag(GameConstants::ENEMY_CAR_TAG);
 }
 
 void EnemySoldier::Awake() {
   // Units fire from their own single fire point, so the boss fire points are not looked up.
   spriteRender = gameObject->GetComponent<SpriteRenderer>();
-  bulletsHolder = scene().FindWithTag(ConstController::ENEMY_AMMO_TAG);
+  bulletsHolder = scene().FindWithTag(GameConstants::ENEMY_AMMO_TAG);
 }
 
 void EnemySoldier::SetStartPosAndEndPos() {

@@ -1,6 +1,6 @@
 #include "enemies/NormalBoss.h"
 
-#include "game/ConstController.h"
+#include "game/GameConstants.h"
 #include "game/GameController.h"
 #include "ui/SoundManager.h"
 
@@ -15,7 +15,7 @@ void NormalBoss::Awake() {
   EnemyHandler::Awake();
   anim = gameObject->GetComponentInParent<Animation>();
   spriteRender = gameObject->GetComponent<SpriteRenderer>();
-  rocketsHolder = scene().FindWithTag(ConstController::ENEMY_AMMO_2_TAG);
+  rocketsHolder = scene().FindWithTag(GameConstants::ENEMY_AMMO_2_TAG);
 }
 
 void NormalBoss::Start() {

@@ -19,7 +19,7 @@ class PlayerController : public GunHandler {
   eng::Rigidbody2D* rigid2D = nullptr;
   float flyForce = 2;
   float extraDistance = 0;
-  eng::GameObject* helicoper = nullptr;
+  eng::GameObject* hull = nullptr;
   DronesManager* drones1 = nullptr;
   DronesManager* drones2 = nullptr;
   int maxUpgradedArmorLvl = 1;
@@ -32,14 +32,14 @@ class PlayerController : public GunHandler {
   eng::GameObject* normalSideGun = nullptr;
   eng::GameObject* upgradedSideGun = nullptr;
   eng::GameObject* notifyRescued = nullptr;
-  bool Dead = false;
+  bool dead = false;
 
-  void SetstartPosition();
+  void ResetToStartPosition();
   void SetUp();
   void SetUpHelicopter();
   void PointerDown();
   void PointerUp();
-  void ActiveOrInActiveDrones(bool value);
+  void SetDronesActive(bool value);
   eng::Routine Die();
 
   void Awake() override;

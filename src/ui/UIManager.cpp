@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "engine/FloatChars.h"
-#include "game/ConstController.h"
+#include "game/GameConstants.h"
 #include "game/GameController.h"
 #include "game/Prefs.h"
 
@@ -44,8 +44,8 @@ void UIManager::GameOver() {
   if (gc && gc->CoinsBanked) return;
   if (gc) gc->CoinsBanked = true;
   Preferences& prefs = PrefsOf(*this);
-  const float runCoins = gc ? gc->Coin : 0.0f;
-  prefs.SetFloat(ConstController::COIN, prefs.GetFloat(ConstController::COIN, 0) + runCoins);
+  const float runCoins = gc ? gc->coins : 0.0f;
+  prefs.SetFloat(GameConstants::COIN, prefs.GetFloat(GameConstants::COIN, 0) + runCoins);
   RequestSwitch(ToOver);
 }
 

@@ -10,14 +10,14 @@
 #include "enemies/BulletMoveScript.h"
 #include "enemies/EnemyHandler.h"
 #include "enemies/EnemySoldier.h"
-#include "game/ConstController.h"
+#include "game/GameConstants.h"
 #include "game/GameController.h"
 #include "player/PlayerController.h"
 #include "ui/SoundManager.h"
 #include "ui/UIManager.h"
 
 using namespace eng;
-using CC = ConstController;
+using CC = GameConstants;
 
 namespace {
 
@@ -41,7 +41,7 @@ TEST(SceneRules, SoldiersComeInWhereTheHelicopterCanReachThem) {
   g.scene.Tick();
   const auto* limits = g.player->gameObject->GetComponent<HeightLimits>();
   ASSERT_NE(limits, nullptr);
-  for (auto* pool : {&g.gc->enemyListT1, &g.gc->enemyListT2}) {
+  for (auto* pool : {&g.gc->enemyListHeli, &g.gc->enemyListJet}) {
     ASSERT_FALSE(pool->empty());
     GameObject* o = pool->front();
     const auto* soldier = o->GetComponent<EnemySoldier>();
@@ -118,11 +118,11 @@ TEST(SceneRules, TheKillAllCountIsTheEnemiesThatReallyCame) {
     o.stopAfterMission = true;
     o.afterTick = [&watch](Game& game, Autopilot*) {
       GameController* gc = game.gc;
-      for (auto* pool : {&gc->enemyListT1, &gc->enemyListT2, &gc->enemyListT3})
+      for (auto* pool : {&gc->enemyListHeli, &gc->enemyListJet, &gc->enemyListVehicle})
         for (GameObject* e : *pool) watch(e);
       for (GameObject* boss : {gc->bigBoss, gc->normalBoss, gc->normalBoss2}) watch(boss);
-      for (auto* towers : {&gc->belvedere_level2, &gc->belvedere_level3, &gc->belvedere_level4, &gc->belvedere_level5,
-                           &gc->belvedere_level6})
+      for (auto* towers :
+           {&gc->towers_level2, &gc->towers_level3, &gc->towers_level4, &gc->towers_level5, &gc->towers_level6})
         for (GameObject* t : *towers) watch(t);
       return true;
     };
@@ -167,7 +167,7 @@ TEST(SceneRules, AFlawlessRunEarnsTheKillAllMedalInEveryMission) {
       g.player->HP = 1000000;
       g.scene.Tick();
       bool escortComing = false;
-      for (auto* pool : {&gc->enemyListT1, &gc->enemyListT2, &gc->enemyListT3})
+      for (auto* pool : {&gc->enemyListHeli, &gc->enemyListJet, &gc->enemyListVehicle})
         for (GameObject* e : *pool) {
           if (!On(e)) continue;
           if (e->transform.position().x < g.scene.RightEdge())
@@ -175,8 +175,8 @@ TEST(SceneRules, AFlawlessRunEarnsTheKillAllMedalInEveryMission) {
           else
             escortComing = true;
         }
-      for (auto* towers : {&gc->belvedere_level2, &gc->belvedere_level3, &gc->belvedere_level4, &gc->belvedere_level5,
-                           &gc->belvedere_level6})
+      for (auto* towers :
+           {&gc->towers_level2, &gc->towers_level3, &gc->towers_level4, &gc->towers_level5, &gc->towers_level6})
         for (GameObject* t : *towers)
           if (On(t) && t->transform.position().x < g.scene.RightEdge()) kill(t);
       for (int b = 0; b < 3; ++b) {
@@ -192,7 +192,7 @@ TEST(SceneRules, AFlawlessRunEarnsTheKillAllMedalInEveryMission) {
     }
     ASSERT_TRUE(gc->Win);
     EXPECT_EQ(g.prefs.GetInt(LevelKey(CC::KILL_ALL_ENEMY_MEDAL, mission), 0), 1)
-        << "killed " << gc->KilledEnemy << " of " << gc->enemyAmount;
+        << "killed " << gc->enemiesKilled << " of " << gc->enemyAmount;
   }
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "content/Game.h"
-#include "game/ConstController.h"
+#include "game/GameConstants.h"
 #include "game/GameController.h"
 #include "platform/headless/HeadlessAudio.h"
 #include "platform/headless/HeadlessServices.h"
@@ -14,7 +14,7 @@
 #include "ui/UIManager.h"
 
 using namespace eng;
-using CC = ConstController;
+using CC = GameConstants;
 
 namespace {
 
@@ -103,9 +103,9 @@ TEST_F(Screens, EnterAndEscActOnTheTopmostPopupFirst) {
   for (const Case c : {Case{"Enter", Key::Return}, Case{"Esc", Key::Escape}}) {
     SCOPED_TRACE(c.name);
     Tap("Home/Privacy");
-    ASSERT_TRUE(Showing(g().ui->PrivacyPolicyGameobject));
+    ASSERT_TRUE(Showing(g().ui->privacyPolicyScreen));
     Press(c.key);
-    EXPECT_FALSE(Showing(g().ui->PrivacyPolicyGameobject));
+    EXPECT_FALSE(Showing(g().ui->privacyPolicyScreen));
     EXPECT_TRUE(Showing(g().ui->homeScreen));
     EXPECT_FALSE(Showing(g().ui->tutorialsScreen));
     EXPECT_FALSE(Showing(g().ui->ExitPanel));
@@ -234,7 +234,7 @@ TEST_F(Screens, ResultsShowCountsBesideTheirPoints) {
   Returning();
   g().StartMission(2);
   Run(1);
-  g().gc->KilledEnemy = 16;
+  g().gc->enemiesKilled = 16;
   g().gc->enemyAmount = 20;
   g().gc->parachutistAmount = 1;
   g().gc->EnemyBonus = 94;

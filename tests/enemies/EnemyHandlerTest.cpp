@@ -3,7 +3,7 @@
 #include <string>
 
 #include "enemies/EnemyFixture.h"
-#include "game/ConstController.h"
+#include "game/GameConstants.h"
 
 using namespace eng;
 
@@ -33,7 +33,7 @@ TEST_F(EnemyHandlerTest, HitsTakeTheBulletsDamageAndTheBarFollowsUntilDeath) {
     e->amountOfCoin = 1;
     scene.Tick();
     ASSERT_EQ(e->originalHP, 100);
-    gc->KilledEnemy = 0;
+    gc->enemiesKilled = 0;
     gc->EnemyBonus = 0;
     audio.Clear();
     const Vector3 at = e->gameObject->transform.position();
@@ -48,7 +48,7 @@ TEST_F(EnemyHandlerTest, HitsTakeTheBulletsDamageAndTheBarFollowsUntilDeath) {
     }
     EXPECT_EQ(Plays("shootHitEnemy"), c.hitsToDie);
     EXPECT_EQ(Plays("enemySmallExplode"), 1);
-    EXPECT_EQ(gc->KilledEnemy, 1);
+    EXPECT_EQ(gc->enemiesKilled, 1);
     EXPECT_EQ(gc->EnemyBonus, 4);
     EXPECT_EQ(gc->BossBonus, 0);
     ASSERT_FALSE(gc->explosionList.empty());
@@ -103,9 +103,9 @@ TEST_F(EnemyHandlerTest, DeathFollowsTheBossRulesOfTheMission) {
     gc->mapLevel = c.mission;
     gc->BossDead_1 = c.bossDead1Before;
     gc->BossDead_2 = false;
-    gc->BossBonus = gc->EnemyBonus = gc->KilledEnemy = 0;
+    gc->BossBonus = gc->EnemyBonus = gc->enemiesKilled = 0;
     gc->Win = false;
-    prefs.SetInt(LevelKey(ConstController::KILL_BOSS_MEDAL, c.mission), 0);
+    prefs.SetInt(LevelKey(GameConstants::KILL_BOSS_MEDAL, c.mission), 0);
     EnemyHandler* e = nullptr;
     GameObject* carrier = nullptr;
     if (c.name == "Boss") {
@@ -123,10 +123,10 @@ TEST_F(EnemyHandlerTest, DeathFollowsTheBossRulesOfTheMission) {
     EXPECT_EQ(gc->BossDead_2, c.bossDead2);
     EXPECT_EQ(gc->BossBonus, c.bossBonus);
     EXPECT_EQ(gc->EnemyBonus, c.enemyBonus);
-    EXPECT_EQ(gc->KilledEnemy, 1);
+    EXPECT_EQ(gc->enemiesKilled, 1);
     EXPECT_EQ(Plays(c.sound), 1);
     EXPECT_EQ(gc->Win, c.victory);
-    EXPECT_EQ(prefs.GetInt(LevelKey(ConstController::KILL_BOSS_MEDAL, c.mission), 0), c.victory ? 1 : 0);
+    EXPECT_EQ(prefs.GetInt(LevelKey(GameConstants::KILL_BOSS_MEDAL, c.mission), 0), c.victory ? 1 : 0);
     EXPECT_FALSE(e->gameObject->activeInHierarchy());
     if (carrier) {
       EXPECT_FALSE(carrier->activeSelf()) << "the rocket boss takes its carrier down";
@@ -145,7 +145,7 @@ TEST_F(EnemyHandlerTest, KillsAfterTheMissionIsWonStillCount) {
   gc->Win = true;
   gc->GameOver = true;
   e->OnTriggerEnter2D(PlayerShot(100));
-  EXPECT_EQ(gc->KilledEnemy, 1);
+  EXPECT_EQ(gc->enemiesKilled, 1);
   EXPECT_EQ(gc->EnemyBonus, 2);
 }
 

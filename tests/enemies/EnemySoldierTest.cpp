@@ -4,7 +4,7 @@
 #include <string>
 
 #include "enemies/EnemyFixture.h"
-#include "game/ConstController.h"
+#include "game/GameConstants.h"
 
 using namespace eng;
 

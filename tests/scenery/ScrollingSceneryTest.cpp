@@ -2,10 +2,10 @@
 #include <string>
 #include <vector>
 
-#include "scenery/BackgroundParalexEffect.h"
 #include "scenery/InfiniteBackground.h"
+#include "scenery/ParallaxBackground.h"
+#include "scenery/RoadStrip.h"
 #include "scenery/SceneryFixture.h"
-#include "scenery/StuffOnTheRoad.h"
 
 using namespace eng;
 
@@ -14,9 +14,9 @@ namespace {
 class ParallaxTest : public SceneryFixture {
  protected:
   // One tile of 10 units under `layer`.
-  BackgroundParalexEffect* AddTile(GameObject* layer, float x, float slow = 6, float normal = 6) {
+  ParallaxBackground* AddTile(GameObject* layer, float x, float slow = 6, float normal = 6) {
     GameObject* o = MakeSpriteObject("tile", layer, {x, 1.5f, 2}, 10, 4);
-    auto* t = o->AddComponent<BackgroundParalexEffect>();
+    auto* t = o->AddComponent<ParallaxBackground>();
     t->slowSpeed = slow;
     t->normalSpeed = normal;
     return t;
@@ -158,14 +158,14 @@ TEST_F(SceneryFixture, NothingMovesAfterGameOverOrDuringAPause) {
     scene.BeginBuild();
     GameObject* layer = scene.CreateObject("layer");
     GameObject* tileObj = MakeSpriteObject("tile", layer, {3, 0, 0}, 10);
-    tileObj->AddComponent<BackgroundParalexEffect>();
+    tileObj->AddComponent<ParallaxBackground>();
     GameObject* stripObj = scene.CreateObject("strip", layer);
     auto* strip = stripObj->AddComponent<InfiniteBackground>();
     strip->renderer = stripObj->AddComponent<MeshRenderer>();
     strip->slowSpeed = strip->normalSpeed = 0.1f;
     GameObject* road = MakeSpriteObject("obstacle", nullptr, {5, -2, 0}, 1);
     road->tag = "Obstacle";
-    road->AddComponent<StuffOnTheRoad>()->speed = 6;
+    road->AddComponent<RoadStrip>()->speed = 6;
     scene.EndBuild();
     scene.Tick();  // everything has run once and moved once
     const float tileX = tileObj->transform.position().x;
