@@ -189,10 +189,10 @@ inline std::vector<Stop> Stops(bool longNumbers) {
       Returning(g, L);
       Fly(g, p, 2, 3);
       g.player->dead = !won;
-      g.gc->Win = won;
-      g.gc->EnemyBonus = L ? 8888 : 140;
-      g.gc->BossBonus = won ? (L ? 888 : 300) : 0;
-      g.gc->RescueBonus = L ? 50 : 20;
+      g.gc->won = won;
+      g.gc->enemyScore = L ? 8888 : 140;
+      g.gc->bossScore = won ? (L ? 888 : 300) : 0;
+      g.gc->rescueScore = L ? 50 : 20;
       g.gc->enemiesKilled = L ? 188 : 16;
       g.gc->enemyAmount = L ? 188 : 20;
       g.gc->parachutistAmount = L ? 5 : 2;

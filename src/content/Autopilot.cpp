@@ -232,11 +232,11 @@ void Autopilot::Fly() {
     Click(game_.PrimaryButton());  // a pause the pilot didn't ask for (focus lost): carry on
     return;
   }
-  if (gc->GameOver || p->dead || gc->Win) {
+  if (gc->gameOver || p->dead || gc->won) {
     if (held_) Touch(false);
     return;
   }
-  if (!gc->StartFire) {
+  if (!gc->firing) {
     Touch(true);  // the first touch starts the mission
     return;
   }

@@ -57,7 +57,7 @@ std::string Game::Start() {
 }
 
 bool Game::InMission() const {
-  return ui && ui->inGame && ui->inGame->activeInHierarchy() && gc && !gc->GameOver;
+  return ui && ui->inGame && ui->inGame->activeInHierarchy() && gc && !gc->gameOver;
 }
 
 bool Game::Paused() const {

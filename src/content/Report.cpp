@@ -52,7 +52,7 @@ void MissionReporter::AfterTick() {
   micros_.push_back(static_cast<float>(took * 1e6));
   if (On(ui->overScreen)) {
     // The results are shown: coins banked, medals, unlocks and the best score saved.
-    const bool won = game_.gc->Win && !(game_.player && game_.player->dead);
+    const bool won = game_.gc->won && !(game_.player && game_.player->dead);
     Write(won ? "victory" : "failed");
   } else if (!On(ui->inGame)) {
     Write("left");
@@ -78,10 +78,10 @@ void MissionReporter::Write(const char* result) {
   j["gameSeconds"] = game_.scene.time.time - startTime_;
   const uint64_t ticks = game_.scene.time.tick - startTick_;
   j["ticks"] = ticks;
-  j["score"] = {{"enemy", gc->EnemyBonus},
-                {"boss", gc->BossBonus},
-                {"rescue", gc->RescueBonus},
-                {"total", gc->EnemyBonus + gc->BossBonus + gc->RescueBonus}};
+  j["score"] = {{"enemy", gc->enemyScore},
+                {"boss", gc->bossScore},
+                {"rescue", gc->rescueScore},
+                {"total", gc->enemyScore + gc->bossScore + gc->rescueScore}};
   j["coins"] = gc->coins;
   j["killed"] = gc->enemiesKilled;
   j["enemyAmount"] = gc->enemyAmount;

@@ -231,12 +231,12 @@ void Game::BuildScreens() {
     }
     auto* hud = inGame->AddComponent<ActivationHook>();
     hud->onUpdate = [this, hint, shown = -1]() mutable {
-      const bool waiting = gc && !gc->StartFire && !gc->GameOver;
+      const bool waiting = gc && !gc->firing && !gc->gameOver;
       if (hint->activeSelf() != waiting) hint->SetActive(waiting);
       // The training mission keeps no score of its own, but its display still counts the
       // points it makes, as every mission's does.
       if (!gc || gc->mapLevel != 0 || !ui->scoreText) return;
-      const int points = gc->EnemyBonus + gc->BossBonus + gc->RescueBonus;
+      const int points = gc->enemyScore + gc->bossScore + gc->rescueScore;
       if (points != shown) ui->scoreText->text = IntText(shown = points);
     };
     GameObject* banner = k.Picture(inGame, "Victory", "victory_banner", {0.5f, 0.5f}, {0, 140}, {1300, 320}, false);
@@ -676,7 +676,7 @@ void Game::BuildScreens() {
     hook->onEnable = [this, counts] {
       if (!gc) return;
       counts[0]->text = std::to_string(gc->enemiesKilled) + "/" + std::to_string(gc->enemyAmount);
-      counts[1]->text = gc->Win ? "1/1" : "0/1";
+      counts[1]->text = gc->won ? "1/1" : "0/1";
       counts[2]->text = std::to_string(gc->parachutistAmount) + "/5";
     };
   }

@@ -14,7 +14,7 @@ constexpr double BURST_PAUSE = 2.0;
 
 bool IsOver() {
   const auto* gc = GameController::Instance;
-  return gc && gc->GameOver;
+  return gc && gc->gameOver;
 }
 }  // namespace
 
@@ -147,17 +147,17 @@ void EnemyHandler::Die() {
     gc->SpawnBounty(amountOfCoin, at);
     const bool pairedBosses = gc->mapLevel == 5 || gc->mapLevel == 6;
     if (!anyBoss) {
-      gc->EnemyBonus += bonus;
+      gc->enemyScore += bonus;
       gc->UpdateScore();
-    } else if (boss && pairedBosses && !gc->BossDead_1) {
+    } else if (boss && pairedBosses && !gc->firstBossDown) {
       // Missions 5 and 6 send two rocket bosses: the first down only raises a flag.
-      gc->BossDead_1 = true;
+      gc->firstBossDown = true;
     } else if (boss && gc->mapLevel == 6) {
       // In mission 6 the big boss still has to fall.
-      gc->BossDead_2 = true;
+      gc->secondBossDown = true;
     } else if (!gc->Decided()) {
       // The boss's bonus is part of winning: a mission already lost or left earns none.
-      gc->BossBonus += bonus;
+      gc->bossScore += bonus;
       gc->UpdateScore();
       gc->Victory();
     }

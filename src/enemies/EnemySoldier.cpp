@@ -64,7 +64,7 @@ void EnemySoldier::Update() {
     }
     const auto* gc = GameController::Instance;
     // Towers stand in the ground, which stops at the end of a mission; vehicles drive on.
-    if (IsTower() && gc && gc->GameOver) {
+    if (IsTower() && gc && gc->gameOver) {
       if (t.position().x <= endPos) gameObject->SetActive(false);
       return;
     }
@@ -85,7 +85,7 @@ Routine EnemySoldier::Shoot() {
   int count = 0;
   AppendHeld(bulletsHolder, bulletList);
   for (;;) {
-    if (auto* gc = GameController::Instance; gc && gc->GameOver) co_return;
+    if (auto* gc = GameController::Instance; gc && gc->gameOver) co_return;
     if (bulletList.empty()) {
       CreateNewBullet();
     } else if (GameObject* bullet = FreeMember(bulletList)) {

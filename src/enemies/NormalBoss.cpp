@@ -56,7 +56,7 @@ Routine NormalBoss::ShootRocket() {
   int count = 0;
   AppendHeld(rocketsHolder, rocketList);
   for (;;) {
-    if (auto* gc = GameController::Instance; gc && gc->GameOver) co_return;
+    if (auto* gc = GameController::Instance; gc && gc->gameOver) co_return;
     if (auto* s = SoundManager::Instance) s->enemyShootRocket.Play();
     if (rocketList.empty()) {
       CreateNewRocket();

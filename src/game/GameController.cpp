@@ -137,10 +137,10 @@ void GameController::SpawnBounty(int amount, Vector3 position) {
 }
 
 void GameController::Reset() {
-  GameOver = false;
-  Win = false;
-  StartFire = false;
-  CoinsBanked = false;
+  gameOver = false;
+  won = false;
+  firing = false;
+  coinsBanked = false;
   if (bigBoss) bigBoss->SetActive(false);
   if (normalBoss) normalBoss->SetActive(false);
   if (normalBoss2) normalBoss2->SetActive(false);
@@ -148,13 +148,13 @@ void GameController::Reset() {
   parachutistAmount = 0;
   parachutistsWaiting = 0;
   coins = 0;
-  BossBonus = 0;
-  RescueBonus = 0;
+  bossScore = 0;
+  rescueScore = 0;
   enemiesKilled = 0;
-  EnemyBonus = 0;
+  enemyScore = 0;
   // A boss downed in an earlier attempt (won or lost) must not change this one's script.
-  BossDead_1 = false;
-  BossDead_2 = false;
+  firstBossDown = false;
+  secondBossDown = false;
   ResetMap();
 }
 
@@ -292,18 +292,18 @@ void GameController::StartLevel() {
 void GameController::UpdateScore() {
   if (mapLevel == 0) return;  // the training mission keeps no score
   if (UIManager* ui = UIManager::Instance)
-    if (ui->scoreText) ui->scoreText->text = IntText(EnemyBonus + BossBonus + RescueBonus);
+    if (ui->scoreText) ui->scoreText->text = IntText(enemyScore + bossScore + rescueScore);
 }
 
 void GameController::Rescue() {
   parachutistAmount += 1;
   if (UIManager* ui = UIManager::Instance) ui->AddParachutist(parachutistAmount);
-  RescueBonus += 10;
+  rescueScore += 10;
   UpdateScore();
 }
 
 void GameController::UpdateCoin() {
-  if (CoinsBanked) return;  // banked coins are final
+  if (coinsBanked) return;  // banked coins are final
   coins += 5;
   if (UIManager* ui = UIManager::Instance)
     if (ui->coinText) ui->coinText->text = FloatText(coins);
@@ -333,7 +333,7 @@ int StillInPlay(const GameController& gc) {
 
 bool GameController::Decided() const {
   const PlayerController* heli = PlayerController::Instance;
-  return Win || GameOver || (heli && heli->dead);
+  return won || gameOver || (heli && heli->dead);
 }
 
 void GameController::Victory() {
@@ -346,7 +346,7 @@ void GameController::Victory() {
     bank->chopGoingLoop.Stop();
     bank->victory.Play();
   }
-  Win = true;
+  won = true;
   StopAllRoutines();
 
   Preferences& prefs = PrefsOf(*this);
@@ -370,6 +370,6 @@ Routine GameController::EndLevel() {
   if (UIManager* ui = UIManager::Instance)
     if (ui->victory) ui->victory->SetActive(true);
   co_await Wait(1.5);
-  GameOver = true;
+  gameOver = true;
   if (UIManager* ui = UIManager::Instance) ui->GameOver();
 }

@@ -86,17 +86,17 @@ class GameController : public eng::Behaviour {
   int parachutistsWaiting = 0;  // sends that came while the parachutist was still in play
   float coins = 0;
   int enemiesKilled = 0;
-  int EnemyBonus = 0;
-  int BossBonus = 0;
-  int RescueBonus = 0;
-  bool StartFire = false;
-  bool BossDead_1 = false;
-  bool BossDead_2 = false;
-  bool GameOver = false;
-  bool Win = false;
+  int enemyScore = 0;
+  int bossScore = 0;
+  int rescueScore = 0;
+  bool firing = false;
+  bool firstBossDown = false;
+  bool secondBossDown = false;
+  bool gameOver = false;
+  bool won = false;
   // The run's coins have gone to the saved total (the hand-off at the mission's end): from
   // then on nothing more is collected, so the display, the results and the save agree.
-  bool CoinsBanked = false;
+  bool coinsBanked = false;
 
   // ---- set in code: each boss's hit points as the scene gave them, taken before anything
   // (the training mission's 10000) changed them; 0 until taken

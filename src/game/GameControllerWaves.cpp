@@ -476,14 +476,14 @@ Routine GameController::SetUpLevel_5() {
       w.phase = 3;
       co_await Wait(6.5);
     } else {
-      if (BossDead_1) {
+      if (firstBossDown) {
         w.Boss(normalBoss2);
         co_return;
       }
       // Looked at again every 2 s while it lives; a boss still in play is not counted again.
       w.Boss(normalBoss);
       co_await Wait(2);
-      if (BossDead_1) {
+      if (firstBossDown) {
         w.phase = 1;
         w.phaseLimit = 26;
         w.enemyCount = 0;
@@ -530,7 +530,7 @@ Routine GameController::SetUpLevel_6() {
           w.First(Pool::Vehicle);
           break;
         case 19:
-          w.Boss(BossDead_1 ? normalBoss2 : normalBoss);
+          w.Boss(firstBossDown ? normalBoss2 : normalBoss);
           co_await Wait(3);
           break;
         case 24:
@@ -544,10 +544,10 @@ Routine GameController::SetUpLevel_6() {
       co_await Wait(enemyRespawnHeli_level6);
     } else if (w.phase == 2) {
       Wave::All(coins);
-      if (BossDead_1 && BossDead_2) {
+      if (firstBossDown && secondBossDown) {
         // Cleared before the twins come, so each of their deaths raises one flag again.
-        BossDead_1 = false;
-        BossDead_2 = false;
+        firstBossDown = false;
+        secondBossDown = false;
         co_await Wait(6.5);
         w.phase = 3;
         w.Boss(normalBoss);
@@ -558,7 +558,7 @@ Routine GameController::SetUpLevel_6() {
       }
     } else if (w.phase == 3) {
       co_await Wait(2);
-      if (BossDead_1 && BossDead_2) {
+      if (firstBossDown && secondBossDown) {
         w.Boss(bigBoss);
         w.phase = 4;
       }

@@ -24,7 +24,7 @@ void GunHandler::Update() {
 
 void GunHandler::StartCheck() {
   auto* gc = GameController::Instance;
-  if (activateGun || !gc || !gc->StartFire) return;
+  if (activateGun || !gc || !gc->firing) return;
   activateGun = true;
   StartRoutine("Shoot");
 }
@@ -56,7 +56,7 @@ void GunHandler::LevelIndexes(int& bulletIndex, int& rateIndex) const {
 
 Routine GunHandler::Shoot() {
   for (;;) {
-    if (auto* gc = GameController::Instance; gc && gc->GameOver) co_return;
+    if (auto* gc = GameController::Instance; gc && gc->gameOver) co_return;
     int bulletIndex = -1, rateIndex = -1;
     LevelIndexes(bulletIndex, rateIndex);
     // A level with no entry in either table (a drone left on from training at drones level 0,

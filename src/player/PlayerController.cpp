@@ -98,8 +98,8 @@ void PlayerController::Update() {
 void PlayerController::PointerDown() {
   isTouching = true;
   auto* gc = GameController::Instance;
-  if (!gc || gc->StartFire) return;
-  gc->StartFire = true;
+  if (!gc || gc->firing) return;
+  gc->firing = true;
   gc->StartLevel();
   if (auto* s = Sounds()) s->gameplayTheme.Play();
   if (rigid2D) rigid2D->constraints = RigidbodyConstraints2D::None;
@@ -120,7 +120,7 @@ void PlayerController::OnTriggerEnter2D(Collider2D& other) {
   SoundManager* s = Sounds();
 
   if (o->CompareTag(GameConstants::COIN_TAG)) {
-    if (gc && gc->CoinsBanked) return;  // the run's coins are counted: this one stays where it is
+    if (gc && gc->coinsBanked) return;  // the run's coins are counted: this one stays where it is
     if (s) s->getCoin.Play();
     if (gc)
       gc->CreateEffect(GameConstants::COIN_EFFECT, gc->effectCoinPrefab, gc->effectCoinHolder, o->transform.position());
@@ -128,11 +128,11 @@ void PlayerController::OnTriggerEnter2D(Collider2D& other) {
     if (gc) gc->UpdateCoin();
   } else if (o->CompareTag(GameConstants::ENEMY_TAG) || o->CompareTag(GameConstants::ENEMY_CAR_TAG) ||
              o->CompareTag(GameConstants::BELVEDERE_TAG)) {
-    if (gc && gc->GameOver) return;
+    if (gc && gc->gameOver) return;
     if (s) (o->CompareTag(GameConstants::BELVEDERE_TAG) ? s->explodeTower : s->enemySmallExplode).Play();
     if (gc) {
       gc->enemiesKilled += 1;
-      if (auto* unit = o->GetComponent<EnemySoldier>()) gc->EnemyBonus += unit->bonus;
+      if (auto* unit = o->GetComponent<EnemySoldier>()) gc->enemyScore += unit->bonus;
       gc->CreateEffect(GameConstants::EXPLOSION_EFFECT, gc->explosionPrefab, gc->explosionHolder,
                        o->transform.position());
     }
@@ -141,7 +141,7 @@ void PlayerController::OnTriggerEnter2D(Collider2D& other) {
   } else if (o->CompareTag(GameConstants::ENEMY_BULLET_TAG) || o->CompareTag(GameConstants::ENEMY_ROCKET_TAG)) {
     // A rocket costs a hit point like a bullet (whatever either's damage) and retires on the hit.
     if (s) s->takeDamage.Play();
-    if (!gc || (!gc->Win && !gc->GameOver)) TakeHit();
+    if (!gc || (!gc->won && !gc->gameOver)) TakeHit();
     o->SetActive(false);
   } else if (o->CompareTag(GameConstants::PARACHUTIST_TAG)) {
     if (s) s->rescue.Play();
@@ -154,7 +154,7 @@ void PlayerController::OnTriggerEnter2D(Collider2D& other) {
 void PlayerController::TakeHit() {
   // Once shot down the pilot is down for good; once the mission is won nothing can undo it.
   if (dead) return;
-  if (auto* gc = GameController::Instance; gc && gc->Win) return;
+  if (auto* gc = GameController::Instance; gc && gc->won) return;
   HP -= 1;
   if (auto* ui = UIManager::Instance) ui->SetPlayerHP(HP, originalHP);
   if (HP > 0) return;
@@ -179,7 +179,7 @@ Routine PlayerController::Die() {
   if (auto* gc = GameController::Instance) gc->StopAllRoutines();
   if (rigid2D) rigid2D->constraints = RigidbodyConstraints2D::FreezePosition;
   co_await Wait(1.5);
-  if (auto* gc = GameController::Instance) gc->GameOver = true;
+  if (auto* gc = GameController::Instance) gc->gameOver = true;
   if (auto* ui = UIManager::Instance) ui->GameOver();
 }
 

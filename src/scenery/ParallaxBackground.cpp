@@ -24,8 +24,8 @@ void ParallaxBackground::SetStartPosAndEndPos() {
 
 void ParallaxBackground::Update() {
   const GameController* gc = GameController::Instance;
-  if (gc && gc->GameOver) return;
-  const float speed = (gc && gc->StartFire) ? normalSpeed : slowSpeed;
+  if (gc && gc->gameOver) return;
+  const float speed = (gc && gc->firing) ? normalSpeed : slowSpeed;
   Vector3 p = transform().position();
   p.x -= scene().time.deltaTime * speed;
   // One step is enough: a tile never travels a whole row in a single frame.

@@ -41,8 +41,8 @@ void UIManager::GameOver() {
   // Coins of the run are banked whether the mission was won or lost, and once per mission:
   // an end reached twice (a death, then a victory) must not pay twice or fade twice.
   GameController* gc = GameController::Instance;
-  if (gc && gc->CoinsBanked) return;
-  if (gc) gc->CoinsBanked = true;
+  if (gc && gc->coinsBanked) return;
+  if (gc) gc->coinsBanked = true;
   Preferences& prefs = PrefsOf(*this);
   const float runCoins = gc ? gc->coins : 0.0f;
   prefs.SetFloat(GameConstants::COIN, prefs.GetFloat(GameConstants::COIN, 0) + runCoins);

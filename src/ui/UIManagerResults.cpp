@@ -32,10 +32,10 @@ void UIManager::SwitchToGameOver() {
 
   if (GameController* gc = GameController::Instance) {
     if (gc->mapLevel != 0) {
-      Write(enemyKillBonus, IntText(gc->EnemyBonus));
-      Write(bossBonus, IntText(gc->BossBonus));
-      Write(rescueBonus, IntText(gc->RescueBonus));
-      const int s = static_cast<int>(static_cast<long long>(gc->EnemyBonus) + gc->BossBonus + gc->RescueBonus);
+      Write(enemyKillBonus, IntText(gc->enemyScore));
+      Write(bossBonus, IntText(gc->bossScore));
+      Write(rescueBonus, IntText(gc->rescueScore));
+      const int s = static_cast<int>(static_cast<long long>(gc->enemyScore) + gc->bossScore + gc->rescueScore);
       Write(score, IntText(s));
       // One best score for all missions; an equal score is no new best and writes nothing.
       if (prefs.GetInt(GameConstants::BEST_SCORE, 0) < s) prefs.SetInt(GameConstants::BEST_SCORE, s);

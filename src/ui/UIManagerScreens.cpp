@@ -223,7 +223,7 @@ void UIManager::ExitMission(GameObject* pauseMenu) {
   }
   if (auto* gc = GameController::Instance) {
     gc->StopAllRoutines();  // the wave script
-    gc->GameOver = true;    // enemies hold fire, the scenery stops
+    gc->gameOver = true;    // enemies hold fire, the scenery stops
   }
   Show(pauseMenu, false);
   Show(inGame, false);

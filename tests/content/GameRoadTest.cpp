@@ -83,7 +83,7 @@ TEST(GameRoad, FirstStartThroughTrainingToMissionTwoUnlockedAndBackAfterARestart
 
     // The training mission ends when its big boss's hit points run out.
     ASSERT_TRUE(FlyToResults(s, pilot));
-    EXPECT_TRUE(g.gc->Win);
+    EXPECT_TRUE(g.gc->won);
     EXPECT_FALSE(g.player->dead);
     EXPECT_FALSE(g.gc->bigBoss->activeSelf());
     EXPECT_EQ(g.prefs.GetInt(LevelKey(CC::KILL_BOSS_MEDAL, 0), 0), 1);
@@ -106,7 +106,7 @@ TEST(GameRoad, FirstStartThroughTrainingToMissionTwoUnlockedAndBackAfterARestart
     EXPECT_EQ(g.gc->mapLevel, 1);
     ASSERT_TRUE(FlyToResults(s, pilot)) << "mission 1 should be won with no upgrades";
     EXPECT_EQ(g.ui->missionResult->text, "MISSION COMPLETE");
-    const int score = g.gc->EnemyBonus + g.gc->BossBonus + g.gc->RescueBonus;
+    const int score = g.gc->enemyScore + g.gc->bossScore + g.gc->rescueScore;
     EXPECT_GT(score, 0);
     EXPECT_EQ(g.ui->score->text, std::to_string(score));
     EXPECT_EQ(g.prefs.GetInt(CC::BEST_SCORE, 0), score);

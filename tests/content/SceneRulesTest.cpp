@@ -163,7 +163,7 @@ TEST(SceneRules, AFlawlessRunEarnsTheKillAllMedalInEveryMission) {
     };
     GameObject* bosses[] = {gc->normalBoss, gc->normalBoss2, gc->bigBoss};
     uint64_t cameAt[3] = {};
-    for (int i = 0; i < 60 * 1200 && !gc->Win; ++i) {
+    for (int i = 0; i < 60 * 1200 && !gc->won; ++i) {
       g.player->HP = 1000000;
       g.scene.Tick();
       bool escortComing = false;
@@ -190,7 +190,7 @@ TEST(SceneRules, AFlawlessRunEarnsTheKillAllMedalInEveryMission) {
         if (due && (!waitsForEscort || escortComing)) kill(bosses[b]);
       }
     }
-    ASSERT_TRUE(gc->Win);
+    ASSERT_TRUE(gc->won);
     EXPECT_EQ(g.prefs.GetInt(LevelKey(CC::KILL_ALL_ENEMY_MEDAL, mission), 0), 1)
         << "killed " << gc->enemiesKilled << " of " << gc->enemyAmount;
   }

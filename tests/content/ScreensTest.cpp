@@ -223,8 +223,8 @@ TEST_F(Screens, TheTrainingDisplayCountsItsPoints) {
   ASSERT_EQ(g().gc->mapLevel, 0);
   EXPECT_EQ(g().ui->scoreText->text, "0");
   g().PressTouch();
-  g().gc->EnemyBonus += 36;
-  g().gc->RescueBonus += 10;
+  g().gc->enemyScore += 36;
+  g().gc->rescueScore += 10;
   Run(0.1);
   EXPECT_EQ(g().ui->scoreText->text, "46");
 }
@@ -237,8 +237,8 @@ TEST_F(Screens, ResultsShowCountsBesideTheirPoints) {
   g().gc->enemiesKilled = 16;
   g().gc->enemyAmount = 20;
   g().gc->parachutistAmount = 1;
-  g().gc->EnemyBonus = 94;
-  g().gc->RescueBonus = 10;
+  g().gc->enemyScore = 94;
+  g().gc->rescueScore = 10;
   g().ui->GameOver();
   Run(1);
   ASSERT_TRUE(Showing(g().ui->notifyNormalLevel));

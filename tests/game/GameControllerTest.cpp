@@ -144,19 +144,19 @@ TEST(GameControllerCore, ResetClearsTheRunAndTheBossFlags) {
   for (bool flags : {true, false}) {
     GameScene g;
     auto* gc = g.gc;
-    gc->GameOver = gc->Win = gc->StartFire = true;
-    gc->BossDead_1 = gc->BossDead_2 = flags;
+    gc->gameOver = gc->won = gc->firing = true;
+    gc->firstBossDown = gc->secondBossDown = flags;
     gc->enemyAmount = 9;
     gc->parachutistAmount = 4;
     gc->coins = 35;
-    gc->enemiesKilled = gc->EnemyBonus = gc->BossBonus = gc->RescueBonus = 7;
+    gc->enemiesKilled = gc->enemyScore = gc->bossScore = gc->rescueScore = 7;
     for (auto* boss : {gc->bigBoss, gc->normalBoss, gc->normalBoss2}) boss->SetActive(true);
     gc->Reset();
-    EXPECT_FALSE(gc->GameOver || gc->Win || gc->StartFire);
-    EXPECT_FALSE(gc->BossDead_1);
-    EXPECT_FALSE(gc->BossDead_2);
+    EXPECT_FALSE(gc->gameOver || gc->won || gc->firing);
+    EXPECT_FALSE(gc->firstBossDown);
+    EXPECT_FALSE(gc->secondBossDown);
     EXPECT_EQ(
-        gc->enemyAmount + gc->parachutistAmount + gc->enemiesKilled + gc->EnemyBonus + gc->BossBonus + gc->RescueBonus,
+        gc->enemyAmount + gc->parachutistAmount + gc->enemiesKilled + gc->enemyScore + gc->bossScore + gc->rescueScore,
         0);
     EXPECT_EQ(gc->coins, 0);
     for (auto* boss : {gc->bigBoss, gc->normalBoss, gc->normalBoss2}) EXPECT_FALSE(boss->activeSelf());

@@ -66,20 +66,20 @@ TEST_F(MissionEndTest, WhicheverOfVictoryAndDeathComesFirstDecides) {
       ASSERT_TRUE(heli.pc->dead);
     } else if (c.first == First::Left) {
       gc->StopAllRoutines();  // as the pause menu's leave does
-      gc->GameOver = true;
+      gc->gameOver = true;
     }
     boss->OnTriggerEnter2D(PlayerShot(100000));
     if (c.then) Hit(c.then);
 
-    EXPECT_EQ(gc->Win, c.won);
+    EXPECT_EQ(gc->won, c.won);
     EXPECT_EQ(heli.pc->dead, c.first == First::Death);
     EXPECT_EQ(heli.pc->HP, c.first == First::Death ? 0 : 1);
-    EXPECT_EQ(gc->BossBonus, c.won ? 600 : 0) << "no boss bonus for a mission already lost";
+    EXPECT_EQ(gc->bossScore, c.won ? 600 : 0) << "no boss bonus for a mission already lost";
     EXPECT_EQ(Saved(CC::KILL_BOSS_MEDAL, 3), c.won ? 1 : 0);
     EXPECT_EQ(Saved(CC::UNLOCKED_LEVEL, 4), c.won ? 1 : 0);
 
     scene.RunTicks(4 * 60);
-    EXPECT_EQ(gc->GameOver, true);
+    EXPECT_EQ(gc->gameOver, true);
     EXPECT_EQ(ui->ToOver, c.handedOff);
     EXPECT_FLOAT_EQ(prefs.GetFloat(CC::COIN, 0), c.handedOff ? 1110 : 1000);
     EXPECT_EQ(heli.pc->dead, c.first == First::Death) << "nothing after a victory kills the pilot";

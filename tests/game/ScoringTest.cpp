@@ -9,14 +9,14 @@ TEST(Scoring, RescuesAndCoinsShowInTheDisplay) {
   GameScene g;
   auto* gc = g.gc;
   gc->mapLevel = 3;
-  gc->EnemyBonus = 4;
+  gc->enemyScore = 4;
   gc->Rescue();
   gc->Rescue();
   EXPECT_EQ(gc->parachutistAmount, 2);
-  EXPECT_EQ(gc->RescueBonus, 20);
+  EXPECT_EQ(gc->rescueScore, 20);
   EXPECT_EQ(g.ui->rescueText->text, "2/5");
   EXPECT_EQ(g.ui->scoreText->text, "24");
-  gc->BossBonus = 100;
+  gc->bossScore = 100;
   gc->UpdateScore();
   EXPECT_EQ(g.ui->scoreText->text, "124");
   gc->UpdateCoin();
@@ -30,7 +30,7 @@ TEST(Scoring, TrainingMissionCountsCoinsButNeverTouchesTheScore) {
   auto* gc = g.gc;
   gc->mapLevel = 0;
   g.ui->scoreText->text = "0";
-  gc->EnemyBonus = 50;
+  gc->enemyScore = 50;
   gc->UpdateScore();
   gc->Rescue();
   EXPECT_EQ(g.ui->scoreText->text, "0");
@@ -59,7 +59,7 @@ TEST(Victory, WritesTheMedalsEarnedAndUnlocksTheNextMission) {
     gc->parachutistAmount = c.rescued;
     gc->enemiesKilled = c.killed;
     gc->Victory();
-    EXPECT_TRUE(gc->Win);
+    EXPECT_TRUE(gc->won);
     g.scene.RunTicks(1);  // stopped routines are let go at the next frame
     EXPECT_EQ(gc->RunningRoutines(), 1) << "the wave script is gone, only the closing runs";
     auto key = [&](const char* prefix, int n) { return g.prefs.GetInt(LevelKey(prefix, n), 0); };
@@ -154,11 +154,11 @@ TEST(Victory, ClosingSequenceKeepsItsTimesThroughAPause) {
   g.scene.RunTicks(500);
   g.scene.time.timeScale = 1;
   g.scene.RunTicks(79);  // 89 frames into the second wait
-  EXPECT_FALSE(gc->GameOver);
+  EXPECT_FALSE(gc->gameOver);
   EXPECT_FALSE(g.ui->ToOver);
   EXPECT_FLOAT_EQ(g.prefs.GetFloat(GameConstants::COIN, 0), 1000);
   g.scene.RunTicks(1);
-  EXPECT_TRUE(gc->GameOver);
+  EXPECT_TRUE(gc->gameOver);
   EXPECT_TRUE(g.ui->ToOver);
   EXPECT_TRUE(g.ui->fadeScreen->activeSelf());
   EXPECT_FLOAT_EQ(g.prefs.GetFloat(GameConstants::COIN, 0), 1035);
@@ -178,7 +178,7 @@ TEST(Victory, ASecondVictoryChangesNothing) {
   EXPECT_TRUE(g.ui->victory->activeSelf()) << "the banner at 1.5 s from the first victory";
   EXPECT_EQ(g.gc->RunningRoutines(), 1);
   g.scene.RunTicks(90);
-  EXPECT_TRUE(g.gc->GameOver);
+  EXPECT_TRUE(g.gc->gameOver);
   EXPECT_TRUE(g.ui->ToOver);
   EXPECT_EQ(g.gc->RunningRoutines(), 0);
 }

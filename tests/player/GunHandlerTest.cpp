@@ -46,7 +46,7 @@ TEST_F(GunHandlerTest, EveryGunFiresInTheFirstFrameAfterTheFirstTouchAndStopsAtG
   EXPECT_NEAR(h.pc->bulletList[0]->transform.position().x, h.pc->firePoint->transform.position().x, 0.05f);
 
   scene.RunTicks(30);
-  gc->GameOver = true;
+  gc->gameOver = true;
   for (GunHandler* gun : {static_cast<GunHandler*>(h.pc), static_cast<GunHandler*>(h.drone1)}) {
     for (GameObject* b : gun->bulletList) b->SetActive(false);
   }
@@ -104,7 +104,7 @@ TEST_F(GunHandlerTest, TemplateAndIntervalComeFromTheLevelTables) {
     for (GameObject* b : h.pc->bulletList) scene.Destroy(b);
     for (GameObject* b : h.drone1->bulletList) scene.Destroy(b);
     for (GameObject* b : h.drone2->bulletList) scene.Destroy(b);
-    gc->StartFire = false;
+    gc->firing = false;
     scene.Tick();
   }
 }
@@ -140,7 +140,7 @@ TEST_F(GunHandlerTest, LevelsOutsideTheTablesKeepTheGunSilent) {
     for (GunHandler* g :
          {static_cast<GunHandler*>(h.pc), static_cast<GunHandler*>(h.drone1), static_cast<GunHandler*>(h.drone2)})
       for (GameObject* b : g->bulletList) scene.Destroy(b);
-    gc->StartFire = false;
+    gc->firing = false;
     scene.Tick();
   }
 }

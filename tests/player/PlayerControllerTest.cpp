@@ -129,7 +129,7 @@ TEST_F(PlayerControllerTest, SetUpClearsTheRunAndEmptiesTheHelicoptersOwnPool) {
   for (GameObject* b : fired) EXPECT_TRUE(b->pendingDestroy());
   EXPECT_EQ(h.drone1->bulletList, droneBullets) << "a drone keeps its bullets";
   for (GameObject* b : droneBullets) EXPECT_FALSE(b->pendingDestroy());
-  EXPECT_FALSE(gc->StartFire) << "the controller's reset runs last";
+  EXPECT_FALSE(gc->firing) << "the controller's reset runs last";
 }
 
 TEST_F(PlayerControllerTest, ASecondHelicopterRemovesItself) {
@@ -166,7 +166,7 @@ TEST_F(PlayerControllerTest, OnlyTheFirstTouchStartsTheMissionAndTheTheme) {
   Heli h = FlyReady();
   audio.Clear();
   h.pc->PointerDown();
-  EXPECT_TRUE(gc->StartFire);
+  EXPECT_TRUE(gc->firing);
   EXPECT_TRUE(h.pc->isTouching);
   EXPECT_EQ(Plays("gameplayTheme"), 1);
   h.pc->PointerUp();
@@ -183,7 +183,7 @@ TEST_F(PlayerControllerTest, MusicOffKeepsTheThemeSilent) {
   prefs.SetInt(GameConstants::MUSIC, 0);
   Heli h = FlyReady();
   h.pc->PointerDown();
-  EXPECT_TRUE(gc->StartFire);
+  EXPECT_TRUE(gc->firing);
   EXPECT_EQ(Plays("gameplayTheme"), 0);
 }
 
@@ -224,10 +224,10 @@ TEST_F(PlayerControllerTest, ContactsByTagWithWinAndGameOverEachWay) {
     SCOPED_TRACE(c.tag + (c.win ? " win" : "") + (c.over ? " over" : ""));
     h.pc->SetUp();
     h.pc->notifyRescued->SetActive(false);
-    gc->Win = c.win;
-    gc->GameOver = c.over;
+    gc->won = c.win;
+    gc->gameOver = c.over;
     gc->enemiesKilled = 0;
-    gc->EnemyBonus = 0;
+    gc->enemyScore = 0;
     audio.Clear();
 
     scene.BeginBuild();
@@ -240,7 +240,7 @@ TEST_F(PlayerControllerTest, ContactsByTagWithWinAndGameOverEachWay) {
     EXPECT_EQ(!other.gameObject->activeSelf(), c.otherOff);
     EXPECT_EQ(h.pc->HP, 65 - c.hpLoss);
     EXPECT_EQ(gc->enemiesKilled, c.kills);
-    EXPECT_EQ(gc->EnemyBonus, 7 * c.kills) << "the rammed unit's bonus";
+    EXPECT_EQ(gc->enemyScore, 7 * c.kills) << "the rammed unit's bonus";
     EXPECT_EQ(h.pc->notifyRescued->activeSelf(), c.tag == "Parachutist");
     int heard = 0;
     for (const auto& e : audio.events) heard += e.play ? 1 : 0;
@@ -270,12 +270,12 @@ TEST_F(PlayerControllerTest, ContactsFeedTheRunCounters) {
   h.pc->OnTriggerEnter2D(soldier);
   EXPECT_FLOAT_EQ(gc->coins, 5);
   EXPECT_EQ(gc->parachutistAmount, 1);
-  EXPECT_EQ(gc->RescueBonus, 10);
+  EXPECT_EQ(gc->rescueScore, 10);
   ASSERT_EQ(gc->effectCoinList.size(), 1u);
   EXPECT_EQ(gc->effectCoinList[0]->transform.position(), (Vector3{2, 1, 0}));
   ASSERT_EQ(gc->explosionList.size(), 1u);
   EXPECT_EQ(gc->explosionList[0]->transform.position(), (Vector3{5, -1, 0}));
-  EXPECT_EQ(gc->EnemyBonus, 0) << "a unit without its behaviour adds no bonus";
+  EXPECT_EQ(gc->enemyScore, 0) << "a unit without its behaviour adds no bonus";
 }
 
 // Once the run's coins are banked, a coin the helicopter meets is left where it is: the
@@ -289,7 +289,7 @@ TEST_F(PlayerControllerTest, CoinsMetAfterTheHandOffAreLeftWhereTheyAre) {
   Collider2D& nextRun = Touching("Coin", {3, 0, 0});
   scene.EndBuild();
   h.pc->OnTriggerEnter2D(before);
-  gc->GameOver = true;
+  gc->gameOver = true;
   ui->GameOver();
   audio.Clear();
   h.pc->OnTriggerEnter2D(after);
@@ -342,12 +342,12 @@ TEST_F(PlayerControllerTest, TheLastHitPlaysTheDeathSequenceAndEndsTheMissionAft
   const size_t shots = h.pc->bulletList.size();
   for (GameObject* b : h.pc->bulletList) b->SetActive(false);
   scene.RunTicks(89);
-  EXPECT_FALSE(gc->GameOver);
+  EXPECT_FALSE(gc->gameOver);
   EXPECT_FALSE(ui->ToOver);
   EXPECT_EQ(h.pc->bulletList.size(), shots) << "the gun stopped with the death";
   for (GameObject* b : h.pc->bulletList) EXPECT_FALSE(b->activeSelf());
   scene.Tick();
-  EXPECT_TRUE(gc->GameOver);
+  EXPECT_TRUE(gc->gameOver);
   EXPECT_TRUE(ui->ToOver) << "the display hands over to the results";
   EXPECT_TRUE(ui->fadeScreen->activeSelf());
 }
@@ -362,7 +362,7 @@ TEST_F(PlayerControllerTest, RammingAtTheLastHitPointAlsoKills) {
   EXPECT_TRUE(h.pc->dead);
   EXPECT_EQ(gc->enemiesKilled, 1);
   scene.RunTicks(90);
-  EXPECT_TRUE(gc->GameOver);
+  EXPECT_TRUE(gc->gameOver);
 }
 
 }  // namespace

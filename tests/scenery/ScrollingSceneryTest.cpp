@@ -84,7 +84,7 @@ TEST_F(ParallaxTest, SlowUntilTheFirstTouchAndNormalTheFrameAfter) {
   scene.EndBuild();
   scene.Tick();
   EXPECT_NEAR(tile->transform().position().x, -3 * DT, 1e-5);
-  gc->StartFire = true;
+  gc->firing = true;
   scene.Tick();
   EXPECT_NEAR(tile->transform().position().x, -3 * DT - 12 * DT, 1e-5);
 }
@@ -133,7 +133,7 @@ TEST_F(InfiniteBackgroundTest, TakesItsDrawingLayerAndUsesNormalSpeedAfterTheTou
   EXPECT_EQ(strip->renderer->sortingLayer, 2);
   EXPECT_EQ(strip->renderer->sortingOrder, 7);
   EXPECT_FLOAT_EQ(strip->posX, 0.01f);
-  gc->StartFire = true;
+  gc->firing = true;
   scene.time.timeScale = 0.5f;  // slow motion does not slow a per-frame step
   scene.Tick();
   EXPECT_FLOAT_EQ(strip->posX, 0.11f);
@@ -152,8 +152,8 @@ TEST_F(SceneryFixture, NothingMovesAfterGameOverOrDuringAPause) {
       {"game over", true, 1, true}, {"game over before the touch", true, 1, false}, {"paused", false, 0, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    gc->GameOver = false;
-    gc->StartFire = false;
+    gc->gameOver = false;
+    gc->firing = false;
     scene.time.timeScale = 1;
     scene.BeginBuild();
     GameObject* layer = scene.CreateObject("layer");
@@ -173,8 +173,8 @@ TEST_F(SceneryFixture, NothingMovesAfterGameOverOrDuringAPause) {
     const float roadX = road->transform.position().x;
     EXPECT_LT(roadX, 5.0f);
 
-    gc->GameOver = c.gameOver;
-    gc->StartFire = c.startFire;
+    gc->gameOver = c.gameOver;
+    gc->firing = c.startFire;
     scene.time.timeScale = c.timeScale;
     scene.RunTicks(10);
     EXPECT_FLOAT_EQ(tileObj->transform.position().x, tileX);

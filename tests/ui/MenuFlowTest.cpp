@@ -226,7 +226,7 @@ TEST_F(MenuFlowTest, LeavingAPausedMissionCreditsNothingAndUnpauses) {
   ui->homeScreen->SetActive(false);
   ui->inGame->SetActive(true);
   gc->coins = 35;
-  gc->EnemyBonus = 900;
+  gc->enemyScore = 900;
   player->StartRoutine(Forever(), "Shoot");
   player->StartRoutine(Forever(), "Other");
   gc->StartRoutine(Forever(), "SetUpLevel_2");
@@ -245,7 +245,7 @@ TEST_F(MenuFlowTest, LeavingAPausedMissionCreditsNothingAndUnpauses) {
   EXPECT_FALSE(Active(ui->inGame));
   EXPECT_FALSE(Playing("gameplayTheme"));
   EXPECT_FALSE(Playing("chopGoingLoop"));
-  EXPECT_TRUE(gc->GameOver);
+  EXPECT_TRUE(gc->gameOver);
   EXPECT_EQ(player->rigid2D->constraints, eng::RigidbodyConstraints2D::FreezePosition);
   EXPECT_EQ(Plays("click"), 1);
   EXPECT_TRUE(ui->ToMap);

@@ -5,9 +5,9 @@ class MenuResultsTest : public MenuFixture {
  protected:
   void Run(int mission, int enemy, int boss, int rescue, bool dead) {
     gc->mapLevel = mission;
-    gc->EnemyBonus = enemy;
-    gc->BossBonus = boss;
-    gc->RescueBonus = rescue;
+    gc->enemyScore = enemy;
+    gc->bossScore = boss;
+    gc->rescueScore = rescue;
     player->dead = dead;
     ui->homeScreen->SetActive(false);
     ui->inGame->SetActive(true);
