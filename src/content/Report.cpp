@@ -156,9 +156,11 @@ RunResult RunHeadless(Game& game, const RunOptions& o) {
     if (pilot) pilot->Step();
     if (o.beforeTick) o.beforeTick(game);
     if (player) player->BeforeTick();
-    reporter.BeforeTick();
-    game.scene.Tick();
-    reporter.AfterTick();
+    game.RunFrame(game.scene.time.fixedDeltaTime, [&] {
+      reporter.BeforeTick();
+      game.scene.Tick();
+      reporter.AfterTick();
+    });
     if (o.afterTick && !o.afterTick(game, pilot.get())) break;
     if (o.stopAfterMission && reporter.reported > 0) break;
     if (pilot && pilot->CampaignDone() && o.maxSeconds <= 0 && mission < 0) break;
