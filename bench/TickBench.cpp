@@ -21,7 +21,7 @@
 #include "content/Game.h"
 #include "content/Replay.h"
 #include "content/Report.h"
-#include "game/ConstController.h"
+#include "game/GameConstants.h"
 #include "game/GameController.h"
 #include "game/Prefs.h"
 #include "platform/headless/HeadlessAudio.h"
@@ -92,14 +92,14 @@ struct Flight {
     game->scene.services = &services;
     // Open on the map, so that the pilot can choose it again for the second flight: a mission
     // started straight away opens nothing by itself.
-    game->prefs.SetInt(LevelKey(ConstController::UNLOCKED_LEVEL, mission), 1);
+    game->prefs.SetInt(LevelKey(GameConstants::UNLOCKED_LEVEL, mission), 1);
   }
 };
 
 int Load(Game& g) {
   GameController* gc = g.gc;
   int n = 0;
-  for (auto* list : {&gc->enemyListT1, &gc->enemyListT2, &gc->enemyListT3})
+  for (auto* list : {&gc->enemyListHeli, &gc->enemyListJet, &gc->enemyListVehicle})
     for (auto* o : *list) n += o->activeInHierarchy();
   for (const char* tag : {"EAmmo", "EAmmo2"})
     if (auto* h = g.scene.FindWithTag(tag))

@@ -540,8 +540,6 @@ int RunWindow(const Args& a) {
 
   bool soundsRegistered = false;
   double last = Now();
-  double acc = 0;
-  const double step = game->scene.time.fixedDeltaTime;
   const double start = last;
   while (!game->scene.quitRequested && !platform.quitRequested()) {
     SDL_Event e;
@@ -566,15 +564,8 @@ int RunWindow(const Args& a) {
 #endif
     }
     const double now = Now();
-    acc += now - last;
+    game->RunFrame(now - last, tick);
     last = now;
-    int n = 0;
-    while (acc >= step && n < 5) {
-      tick();
-      acc -= step;
-      ++n;
-    }
-    if (acc > step * 5) acc = 0;  // a long stall: drop the backlog rather than fast-forward
     // Menus hardly move: half the frames there. Ticks keep their 60 a second either way.
     platform.SetFrameRateCap(game->InMission() ? 60 : 30);
     platform.Draw(game->scene);

@@ -8,13 +8,13 @@
 #include "content/Game.h"
 #include "content/SceneBehaviours.h"
 #include "content/Tuning.h"
-#include "game/ConstController.h"
+#include "game/GameConstants.h"
 #include "game/GameController.h"
 #include "player/PlayerController.h"
 #include "ui/UIManager.h"
 
 using namespace eng;
-using CC = ConstController;
+using CC = GameConstants;
 
 namespace {
 
@@ -91,7 +91,7 @@ void Autopilot::Step() {
   }
   if (!flying && wasInMission_) {
     ++missionsFlown_;
-    lastFailed_ = game_.player && game_.player->Dead;
+    lastFailed_ = game_.player && game_.player->dead;
     if (roundNext_ == 0) {
       bool all = true;
       for (int n = 1; n <= 6; ++n) all = all && game_.prefs.GetInt(LevelKey(CC::KILL_BOSS_MEDAL, n), 0) == 1;
@@ -174,8 +174,8 @@ void Autopilot::Menus() {
     Click(closeOf(ui->popupCoin, "Close"));
     return;
   }
-  if (On(ui->PrivacyPolicyGameobject)) {
-    Click(closeOf(ui->PrivacyPolicyGameobject, "Ok"));
+  if (On(ui->privacyPolicyScreen)) {
+    Click(closeOf(ui->privacyPolicyScreen, "Ok"));
     return;
   }
   if (On(ui->overScreen)) {
@@ -259,11 +259,11 @@ void Autopilot::Fly() {
     Click(game_.PrimaryButton());  // a pause the pilot didn't ask for (focus lost): carry on
     return;
   }
-  if (gc->GameOver || p->Dead || gc->Win) {
+  if (gc->gameOver || p->dead || gc->won) {
     if (held_) Touch(false);
     return;
   }
-  if (!gc->StartFire) {
+  if (!gc->firing) {
     Touch(true);  // the first touch starts the mission
     return;
   }
@@ -300,8 +300,8 @@ void Autopilot::Perceive(Frame& f) {
   PlayerController* p = game_.player;
   const Vector3 heli = p->gameObject->transform.position();
   float hcx = heli.x;  // the hull's middle
-  if (p->helicoper)
-    if (auto* col = p->helicoper->GetComponent<Collider2D>()) hcx = col->WorldBounds().center.x;
+  if (p->hull)
+    if (auto* col = p->hull->GetComponent<Collider2D>()) hcx = col->WorldBounds().center.x;
   const float hpFraction = p->originalHP > 0 ? static_cast<float>(p->HP) / static_cast<float>(p->originalHP) : 1;
   const float right = s.RightEdge();
 
@@ -347,11 +347,11 @@ void Autopilot::Perceive(Frame& f) {
       aim(threats.back(), value);
     }
   };
-  units(gc->enemyListT1, SOLDIER_VALUE, {0, 0});
-  units(gc->enemyListT2, SOLDIER_VALUE, {0, 0});
-  units(gc->enemyListT3, GROUND_VALUE, {-tuning::VEHICLE.speed, 0});
-  const std::vector<GameObject*>* towers[] = {&gc->belvedere_level2, &gc->belvedere_level3, &gc->belvedere_level4,
-                                              &gc->belvedere_level5, &gc->belvedere_level6};
+  units(gc->enemyListHeli, SOLDIER_VALUE, {0, 0});
+  units(gc->enemyListJet, SOLDIER_VALUE, {0, 0});
+  units(gc->enemyListVehicle, GROUND_VALUE, {-tuning::VEHICLE.speed, 0});
+  const std::vector<GameObject*>* towers[] = {&gc->towers_level2, &gc->towers_level3, &gc->towers_level4,
+                                              &gc->towers_level5, &gc->towers_level6};
   for (const auto* list : towers) units(*list, GROUND_VALUE, {-tuning::GROUND_SPEED, 0});
   // Bosses don't hurt to touch; they are just the biggest thing to shoot at.
   const size_t mark = threats.size();
@@ -398,8 +398,8 @@ void Autopilot::Decide(const Frame& f) {
   }
   // The hull's box, relative to the helicopter's origin.
   float hcx = heli.x, hoy = 0, hw = 0.85f, hh = 0.35f;
-  if (p->helicoper)
-    if (auto* col = p->helicoper->GetComponent<Collider2D>()) {
+  if (p->hull)
+    if (auto* col = p->hull->GetComponent<Collider2D>()) {
       const Bounds b = col->WorldBounds();
       hcx = b.center.x;
       hoy = b.center.y - heli.y;

@@ -40,9 +40,6 @@ class Autopilot {
   int repeatMission = 0;
   // Every mission won, then every mission flown once more.
   bool CampaignDone() const { return campaignDone_; }
-  int MissionsFlown() const { return missionsFlown_; }
-  // The height the pilot is flying to (for tests and the curious).
-  float TargetHeight() const { return target_; }
 
  private:
   struct Thing {  // something on screen, predicted to move in a straight line

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "game/ConstController.h"
+#include "game/GameConstants.h"
 #include "player/PlayerController.h"
 
 using namespace eng;
@@ -36,7 +36,7 @@ void KeepBelow::Update() {
 void HitFlash::OnTriggerEnter2D(Collider2D& other) {
   if (!byPlayerShots) return;
   const std::string& t = other.gameObject->tag;
-  if (t != ConstController::PLAYER_BULLET_TAG && t != ConstController::PLAYER_MINI_BULLET_TAG) return;
+  if (t != GameConstants::PLAYER_BULLET_TAG && t != GameConstants::PLAYER_MINI_BULLET_TAG) return;
   Flash();
 }
 

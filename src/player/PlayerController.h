@@ -25,7 +25,7 @@ class PlayerController : public GunHandler {
   // sets the climbing speed at once and a release leaves the body to gravity alone.
   float damping = 0;
   float extraDistance = 0;
-  eng::GameObject* helicoper = nullptr;
+  eng::GameObject* hull = nullptr;
   DronesManager* drones1 = nullptr;
   DronesManager* drones2 = nullptr;
   int maxUpgradedArmorLvl = 1;
@@ -39,9 +39,9 @@ class PlayerController : public GunHandler {
   eng::GameObject* upgradedSideGun = nullptr;
   eng::GameObject* notifyRescued = nullptr;
   std::function<void()> onHit;  // what a hit that costs a hit point shows and how it feels
-  bool Dead = false;
+  bool dead = false;
 
-  void SetstartPosition();
+  void ResetToStartPosition();
   void SetUp();
   void SetUpHelicopter();
   // The vertical speed the helicopter flies with this tick, from `v`, before the body's
@@ -50,7 +50,7 @@ class PlayerController : public GunHandler {
   float Steer(float v, bool held, float g, float dt) const;
   void PointerDown();
   void PointerUp();
-  void ActiveOrInActiveDrones(bool value);
+  void SetDronesActive(bool value);
   eng::Routine Die();
 
   void Awake() override;

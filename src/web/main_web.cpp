@@ -40,7 +40,7 @@ struct WebApp {
   eng::SdlPlatform platform;
   web::WebFileSystem files{eng::RealFileSystem()};
   std::unique_ptr<Game> game;
-  double last = 0, acc = 0;
+  double last = 0;
   long frames = 0;
   bool hidden = false;
   // How long the last frames took on the main thread (milliseconds), for judging how much of
@@ -82,7 +82,7 @@ EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
     app->platform.Mixer().SetPaused(false);
     app->game->OnFocusChanged(true);
     app->last = Now();
-    app->acc = 0;
+    app->game->DropFrameBacklog();
   }
   return EM_FALSE;
 }
@@ -122,16 +122,8 @@ void Frame() {
     // clang-format on
   }
   const double now = Now();
-  app->acc += now - app->last;
+  g.RunFrame(now - app->last);
   app->last = now;
-  const double step = g.scene.time.fixedDeltaTime;
-  int n = 0;
-  while (app->acc >= step && n < 5) {
-    g.scene.Tick();
-    app->acc -= step;
-    ++n;
-  }
-  if (app->acc > step * 5) app->acc = 0;  // a long stall: drop the backlog rather than fast-forward
   app->platform.Draw(g.scene);
   PersistIfSaved();
   SynthesiseSounds();

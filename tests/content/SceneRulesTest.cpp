@@ -12,14 +12,14 @@
 #include "enemies/BulletMoveScript.h"
 #include "enemies/EnemyHandler.h"
 #include "enemies/EnemySoldier.h"
-#include "game/ConstController.h"
+#include "game/GameConstants.h"
 #include "game/GameController.h"
 #include "player/PlayerController.h"
 #include "ui/SoundManager.h"
 #include "ui/UIManager.h"
 
 using namespace eng;
-using CC = ConstController;
+using CC = GameConstants;
 
 namespace {
 
@@ -43,7 +43,7 @@ TEST(SceneRules, SoldiersComeInWhereTheHelicopterCanReachThem) {
   g.scene.Tick();
   const auto* limits = g.player->gameObject->GetComponent<HeightLimits>();
   ASSERT_NE(limits, nullptr);
-  for (auto* pool : {&g.gc->enemyListT1, &g.gc->enemyListT2}) {
+  for (auto* pool : {&g.gc->enemyListHeli, &g.gc->enemyListJet}) {
     ASSERT_FALSE(pool->empty());
     GameObject* o = pool->front();
     const auto* soldier = o->GetComponent<EnemySoldier>();
@@ -120,11 +120,11 @@ TEST(SceneRules, TheKillAllCountIsTheEnemiesThatReallyCame) {
     o.stopAfterMission = true;
     o.afterTick = [&watch](Game& game, Autopilot*) {
       GameController* gc = game.gc;
-      for (auto* pool : {&gc->enemyListT1, &gc->enemyListT2, &gc->enemyListT3})
+      for (auto* pool : {&gc->enemyListHeli, &gc->enemyListJet, &gc->enemyListVehicle})
         for (GameObject* e : *pool) watch(e);
       for (GameObject* boss : {gc->bigBoss, gc->normalBoss, gc->normalBoss2}) watch(boss);
-      for (auto* towers : {&gc->belvedere_level2, &gc->belvedere_level3, &gc->belvedere_level4, &gc->belvedere_level5,
-                           &gc->belvedere_level6})
+      for (auto* towers :
+           {&gc->towers_level2, &gc->towers_level3, &gc->towers_level4, &gc->towers_level5, &gc->towers_level6})
         for (GameObject* t : *towers) watch(t);
       return true;
     };
@@ -165,11 +165,11 @@ TEST(SceneRules, AFlawlessRunEarnsTheKillAllMedalInEveryMission) {
     };
     GameObject* bosses[] = {gc->normalBoss, gc->normalBoss2, gc->bigBoss};
     uint64_t cameAt[3] = {};
-    for (int i = 0; i < 60 * 1200 && !gc->Win; ++i) {
+    for (int i = 0; i < 60 * 1200 && !gc->won; ++i) {
       g.player->HP = 1000000;
       g.scene.Tick();
       bool escortComing = false;
-      for (auto* pool : {&gc->enemyListT1, &gc->enemyListT2, &gc->enemyListT3})
+      for (auto* pool : {&gc->enemyListHeli, &gc->enemyListJet, &gc->enemyListVehicle})
         for (GameObject* e : *pool) {
           if (!On(e)) continue;
           if (e->transform.position().x < g.scene.RightEdge())
@@ -177,8 +177,8 @@ TEST(SceneRules, AFlawlessRunEarnsTheKillAllMedalInEveryMission) {
           else
             escortComing = true;
         }
-      for (auto* towers : {&gc->belvedere_level2, &gc->belvedere_level3, &gc->belvedere_level4, &gc->belvedere_level5,
-                           &gc->belvedere_level6})
+      for (auto* towers :
+           {&gc->towers_level2, &gc->towers_level3, &gc->towers_level4, &gc->towers_level5, &gc->towers_level6})
         for (GameObject* t : *towers)
           if (On(t) && t->transform.position().x < g.scene.RightEdge()) kill(t);
       for (int b = 0; b < 3; ++b) {
@@ -192,9 +192,9 @@ TEST(SceneRules, AFlawlessRunEarnsTheKillAllMedalInEveryMission) {
         if (due && (!waitsForEscort || escortComing)) kill(bosses[b]);
       }
     }
-    ASSERT_TRUE(gc->Win);
+    ASSERT_TRUE(gc->won);
     EXPECT_EQ(g.prefs.GetInt(LevelKey(CC::KILL_ALL_ENEMY_MEDAL, mission), 0), 1)
-        << "killed " << gc->KilledEnemy << " of " << gc->enemyAmount;
+        << "killed " << gc->enemiesKilled << " of " << gc->enemyAmount;
   }
 }
 
@@ -332,9 +332,10 @@ TEST(SceneRules, VehiclesStandOnTheRoad) {
     HeadlessGame h(9);
     Game& g = *h.game;
     TakeOff(g, n);
-    g.gc->CreateNewEnemy(g.gc->enemyPrefabT3, g.gc->enemyHolderT3, g.gc->enemyListT3);  // a second, made later
-    ASSERT_GE(g.gc->enemyListT3.size(), 2u);
-    for (GameObject* car : g.gc->enemyListT3) {
+    g.gc->CreateNewEnemy(g.gc->enemyPrefabVehicle, g.gc->enemyHolderVehicle,
+                         g.gc->enemyListVehicle);  // a second, made later
+    ASSERT_GE(g.gc->enemyListVehicle.size(), 2u);
+    for (GameObject* car : g.gc->enemyListVehicle) {
       car->SetActive(true);
       g.scene.RunTicks(30);
       const auto* r = car->GetComponent<SpriteRenderer>();
@@ -354,7 +355,7 @@ TEST(SceneRules, HitsFlashTheHelicopterAndLowHitPointsWarn) {
   g.PressTouch();
   g.scene.RunTicks(2);
   PlayerController* p = g.player;
-  const auto* hull = p->helicoper->GetComponent<SpriteRenderer>();
+  const auto* hull = p->hull->GetComponent<SpriteRenderer>();
   const auto* frame = p->helicopter1->GetComponent<SpriteRenderer>();
   ASSERT_EQ(hull->color.g, 1.0f);
   GameObject* shot = g.scene.CreateObject("Shot");
