@@ -2,6 +2,8 @@
 // case the game must hold at 60 frames a second when no GPU renderer is available.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -145,6 +147,29 @@ struct BusyMission {
   }
 };
 
+// The floor under any frame: one opaque picture the size of the output copied onto it, the
+// least a software renderer can do to change every pixel. Median of a few dozen copies, ms.
+double FullFrameCopyMs(SDL_Renderer* renderer, int w, int h) {
+  Uint32 format = SDL_PIXELFORMAT_RGB888;
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) == 0 && info.num_texture_formats > 0) format = info.texture_formats[0];
+  SDL_Texture* t = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STATIC, w, h);
+  if (!t) return 0;
+  std::vector<Uint32> pixels(static_cast<size_t>(w) * static_cast<size_t>(h), 0xFF336699u);
+  SDL_UpdateTexture(t, nullptr, pixels.data(), w * 4);
+  SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
+  std::vector<double> ms;
+  for (int i = 0; i < 41; ++i) {
+    const auto t0 = std::chrono::steady_clock::now();
+    SDL_RenderCopy(renderer, t, nullptr, nullptr);
+    SDL_RenderPresent(renderer);
+    ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+  }
+  SDL_DestroyTexture(t);
+  std::nth_element(ms.begin(), ms.begin() + 20, ms.end());
+  return ms[20];
+}
+
 void BM_BusyMissionFrame(benchmark::State& state) {
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   PlatformOptions o;
@@ -164,16 +189,26 @@ void BM_BusyMissionFrame(benchmark::State& state) {
     m.Step();
     platform.Draw(m.scene);
   }
+  const double copyMs = FullFrameCopyMs(platform.renderer(), o.width, o.height);
+  platform.ForceRedraw();
+  const auto t0 = std::chrono::steady_clock::now();
   for (auto _ : state) {
     m.Step();
     platform.Draw(m.scene);
   }
+  const double frameMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() /
+                         static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  // Printed beside the frame so that one run shows how far each size is from that floor.
+  state.counters["copyMs"] = copyMs;
+  state.counters["xCopy"] = copyMs > 0 ? frameMs / copyMs : 0;
   state.SetLabel(platform.rendererName());
 }
 
 BENCHMARK(BM_BusyMissionFrame)
-    ->Args({1920, 1080})
     ->Args({1280, 720})
+    ->Args({1920, 1080})
+    ->Args({2560, 1440})
+    ->Args({3840, 2160})
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true)

@@ -10,7 +10,7 @@
 
 #include "content/Autopilot.h"
 #include "content/Game.h"
-#include "game/ConstController.h"
+#include "game/GameConstants.h"
 #include "game/GameController.h"
 #include "game/Prefs.h"
 #include "player/PlayerController.h"
@@ -40,7 +40,7 @@ inline void Tap(Game& g, Autopilot& pilot, const std::string& path) {
 // The saved progress of a player some way into the game. With `longNumbers`, every total and
 // score has as many digits as a long-time player's, so that texts show at their widest.
 inline void Returning(Game& g, bool longNumbers) {
-  using CC = ConstController;
+  using CC = GameConstants;
   g.prefs.SetInt(CC::FIRST_TIME_PLAY, 0);
   g.prefs.SetFloat(CC::COIN, longNumbers ? 888888 : 3450);
   g.prefs.SetFloat(CC::DIAMOND, longNumbers ? 8888 : 12);
@@ -141,10 +141,10 @@ inline std::vector<Stop> Stops(bool longNumbers) {
   stops.push_back({"16-hangar-refused", [toHangar](Game& g, Autopilot& p) {
                      toHangar(g, p);
                      // Short of coins for armour and gun; the drones are at their limit.
-                     g.prefs.SetFloat(ConstController::COIN, 5);
-                     g.prefs.SetInt(ConstController::ARMOR_LEVEL, 9);
-                     g.prefs.SetInt(ConstController::PLAYER_GUN_LEVEL, 2);
-                     g.prefs.SetInt(ConstController::DRONES_LEVEL, 10);
+                     g.prefs.SetFloat(GameConstants::COIN, 5);
+                     g.prefs.SetInt(GameConstants::ARMOR_LEVEL, 9);
+                     g.prefs.SetInt(GameConstants::PLAYER_GUN_LEVEL, 2);
+                     g.prefs.SetInt(GameConstants::DRONES_LEVEL, 10);
                      g.ui->SwitchToHangar();
                      for (const char* row : {"ARMORRow", "GUNRow", "DRONESRow"})
                        g.Tap(std::string("Hangar/") + row + "/Upgrade");
@@ -176,7 +176,7 @@ inline std::vector<Stop> Stops(bool longNumbers) {
                    }});
   stops.push_back({"24-at-the-ceiling", [L](Game& g, Autopilot& p) {
                      Returning(g, L);
-                     g.prefs.SetInt(ConstController::DRONES_LEVEL, 10);  // both drones
+                     g.prefs.SetInt(GameConstants::DRONES_LEVEL, 10);  // both drones
                      Run(g, p, 0.5);
                      g.StartMission(1);
                      Run(g, p, 1.0);
@@ -188,12 +188,12 @@ inline std::vector<Stop> Stops(bool longNumbers) {
     return [L, won](Game& g, Autopilot& p) {
       Returning(g, L);
       Fly(g, p, 2, 3);
-      g.player->Dead = !won;
-      g.gc->Win = won;
-      g.gc->EnemyBonus = L ? 8888 : 140;
-      g.gc->BossBonus = won ? (L ? 888 : 300) : 0;
-      g.gc->RescueBonus = L ? 50 : 20;
-      g.gc->KilledEnemy = L ? 188 : 16;
+      g.player->dead = !won;
+      g.gc->won = won;
+      g.gc->enemyScore = L ? 8888 : 140;
+      g.gc->bossScore = won ? (L ? 888 : 300) : 0;
+      g.gc->rescueScore = L ? 50 : 20;
+      g.gc->enemiesKilled = L ? 188 : 16;
       g.gc->enemyAmount = L ? 188 : 20;
       g.gc->parachutistAmount = L ? 5 : 2;
       g.ui->GameOver();

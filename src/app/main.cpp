@@ -88,7 +88,8 @@ struct Args {
   bool fullscreen = false;
   std::string dumpSounds;
   bool autoplay = false;
-  std::string report;  // "-": stdout
+  std::string pilot = "expert";  // or "novice"
+  std::string report;            // "-": stdout
   std::string record;
   std::string replay;
   bool soakCheck = false;
@@ -263,6 +264,7 @@ int RunHeadlessMode(const Args& a) {
   RunOptions ro;
   ro.mission = a.mission;
   ro.autoplay = a.autoplay;
+  ro.novicePilot = a.pilot == "novice";
   ro.stopAfterMission = a.mission >= 0;
   ro.maxSeconds = a.maxSeconds;
   ro.report = out.Sink();
@@ -486,7 +488,8 @@ int RunWindow(const Args& a) {
   }
   std::unique_ptr<Autopilot> pilot;
   if (a.autoplay && !player) {
-    pilot = std::make_unique<Autopilot>(*game);
+    pilot =
+        std::make_unique<Autopilot>(*game, a.pilot == "novice" ? Autopilot::Skill::Novice : Autopilot::Skill::Expert);
     if (recorder) recorder->Listen(*pilot);
   }
   MissionReporter reporter(*game, out.Sink());
@@ -537,8 +540,6 @@ int RunWindow(const Args& a) {
 
   bool soundsRegistered = false;
   double last = Now();
-  double acc = 0;
-  const double step = game->scene.time.fixedDeltaTime;
   const double start = last;
   while (!game->scene.quitRequested && !platform.quitRequested()) {
     SDL_Event e;
@@ -563,15 +564,8 @@ int RunWindow(const Args& a) {
 #endif
     }
     const double now = Now();
-    acc += now - last;
+    game->RunFrame(now - last, tick);
     last = now;
-    int n = 0;
-    while (acc >= step && n < 5) {
-      tick();
-      acc -= step;
-      ++n;
-    }
-    if (acc > step * 5) acc = 0;  // a long stall: drop the backlog rather than fast-forward
     // Menus hardly move: half the frames there. Ticks keep their 60 a second either way.
     platform.SetFrameRateCap(game->InMission() ? 60 : 30);
     platform.Draw(game->scene);
@@ -610,6 +604,11 @@ int main(int argc, char** argv) {
   app.add_flag("--fullscreen", a.fullscreen, "Start in full screen (F11 or Alt+Enter toggles)");
   app.add_flag("--autoplay", a.autoplay,
                "Let the autopilot play (a demo in a window: any tap, click or key takes over)");
+  app.add_option("--pilot", a.pilot,
+                 "Which autopilot plays: expert (the default) or novice, who reacts late, misjudges heights "
+                 "and misses shots (implies --autoplay)")
+      ->check(CLI::IsMember({"expert", "novice"}))
+      ->type_name("NAME");
   app.add_option("--report", a.report, "Write a JSON line per mission flown to FILE (- for stdout)");
   app.add_option("--record", a.record, "Record the seed and every input to FILE for an exact replay");
   app.add_option("--replay", a.replay, "Play back a recording made with --record")->check(CLI::ExistingFile);
@@ -626,6 +625,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "error: %s\n", what);
     return 2;
   };
+  if (app.count("--pilot")) a.autoplay = true;
   if (app.count("--seed") && !WholeNumber(seed, a.seed))
     return refuse("--seed wants a whole number from 0 to 18446744073709551615");
   if (app.count("--max-seconds") && !Seconds(maxSeconds, 0, true, a.maxSeconds))

@@ -8,13 +8,13 @@
 #include "content/Game.h"
 #include "content/SceneBehaviours.h"
 #include "content/Tuning.h"
-#include "game/ConstController.h"
+#include "game/GameConstants.h"
 #include "game/GameController.h"
 #include "player/PlayerController.h"
 #include "ui/UIManager.h"
 
 using namespace eng;
-using CC = ConstController;
+using CC = GameConstants;
 
 namespace {
 
@@ -38,10 +38,18 @@ bool On(const GameObject* o) {
 
 }  // namespace
 
-Autopilot::Autopilot(Game& g) : game_(g) {
-  threats_.reserve(256);
-  pickups_.reserve(256);
-  aims_.reserve(64);
+Autopilot::Autopilot(Game& g, Skill skill)
+    : game_(g), skill_(skill), random_(g.options.seed ^ 0x6e6f766963652121ull /* its own sequence */) {
+  auto reserve = [](Frame& f) {
+    f.threats.reserve(256);
+    f.pickups.reserve(256);
+    f.aims.reserve(64);
+  };
+  reserve(now_);
+  if (skill_ == Skill::Novice) {
+    delayed_.resize(NOVICE_DELAY_TICKS + 1);
+    for (Frame& f : delayed_) reserve(f);
+  }
   paths_.assign(static_cast<size_t>(CANDIDATES * SAMPLES), 0.0f);
   cost_.assign(CANDIDATES, 0.0f);
   seen_.assign(SEEN_SLOTS, Seen{});
@@ -78,11 +86,12 @@ void Autopilot::Step() {
     worstHpFraction_ = 1;
     nextPlan_ = 0;
     shopDone_ = false;
+    for (Frame& f : delayed_) f.seen = false;
     if (game_.player) target_ = game_.player->gameObject->transform.position().y;
   }
   if (!flying && wasInMission_) {
     ++missionsFlown_;
-    lastFailed_ = game_.player && game_.player->Dead;
+    lastFailed_ = game_.player && game_.player->dead;
     if (roundNext_ == 0) {
       bool all = true;
       for (int n = 1; n <= 6; ++n) all = all && game_.prefs.GetInt(LevelKey(CC::KILL_BOSS_MEDAL, n), 0) == 1;
@@ -165,8 +174,8 @@ void Autopilot::Menus() {
     Click(closeOf(ui->popupCoin, "Close"));
     return;
   }
-  if (On(ui->PrivacyPolicyGameobject)) {
-    Click(closeOf(ui->PrivacyPolicyGameobject, "Ok"));
+  if (On(ui->privacyPolicyScreen)) {
+    Click(closeOf(ui->privacyPolicyScreen, "Ok"));
     return;
   }
   if (On(ui->overScreen)) {
@@ -190,17 +199,23 @@ void Autopilot::Menus() {
 // ---------------------------------------------------------------- flying
 
 bool Autopilot::HoldFor(float y, float vy, bool held, float target) const {
-  // A tap always throws the helicopter up at its climbing speed, so it hovers by hopping: it
-  // rises to the target's upper side and is caught again on the lower side.
   const PlayerController* p = game_.player;
   const float g = std::fabs(game_.scene.gravity.y) * p->rigid2D->gravityScale;
+  if (p->damping > 0) {
+    // The climb and the sink take hold within 1/damping: hold while the height it is heading
+    // for lies below the target, with a little play either way so that it doesn't flutter.
+    const float ahead = y + vy / p->damping;
+    return held ? ahead < target + 0.05f : ahead < target - 0.05f;
+  }
+  // A tap throws the helicopter up at its climbing speed at once, so it hovers by hopping: it
+  // rises to the target's upper side and is caught again on the lower side.
   const float hop = p->flyForce * p->flyForce / (2 * g);
   const float low = target - hop * 0.5f;
   if (held || vy <= 0) return y < low;
   return y + vy * vy / (2 * g) < low;  // still coasting up: tap again only if it won't get there
 }
 
-void Autopilot::Observe(GameObject* o, float weight, Vector2 fallback, std::vector<Thing>& out) {
+void Autopilot::Observe(GameObject* o, float weight, Vector2 fallback, std::vector<Thing>& out, bool shot) {
   Vector3 c = o->transform.position();
   float hw = 0.2f, hh = 0.2f;
   if (auto* col = o->GetComponent<Collider2D>()) {
@@ -213,14 +228,26 @@ void Autopilot::Observe(GameObject* o, float weight, Vector2 fallback, std::vect
   Seen& s = seen_[o->id() % SEEN_SLOTS];
   const uint64_t now = game_.scene.time.tick;
   const float dt = static_cast<float>(game_.scene.time.fixedDeltaTime);
+  bool known = false;
   if (s.id == o->id() && now > s.tick && now - s.tick <= 2 * REPLAN_TICKS) {
     const float span = static_cast<float>(now - s.tick) * dt;
     const Vector2 d{(c.x - s.pos.x) / span, (c.y - s.pos.y) / span};
-    if (std::fabs(d.x) < 40 && std::fabs(d.y) < 40) v = d;  // a jump is a pool member coming back
+    if (std::fabs(d.x) < 40 && std::fabs(d.y) < 40) {  // a jump is a pool member coming back
+      v = d;
+      known = true;
+    }
+  }
+  if (skill_ == Skill::Novice && !known) {  // first seen: how wrong the novice will be about it
+    s.heightError = random_.Range(-NOVICE_HEIGHT_ERROR, NOVICE_HEIGHT_ERROR);
+    s.unnoticed = shot && random_.Range(0.0f, 1.0f) < NOVICE_MISSED_SHOTS;
   }
   s.id = o->id();
   s.pos = c;
   s.tick = now;
+  if (skill_ == Skill::Novice) {
+    if (s.unnoticed) return;
+    c.y += s.heightError;
+  }
   out.push_back({c.x, c.y, v.x, v.y, hw, hh, weight});
 }
 
@@ -232,53 +259,65 @@ void Autopilot::Fly() {
     Click(game_.PrimaryButton());  // a pause the pilot didn't ask for (focus lost): carry on
     return;
   }
-  if (gc->GameOver || p->Dead || gc->Win) {
+  if (gc->gameOver || p->dead || gc->won) {
     if (held_) Touch(false);
     return;
   }
-  if (!gc->StartFire) {
+  if (!gc->firing) {
     Touch(true);  // the first touch starts the mission
     return;
   }
   if (p->originalHP > 0)
     worstHpFraction_ = std::min(worstHpFraction_, static_cast<float>(p->HP) / static_cast<float>(p->originalHP));
-  if (--nextPlan_ <= 0) {
+  if (skill_ == Skill::Novice) {
+    // It looks every tick, but acts on what it saw a quarter of a second ago.
+    const uint64_t tick = game_.scene.time.tick;
+    const size_t n = delayed_.size();
+    Perceive(delayed_[tick % n]);
+    if (tick % 60 == 0) ownHeightError_ = random_.Range(-NOVICE_HEIGHT_ERROR, NOVICE_HEIGHT_ERROR);
+    if (--nextPlan_ <= 0) {
+      const Frame& old = delayed_[(tick + 1) % n];
+      if (old.seen) Decide(old);
+      nextPlan_ = REPLAN_TICKS;
+    }
+  } else if (--nextPlan_ <= 0) {
     Plan();
     nextPlan_ = REPLAN_TICKS;
   }
   const Vector3 at = p->gameObject->transform.position();
-  const bool want = HoldFor(at.y, p->rigid2D->velocity.y, held_, target_);
+  const bool want = HoldFor(at.y + ownHeightError_, p->rigid2D->velocity.y, held_, target_);
   if (want != held_) Touch(want);
 }
 
 void Autopilot::Plan() {
+  Perceive(now_);
+  Decide(now_);
+}
+
+void Autopilot::Perceive(Frame& f) {
   Scene& s = game_.scene;
   GameController* gc = game_.gc;
   PlayerController* p = game_.player;
   const Vector3 heli = p->gameObject->transform.position();
-  float floor = tuning::HELI_FLOOR, ceiling = s.TopEdge() - tuning::HELI_CEILING_MARGIN;
-  if (auto* limits = p->gameObject->GetComponent<HeightLimits>()) {
-    floor = limits->floor;
-    ceiling = limits->ceiling;
-  }
-  // The hull's box, relative to the helicopter's origin.
-  float hcx = heli.x, hoy = 0, hw = 0.85f, hh = 0.35f;
-  if (p->helicoper)
-    if (auto* col = p->helicoper->GetComponent<Collider2D>()) {
-      const Bounds b = col->WorldBounds();
-      hcx = b.center.x;
-      hoy = b.center.y - heli.y;
-      hw = b.size.x * 0.5f;
-      hh = b.size.y * 0.5f;
-    }
-  const float gunOffset = p->firePoint ? p->firePoint->transform.position().y - heli.y : -0.3f;
+  float hcx = heli.x;  // the hull's middle
+  if (p->hull)
+    if (auto* col = p->hull->GetComponent<Collider2D>()) hcx = col->WorldBounds().center.x;
   const float hpFraction = p->originalHP > 0 ? static_cast<float>(p->HP) / static_cast<float>(p->originalHP) : 1;
   const float right = s.RightEdge();
 
+  f.heliY = heli.y;
+  f.heliVy = p->rigid2D->velocity.y;
+  f.held = held_;
+  f.hpFraction = hpFraction;
+  f.seen = true;
+  std::vector<Thing>& threats = f.threats;
+  std::vector<Thing>& pickups = f.pickups;
+  std::vector<Aim>& aims = f.aims;
+
   // ---- what is on screen
-  threats_.clear();
-  pickups_.clear();
-  aims_.clear();
+  threats.clear();
+  pickups.clear();
+  aims.clear();
   auto aimAt = [&](float x, float y, float speed) {
     const float dx = heli.x - x, dy = heli.y - y;
     const float len = std::sqrt(dx * dx + dy * dy);
@@ -289,7 +328,7 @@ void Autopilot::Plan() {
     for (GameObject* b : holder->children()) {
       if (!b->activeInHierarchy()) continue;
       const Vector3 at = b->transform.position();
-      Observe(b, weight, aimAt(at.x, at.y, speed), threats_);
+      Observe(b, weight, aimAt(at.x, at.y, speed), threats, true);
     }
   };
   if (!bullets_) bullets_ = s.FindWithTag(CC::ENEMY_AMMO_TAG);
@@ -299,35 +338,35 @@ void Autopilot::Plan() {
 
   const float ram = hpFraction < LOW_HP ? 1.0f : 0.4f;  // a ram is a kill for one hit point
   auto aim = [&](const Thing& t, float value) {
-    if (t.x > hcx + 1 && t.x - t.hw < right) aims_.push_back({t.y - t.hh, t.y + t.hh, value});
+    if (t.x > hcx + 1 && t.x - t.hw < right) aims.push_back({t.y - t.hh, t.y + t.hh, value});
   };
   auto units = [&](const std::vector<GameObject*>& list, float value, Vector2 fallback) {
     for (GameObject* e : list) {
       if (!On(e)) continue;
-      Observe(e, ram, fallback, threats_);
-      aim(threats_.back(), value);
+      Observe(e, ram, fallback, threats);
+      aim(threats.back(), value);
     }
   };
-  units(gc->enemyListT1, SOLDIER_VALUE, {0, 0});
-  units(gc->enemyListT2, SOLDIER_VALUE, {0, 0});
-  units(gc->enemyListT3, GROUND_VALUE, {-tuning::VEHICLE.speed, 0});
-  const std::vector<GameObject*>* towers[] = {&gc->belvedere_level2, &gc->belvedere_level3, &gc->belvedere_level4,
-                                              &gc->belvedere_level5, &gc->belvedere_level6};
+  units(gc->enemyListHeli, SOLDIER_VALUE, {0, 0});
+  units(gc->enemyListJet, SOLDIER_VALUE, {0, 0});
+  units(gc->enemyListVehicle, GROUND_VALUE, {-tuning::VEHICLE.speed, 0});
+  const std::vector<GameObject*>* towers[] = {&gc->towers_level2, &gc->towers_level3, &gc->towers_level4,
+                                              &gc->towers_level5, &gc->towers_level6};
   for (const auto* list : towers) units(*list, GROUND_VALUE, {-tuning::GROUND_SPEED, 0});
   // Bosses don't hurt to touch; they are just the biggest thing to shoot at.
-  const size_t mark = threats_.size();
+  const size_t mark = threats.size();
   auto boss = [&](GameObject* o) {
     if (!On(o)) return;
-    Observe(o, 0, {0, 0}, threats_);
-    aim(threats_.back(), BOSS_VALUE);
+    Observe(o, 0, {0, 0}, threats);
+    aim(threats.back(), BOSS_VALUE);
   };
   if (gc->normalBoss) boss(gc->normalBoss->Child("Boss"));
   if (gc->normalBoss2) boss(gc->normalBoss2->Child("Boss"));
   boss(gc->bigBoss);
-  threats_.resize(mark);  // seen and aimed at, but no cost to touch
+  threats.resize(mark);  // seen and aimed at, but no cost to touch
 
   for (GameObject* c : gc->coinList)
-    if (On(c)) Observe(c, COIN_REWARD, {0, 0}, pickups_);
+    if (On(c)) Observe(c, COIN_REWARD, {0, 0}, pickups);
   const std::vector<GameObject*>* strips[] = {&gc->bonusCoin_level1, &gc->bonusCoin_level2, &gc->bonusCoin_level3,
                                               &gc->bonusCoin_level4, &gc->bonusCoin_level5, &gc->bonusCoin_level6};
   for (const auto* list : strips)
@@ -335,7 +374,7 @@ void Autopilot::Plan() {
       if (!On(strip)) continue;
       for (GameObject* c : strip->children())
         if (c->activeInHierarchy() && c->CompareTag(CC::COIN_TAG))
-          Observe(c, COIN_REWARD, {-tuning::ROAD_SPEED, 0}, pickups_);
+          Observe(c, COIN_REWARD, {-tuning::ROAD_SPEED, 0}, pickups);
     }
   if (On(gc->parachutist)) {
     // Its pace: from just beyond the right edge to just beyond the left one, on a straight line
@@ -344,21 +383,47 @@ void Autopilot::Plan() {
     const float across = s.VisibleWidth() + 2.1f;
     const float drop = (tuning::PARACHUTIST_START_Y - tuning::PARACHUTIST_MEET_Y) /
                        (s.VisibleWidth() + 0.6f - tuning::HELI_EXTRA_DISTANCE) * across;
-    Observe(gc->parachutist, RESCUE_REWARD, {-across / T, -drop / T}, pickups_);
+    Observe(gc->parachutist, RESCUE_REWARD, {-across / T, -drop / T}, pickups);
   }
+}
+
+void Autopilot::Decide(const Frame& f) {
+  Scene& s = game_.scene;
+  PlayerController* p = game_.player;
+  const Vector3 heli = p->gameObject->transform.position();
+  float floor = tuning::HELI_FLOOR, ceiling = s.TopEdge() - tuning::HELI_CEILING_MARGIN;
+  if (auto* limits = p->gameObject->GetComponent<HeightLimits>()) {
+    floor = limits->floor;
+    ceiling = limits->ceiling;
+  }
+  // The hull's box, relative to the helicopter's origin.
+  float hcx = heli.x, hoy = 0, hw = 0.85f, hh = 0.35f;
+  if (p->hull)
+    if (auto* col = p->hull->GetComponent<Collider2D>()) {
+      const Bounds b = col->WorldBounds();
+      hcx = b.center.x;
+      hoy = b.center.y - heli.y;
+      hw = b.size.x * 0.5f;
+      hh = b.size.y * 0.5f;
+    }
+  const float gunOffset = p->firePoint ? p->firePoint->transform.position().y - heli.y : -0.3f;
+  const float hpFraction = f.hpFraction;
+  const std::vector<Thing>& threats = f.threats;
+  const std::vector<Thing>& pickups = f.pickups;
+  const std::vector<Aim>& aims = f.aims;
 
   // ---- the candidate flights: go to a height and hover there
   const float dt = static_cast<float>(s.time.fixedDeltaTime);
   const float g = std::fabs(s.gravity.y) * p->rigid2D->gravityScale;
   for (int k = 0; k < CANDIDATES; ++k) {
     const float goal = floor + (ceiling - floor) * static_cast<float>(k) / (CANDIDATES - 1);
-    float y = heli.y, v = p->rigid2D->velocity.y;
-    bool held = held_;
+    float y = f.heliY, v = f.heliVy;
+    bool held = f.held;
     for (int t = 0; t < SAMPLES * SAMPLE_EVERY; ++t) {
+      // A tick as the game flies it: the physics, then the helicopter's steering.
       held = HoldFor(y, v, held, goal);
       v -= g * dt;
       y += v * dt;
-      if (held) v = p->flyForce;
       if (y > ceiling) {
         y = ceiling;
         if (v > 0) v = 0;
@@ -366,6 +431,7 @@ void Autopilot::Plan() {
         y = floor;
         if (v < 0) v = 0;
       }
+      v = p->Steer(v, held, g, dt);
       if ((t + 1) % SAMPLE_EVERY == 0) paths_[static_cast<size_t>(k * SAMPLES + (t + 1) / SAMPLE_EVERY - 1)] = y;
     }
     cost_[static_cast<size_t>(k)] = 0.3f * std::fabs(goal - target_) / (ceiling - floor);
@@ -405,14 +471,14 @@ void Autopilot::Plan() {
       }
     }
   };
-  meet(threats_, HIT_COST * (2.0f - hpFraction), 0.05f, 0.2f);
-  meet(pickups_, -1.0f, 0.0f, -0.05f);
+  meet(threats, HIT_COST * (2.0f - hpFraction), 0.05f, 0.2f);
+  meet(pickups, -1.0f, 0.0f, -0.05f);
 
   // ---- keep the guns on the most valuable target over the second half of the flight
-  if (!aims_.empty())
+  if (!aims.empty())
     for (int k = 0; k < CANDIDATES; ++k) {
       float best = 0;
-      for (const Aim& a : aims_) {
+      for (const Aim& a : aims) {
         int hits = 0;
         for (int si = SAMPLES / 2; si < SAMPLES; ++si) {
           const float gy = paths_[static_cast<size_t>(k * SAMPLES + si)] + gunOffset;

@@ -8,12 +8,23 @@
 #include <vector>
 
 #include "engine/Engine.h"
+#include "engine/Random.h"
 
 class Game;
 
 class Autopilot {
  public:
-  explicit Autopilot(Game& g);
+  // The expert reads the screen at once and exactly. The novice flies like a newcomer: it reacts
+  // a quarter of a second late (it decides on the scene as it was NOVICE_DELAY_TICKS ago),
+  // misjudges the height of what it sees by a random error and now and then does not notice a
+  // shot. Its randomness comes from its own generator, seeded from the run's seed, so the game's
+  // own random numbers run as they would with any other pilot.
+  enum class Skill { Expert, Novice };
+  static constexpr int NOVICE_DELAY_TICKS = 15;
+  static constexpr float NOVICE_HEIGHT_ERROR = 0.35f;  // world units, either way at most
+  static constexpr float NOVICE_MISSED_SHOTS = 0.15f;  // the share of shots it does not see
+
+  explicit Autopilot(Game& g, Skill skill = Skill::Expert);
 
   // Call once before each tick.
   void Step();
@@ -29,9 +40,6 @@ class Autopilot {
   int repeatMission = 0;
   // Every mission won, then every mission flown once more.
   bool CampaignDone() const { return campaignDone_; }
-  int MissionsFlown() const { return missionsFlown_; }
-  // The height the pilot is flying to (for tests and the curious).
-  float TargetHeight() const { return target_; }
 
  private:
   struct Thing {  // something on screen, predicted to move in a straight line
@@ -43,9 +51,18 @@ class Autopilot {
     uint64_t id = 0;
     eng::Vector3 pos;
     uint64_t tick = 0;
+    float heightError = 0;   // the novice's misjudgement of this one, from its first sighting
+    bool unnoticed = false;  // a shot the novice does not see
   };
   struct Aim {
     float yMin, yMax, value;
+  };
+  // What the pilot made of the screen at one moment.
+  struct Frame {
+    std::vector<Thing> threats, pickups;
+    std::vector<Aim> aims;
+    float heliY = 0, heliVy = 0, hpFraction = 1;
+    bool held = false, seen = false;
   };
 
   void Fly();
@@ -55,16 +72,21 @@ class Autopilot {
   int ChooseMission() const;
   bool Shop();
   void Plan();
+  void Perceive(Frame& f);
+  void Decide(const Frame& f);
   bool HoldFor(float y, float vy, bool held, float target) const;
   // Notes where an object is and how fast it moves (from where it was last seen; `fallback`
   // for one just come into view).
-  void Observe(eng::GameObject* o, float weight, eng::Vector2 fallback, std::vector<Thing>& out);
+  void Observe(eng::GameObject* o, float weight, eng::Vector2 fallback, std::vector<Thing>& out, bool shot = false);
 
   Game& game_;
+  Skill skill_;
+  eng::Random random_;
   eng::GameObject* bullets_ = nullptr;
   eng::GameObject* rockets_ = nullptr;
   bool held_ = false;
   float target_ = 0;
+  float ownHeightError_ = 0;  // the novice's misjudgement of its own height, drawn anew every second
   int nextPlan_ = 0;
   int menuWait_ = 0;
   bool wasInMission_ = false;
@@ -76,8 +98,8 @@ class Autopilot {
   bool lastFailed_ = false;
   bool shopDone_ = false;
 
-  std::vector<Thing> threats_, pickups_;
-  std::vector<Aim> aims_;
+  Frame now_;                   // the expert's
+  std::vector<Frame> delayed_;  // the novice's last NOVICE_DELAY_TICKS + 1 frames, by tick
   std::vector<Seen> seen_;
   std::vector<float> paths_;  // candidate heights by sample
   std::vector<float> cost_;

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "content/Tuning.h"
-#include "game/ConstController.h"
+#include "game/GameConstants.h"
 #include "game/GameController.h"
 #include "game/Prefs.h"
 #include "player/PlayerController.h"
@@ -57,7 +57,7 @@ std::string Game::Start() {
 }
 
 bool Game::InMission() const {
-  return ui && ui->inGame && ui->inGame->activeInHierarchy() && gc && !gc->GameOver;
+  return ui && ui->inGame && ui->inGame->activeInHierarchy() && gc && !gc->gameOver;
 }
 
 bool Game::Paused() const {
@@ -147,7 +147,7 @@ void Game::StartMission(int n) {
   // training mission goes through the first run's tutorial screen. Nothing is unlocked or
   // remembered as chosen: a mission flown this way opens to the player only by winning the
   // one before it, as always.
-  prefs.SetInt(ConstController::FIRST_TIME_PLAY, n == 0 ? 1 : 0);
+  prefs.SetInt(GameConstants::FIRST_TIME_PLAY, n == 0 ? 1 : 0);
   ui->homeScreen->SetActive(false);
   if (n == 0) {
     ui->tutorialsScreen->SetActive(true);

@@ -34,6 +34,30 @@ class Game {
   void HandleKey(const eng::KeyEvent& e);
   // Losing the window's focus during a mission pauses it, as the pause button does.
   void OnFocusChanged(bool focused);
+  // One frame of any loop (desktop, headless, browser): runs, through tickOnce (which calls
+  // scene.Tick() with whatever the loop wraps around it), the fixed ticks that elapsedSeconds
+  // of real time owe. At most MAX_TICKS_PER_FRAME a frame; a longer stall drops its backlog
+  // rather than fast-forwarding. The headless loop passes exactly one tick's time and so gets
+  // exactly one tick. Returns the ticks run.
+  static constexpr int MAX_TICKS_PER_FRAME = 5;
+  template <class TickOnce>
+  int RunFrame(double elapsedSeconds, TickOnce&& tickOnce) {
+    const double step = scene.time.fixedDeltaTime;
+    frameBacklog_ += elapsedSeconds;
+    int n = 0;
+    while (frameBacklog_ >= step && n < MAX_TICKS_PER_FRAME) {
+      tickOnce();
+      frameBacklog_ -= step;
+      ++n;
+    }
+    if (frameBacklog_ > step * MAX_TICKS_PER_FRAME) frameBacklog_ = 0;
+    return n;
+  }
+  int RunFrame(double elapsedSeconds) {
+    return RunFrame(elapsedSeconds, [this] { scene.Tick(); });
+  }
+  // Time spent away (a hidden page) is not owed: the next frame starts from nothing.
+  void DropFrameBacklog() { frameBacklog_ = 0; }
   // Starts mission n straight away (0: the training mission of the first run).
   void StartMission(int n);
   bool InMission() const;
@@ -87,6 +111,7 @@ class Game {
  private:
   bool Switching() const;
   bool keyHeld_ = false;
+  double frameBacklog_ = 0;  // real time not yet turned into ticks
 };
 
 // Collision layers: which kinds of object ever meet.

@@ -44,15 +44,18 @@ void MissionReporter::AfterTick() {
     mission_ = game_.gc->mapLevel;
     startTick_ = game_.scene.time.tick;
     startTime_ = game_.scene.time.time;
+    touchTime_ = firstCoinTime_ = -1;
     wall_ = 0;
     micros_.clear();
     return;
   }
   wall_ += took;
   micros_.push_back(static_cast<float>(took * 1e6));
+  if (touchTime_ < 0 && game_.gc->firing) touchTime_ = game_.scene.time.time;
+  if (firstCoinTime_ < 0 && game_.gc->coins > 0) firstCoinTime_ = game_.scene.time.time;
   if (On(ui->overScreen)) {
     // The results are shown: coins banked, medals, unlocks and the best score saved.
-    const bool won = game_.gc->Win && !(game_.player && game_.player->Dead);
+    const bool won = game_.gc->won && !(game_.player && game_.player->dead);
     Write(won ? "victory" : "failed");
   } else if (!On(ui->inGame)) {
     Write("left");
@@ -78,12 +81,18 @@ void MissionReporter::Write(const char* result) {
   j["gameSeconds"] = game_.scene.time.time - startTime_;
   const uint64_t ticks = game_.scene.time.tick - startTick_;
   j["ticks"] = ticks;
-  j["score"] = {{"enemy", gc->EnemyBonus},
-                {"boss", gc->BossBonus},
-                {"rescue", gc->RescueBonus},
-                {"total", gc->EnemyBonus + gc->BossBonus + gc->RescueBonus}};
-  j["coins"] = gc->Coin;
-  j["killed"] = gc->KilledEnemy;
+  j["score"] = {{"enemy", gc->enemyScore},
+                {"boss", gc->bossScore},
+                {"rescue", gc->rescueScore},
+                {"total", gc->enemyScore + gc->bossScore + gc->rescueScore}};
+  j["coins"] = gc->coins;
+  // How long a player waits for a first reward: game seconds from the first touch to the first
+  // coin (null: no coin).
+  if (touchTime_ >= 0 && firstCoinTime_ >= 0)
+    j["firstCoinSeconds"] = firstCoinTime_ - touchTime_;
+  else
+    j["firstCoinSeconds"] = nullptr;
+  j["killed"] = gc->enemiesKilled;
   j["enemyAmount"] = gc->enemyAmount;
   j["parachutists"] = gc->parachutistAmount;
   j["hp"] = p ? p->HP : 0;
@@ -132,7 +141,7 @@ RunResult RunHeadless(Game& game, const RunOptions& o) {
   }
   std::unique_ptr<Autopilot> pilot;
   if (o.autoplay && !o.replay) {
-    pilot = std::make_unique<Autopilot>(game);
+    pilot = std::make_unique<Autopilot>(game, o.novicePilot ? Autopilot::Skill::Novice : Autopilot::Skill::Expert);
     pilot->playCampaign = !o.stopAfterMission;
     if (recorder) recorder->Listen(*pilot);
   }
@@ -156,9 +165,11 @@ RunResult RunHeadless(Game& game, const RunOptions& o) {
     if (pilot) pilot->Step();
     if (o.beforeTick) o.beforeTick(game);
     if (player) player->BeforeTick();
-    reporter.BeforeTick();
-    game.scene.Tick();
-    reporter.AfterTick();
+    game.RunFrame(game.scene.time.fixedDeltaTime, [&] {
+      reporter.BeforeTick();
+      game.scene.Tick();
+      reporter.AfterTick();
+    });
     if (o.afterTick && !o.afterTick(game, pilot.get())) break;
     if (o.stopAfterMission && reporter.reported > 0) break;
     if (pilot && pilot->CampaignDone() && o.maxSeconds <= 0 && mission < 0) break;
@@ -181,7 +192,7 @@ RunResult RunHeadless(Game& game, const RunOptions& o) {
 #include "enemies/EnemyHandler.h"
 #include "enemies/NormalBoss.h"
 #include "engine/Preferences.h"
-#include "game/ConstController.h"
+#include "game/GameConstants.h"
 #include "player/DronesManager.h"
 
 using eng::GameObject;
@@ -227,9 +238,9 @@ void SoakMonitor::Sample() {
   GameController* gc = game_.gc;
   PlayerController* p = game_.player;
   if (!gc) return;
-  sizes.push_back({"enemyListT1", gc->enemyListT1.size()});
-  sizes.push_back({"enemyListT2", gc->enemyListT2.size()});
-  sizes.push_back({"enemyListT3", gc->enemyListT3.size()});
+  sizes.push_back({"enemyListHeli", gc->enemyListHeli.size()});
+  sizes.push_back({"enemyListJet", gc->enemyListJet.size()});
+  sizes.push_back({"enemyListVehicle", gc->enemyListVehicle.size()});
   sizes.push_back({"explosionList", gc->explosionList.size()});
   sizes.push_back({"coinList", gc->coinList.size()});
   sizes.push_back({"effectCoinList", gc->effectCoinList.size()});
@@ -249,7 +260,7 @@ void SoakMonitor::Sample() {
         if (auto* nb = dynamic_cast<NormalBoss*>(e)) lists = std::max(lists, nb->rocketList.size());
       }
     };
-    for (auto* list : {&gc->enemyListT1, &gc->enemyListT2, &gc->enemyListT3})
+    for (auto* list : {&gc->enemyListHeli, &gc->enemyListJet, &gc->enemyListVehicle})
       for (GameObject* o : *list) add(o);
     add(gc->normalBoss);
     add(gc->normalBoss2);

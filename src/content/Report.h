@@ -31,6 +31,8 @@ class MissionReporter {
   int mission_ = -1;
   uint64_t startTick_ = 0;
   double startTime_ = 0;
+  double touchTime_ = -1;      // the first touch, which starts the mission's action
+  double firstCoinTime_ = -1;  // the first coin collected
   double tickStart_ = 0;
   double wall_ = 0;
   std::vector<float> micros_;
@@ -39,6 +41,7 @@ class MissionReporter {
 struct RunOptions {
   int mission = -1;  // started straight away; -1: from the home screen
   bool autoplay = false;
+  bool novicePilot = false;       // the autopilot flies as a newcomer would (Autopilot::Skill::Novice)
   bool stopAfterMission = false;  // stop once the first mission is reported
   double maxSeconds = 0;          // of game time; 0: the run's natural end
   Recording* record = nullptr;

@@ -1,6 +1,9 @@
 #include "content/SceneBehaviours.h"
 
-#include "game/ConstController.h"
+#include <cmath>
+
+#include "game/GameConstants.h"
+#include "player/PlayerController.h"
 
 using namespace eng;
 
@@ -31,21 +34,54 @@ void KeepBelow::Update() {
 }
 
 void HitFlash::OnTriggerEnter2D(Collider2D& other) {
+  if (!byPlayerShots) return;
   const std::string& t = other.gameObject->tag;
-  if (!sprite || (t != ConstController::PLAYER_BULLET_TAG && t != ConstController::PLAYER_MINI_BULLET_TAG)) return;
-  sprite->color = {1.0f, 0.45f, 0.45f, sprite->color.a};
-  left_ = 0.07f;
+  if (t != GameConstants::PLAYER_BULLET_TAG && t != GameConstants::PLAYER_MINI_BULLET_TAG) return;
+  Flash();
+}
+
+void HitFlash::Flash() {
+  Paint(tint);
+  left_ = seconds;
+}
+
+void HitFlash::Paint(Color c) {
+  if (sprite) sprite->color = {c.r, c.g, c.b, sprite->color.a};
+  for (SpriteRenderer* r : also)
+    if (r) r->color = {c.r, c.g, c.b, r->color.a};
 }
 
 void HitFlash::Update() {
-  if (left_ <= 0 || !sprite) return;
+  if (left_ <= 0) return;
   left_ -= scene().time.deltaTime;
-  if (left_ <= 0) sprite->color = {1, 1, 1, sprite->color.a};
+  if (left_ <= 0) Paint({1, 1, 1, 1});
 }
 
 void HitFlash::OnDisable() {
   left_ = 0;
-  if (sprite) sprite->color = {1, 1, 1, sprite->color.a};
+  Paint({1, 1, 1, 1});
+}
+
+void LowHpWarning::Update() {
+  const PlayerController* p = PlayerController::Instance;
+  if (!fill || !p || p->originalHP <= 0) return;
+  const float share = static_cast<float>(p->HP) / static_cast<float>(p->originalHP);
+  if (p->HP > 0 && share <= below) {
+    // Three pulses a second, on the game's own clock (a paused game pauses the pulse too).
+    const float pulse = 0.5f + 0.5f * std::sin(static_cast<float>(scene().time.time) * 6.2832f * 3);
+    if (low) fill->sprite = low;
+    const float shade = 0.55f + 0.45f * pulse;
+    fill->color = {shade, shade, shade, 1};
+  } else {
+    if (normal) fill->sprite = normal;
+    fill->color = {1, 1, 1, 1};
+  }
+}
+
+void LowHpWarning::OnDisable() {
+  if (!fill) return;
+  if (normal) fill->sprite = normal;
+  fill->color = {1, 1, 1, 1};
 }
 
 void BossGunRig::Update() {

@@ -29,12 +29,29 @@ class KeepBelow : public eng::Behaviour {
 class HitFlash : public eng::Behaviour {
  public:
   eng::SpriteRenderer* sprite = nullptr;
+  std::vector<eng::SpriteRenderer*> also;  // the other layers of the same picture
+  bool byPlayerShots = true;               // flashes when the player's shots touch it
+  float seconds = 0.07f;
+  eng::Color tint{1.0f, 0.45f, 0.45f, 1};
+  void Flash();
   void OnTriggerEnter2D(eng::Collider2D& other) override;
   void Update() override;
   void OnDisable() override;
 
  private:
+  void Paint(eng::Color c);
   float left_ = 0;
+};
+
+// The hit-point bar warns when the helicopter is nearly down: its fill turns red and pulses.
+class LowHpWarning : public eng::Behaviour {
+ public:
+  eng::Image* fill = nullptr;
+  const eng::Sprite* normal = nullptr;  // the fill's pictures: as usual, and running low
+  const eng::Sprite* low = nullptr;
+  float below = 0.3f;  // of the full hit points
+  void Update() override;
+  void OnDisable() override;
 };
 
 // The three boss fire points follow the guns of whichever boss is in play.

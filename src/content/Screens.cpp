@@ -8,7 +8,7 @@
 #include "content/Game.h"
 #include "content/SceneBehaviours.h"
 #include "content/Tuning.h"
-#include "game/ConstController.h"
+#include "game/GameConstants.h"
 #include "game/GameController.h"
 #include "game/Prefs.h"
 #include "player/PlayerController.h"
@@ -16,7 +16,7 @@
 #include "ui/UIManager.h"
 
 using namespace eng;
-using CC = ConstController;
+using CC = GameConstants;
 
 namespace {
 
@@ -164,7 +164,7 @@ void FadeAway(GameObject* o, float seconds) {
   o->AddComponent<CanvasGroup>();
   auto clip = Clip("show", seconds, false);
   clip->alpha = {{0, 0}, {0.15f, 1}, {seconds - 0.4f, 1}, {seconds, 0}};
-  clip->events = {{seconds, "Disapper"}};
+  clip->events = {{seconds, "Disappear"}};
   o->AddComponent<Animation>()->clips.push_back(clip);
   o->AddComponent<EventScript>();
 }
@@ -212,7 +212,10 @@ void Game::BuildScreens() {
     k.Img(band, "", {0.02f, 0.04f, 0.05f, 0.32f});
     GameObject* frame = k.Picture(inGame, "HpFrame", "hud_hp_frame", {0, 1}, {30 + 180, mid}, {360, 40});
     GameObject* bar = k.Node(frame, "HpBar", {0, 0.5f}, {7, 0}, {346, 29}, true, {0, 0.5f});
-    k.Img(bar, "hud_hp_fill");
+    auto* warning = bar->AddComponent<LowHpWarning>();
+    warning->fill = k.Img(bar, "hud_hp_fill");
+    warning->normal = warning->fill->sprite;
+    warning->low = k.sb.Get("hud_hp_fill_low");
     u->hpBar = bar;
     k.Picture(inGame, "RescueIcon", "icon_rescue", {0, 1}, {430, mid}, {60, 60});
     u->rescueText = k.Label(inGame, "Rescued", "0/5", 44, {0, 1}, {540, mid}, {150, 60}, 1, WHITE, TextAlign::Left);
@@ -231,12 +234,12 @@ void Game::BuildScreens() {
     }
     auto* hud = inGame->AddComponent<ActivationHook>();
     hud->onUpdate = [this, hint, shown = -1]() mutable {
-      const bool waiting = gc && !gc->StartFire && !gc->GameOver;
+      const bool waiting = gc && !gc->firing && !gc->gameOver;
       if (hint->activeSelf() != waiting) hint->SetActive(waiting);
       // The training mission keeps no score of its own, but its display still counts the
       // points it makes, as every mission's does.
       if (!gc || gc->mapLevel != 0 || !ui->scoreText) return;
-      const int points = gc->EnemyBonus + gc->BossBonus + gc->RescueBonus;
+      const int points = gc->enemyScore + gc->bossScore + gc->rescueScore;
       if (points != shown) ui->scoreText->text = IntText(shown = points);
     };
     GameObject* banner = k.Picture(inGame, "Victory", "victory_banner", {0.5f, 0.5f}, {0, 140}, {1300, 320}, false);
@@ -508,9 +511,9 @@ void Game::BuildScreens() {
       return o;
     };
     layer("Body", "heli_body", true);
-    u->helicopper1 = layer("Airframe1", "heli_frame1", false);
-    u->helicopper2 = layer("Airframe2", "heli_frame2", false);
-    u->helicopper3 = layer("Airframe3", "heli_frame3", false);
+    u->hangarAirframe1 = layer("Airframe1", "heli_frame1", false);
+    u->hangarAirframe2 = layer("Airframe2", "heli_frame2", false);
+    u->hangarAirframe3 = layer("Airframe3", "heli_frame3", false);
     u->normalSideGun = layer("SideGun", "gun_side_normal", false);
     u->upgradedSideGun = layer("SideGunUpgraded", "gun_side_upgraded", false);
     u->mainGun = layer("MainGun", "gun_main", false);
@@ -675,8 +678,8 @@ void Game::BuildScreens() {
     auto* hook = normal->AddComponent<ActivationHook>();
     hook->onEnable = [this, counts] {
       if (!gc) return;
-      counts[0]->text = std::to_string(gc->KilledEnemy) + "/" + std::to_string(gc->enemyAmount);
-      counts[1]->text = gc->Win ? "1/1" : "0/1";
+      counts[0]->text = std::to_string(gc->enemiesKilled) + "/" + std::to_string(gc->enemyAmount);
+      counts[1]->text = gc->won ? "1/1" : "0/1";
       counts[2]->text = std::to_string(gc->parachutistAmount) + "/5";
     };
   }
@@ -719,7 +722,7 @@ void Game::BuildScreens() {
     k.Layer(exitPanel, true, {no}, {no});
   }
   GameObject* privacy = k.Dim(root, "Privacy", false);
-  u->PrivacyPolicyGameobject = privacy;
+  u->privacyPolicyScreen = privacy;
   {
     GameObject* panel = k.Picture(privacy, "Panel", "panel_small", {0.5f, 0.5f}, {0, 0}, {1100, 620});
     k.Label(panel, "Title", "PRIVACY", 70, {0.5f, 0.5f}, {0, 190}, {1000, 90}, 1, GOLD);
@@ -740,7 +743,7 @@ void Game::BuildScreens() {
     im->raycastTarget = false;
     auto clip = Clip("clear", 0.28f, false);
     clip->alpha = {{0, 1}, {0.28f, 0}};
-    clip->events = {{0.28f, "Disapper"}};
+    clip->events = {{0.28f, "Disappear"}};
     auto* a = fadeIn->AddComponent<Animation>();
     a->clips.push_back(clip);
     a->unscaledTime = true;

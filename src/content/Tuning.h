@@ -19,9 +19,14 @@ inline constexpr float FLIGHT_TOP = CAMERA_Y + CAMERA_HALF_HEIGHT - HUD_BAND_WOR
 inline constexpr float HELI_TOP = 0.55f;  // rotor blades above the helicopter's origin
 
 // ---- the helicopter
-inline constexpr float HELI_EXTRA_DISTANCE = 3;    // from the left edge
-inline constexpr float HELI_FLY_FORCE = 4.2f;      // climbing speed while held
-inline constexpr float HELI_GRAVITY_SCALE = 0.6f;  // how fast it sinks when released
+inline constexpr float HELI_EXTRA_DISTANCE = 3;  // from the left edge
+// The flight answers a press or a release within a fraction of a second and settles on a steady
+// climb or sink, so that a steady tap rhythm holds a height (docs/flight.md).
+inline constexpr float HELI_FLY_FORCE = 4.2f;   // climbing speed while held
+inline constexpr float HELI_SINK_SPEED = 4.2f;  // sinking speed when released
+inline constexpr float HELI_RESPONSE = 0.12f;   // seconds for a climb or a sink to take hold
+inline constexpr float HELI_DAMPING = 1 / HELI_RESPONSE;
+inline constexpr float HELI_GRAVITY_SCALE = HELI_SINK_SPEED * HELI_DAMPING / 9.81f;  // of the scene's 9.81
 // Kept below the top edge: the band, the rotor and a little air.
 inline constexpr float HELI_CEILING_MARGIN = HUD_BAND_WORLD + HELI_TOP + 0.1f;
 inline constexpr float HELI_FLOOR = GROUND_TOP + 0.6f;

@@ -10,18 +10,18 @@
 #include "enemies/EnemyHandler.h"
 #include "enemies/EnemySoldier.h"
 #include "enemies/NormalBoss.h"
-#include "game/ConstController.h"
+#include "game/GameConstants.h"
 #include "game/GameController.h"
 #include "player/DronesManager.h"
 #include "player/PlayerController.h"
-#include "scenery/BackgroundParalexEffect.h"
 #include "scenery/CoinManager.h"
 #include "scenery/EventScript.h"
 #include "scenery/InfiniteBackground.h"
-#include "scenery/StuffOnTheRoad.h"
+#include "scenery/ParallaxBackground.h"
+#include "scenery/RoadStrip.h"
 
 using namespace eng;
-using CC = ConstController;
+using CC = GameConstants;
 
 namespace {
 
@@ -96,9 +96,9 @@ void Game::BuildWorld() {
   eAmmo2->tag = CC::ENEMY_AMMO_2_TAG;
   GameObject* playerBullets = Obj(s, "PlayerBullets");
   GameObject* droneBullets = Obj(s, "DroneBullets");
-  GameObject* holderT1 = Obj(s, "EnemiesT1");
-  GameObject* holderT2 = Obj(s, "EnemiesT2");
-  GameObject* holderT3 = Obj(s, "EnemiesT3");
+  GameObject* holderHeli = Obj(s, "EnemiesT1");
+  GameObject* holderJet = Obj(s, "EnemiesT2");
+  GameObject* holderVehicle = Obj(s, "EnemiesT3");
   GameObject* explosionHolder = Obj(s, "Explosions");
   GameObject* coinHolder = Obj(s, "BountyCoins");
   GameObject* effectCoinHolder = Obj(s, "CoinSparkles");
@@ -202,7 +202,7 @@ void Game::BuildWorld() {
     auto c = Clip("sparkle", 0.35f, false);
     c->scaleX = c->scaleY = {{0, 0.4f}, {0.35f, 1.3f}};
     c->alpha = {{0, 1}, {0.2f, 0.9f}, {0.35f, 0}};
-    c->events = {{0.35f, "Disapper"}};
+    c->events = {{0.35f, "Disappear"}};
     Animate(o, c);
     o->AddComponent<EventScript>();
     return o;
@@ -228,38 +228,39 @@ void Game::BuildWorld() {
     float y;
   };
   auto soldier = [this, enemyBullet](Look look) {
-    return NewTemplate(look.name, [this, look, enemyBullet](Scene& sc) {
-      GameObject* o = sc.CreateObject(look.name);
-      o->tag = look.tag;
-      o->transform.localPosition = {20, look.y, 0};
-      const Sprite* sp = sprites.Get(look.art);
-      const Vector2 size = SizeOf(sp);
-      auto* r = Draw(o, sp, "Units");
-      Box(o, size * 0.8f, LAYER_ENEMY);
-      GameObject* fp = Obj(sc, "FirePoint", o, {-size.x * 0.5f, -0.1f, 0});
-      GameObject* bar = HpBar(sc, sprites, o, {0, size.y * 0.5f + 0.2f, 0}, 1.0f);
-      auto* es = o->AddComponent<EnemySoldier>();
-      es->firePoint = fp;
-      es->hpBar = bar;
-      es->bulletPrefab = enemyBullet;
-      es->HP = look.t.hp;
-      es->bonus = look.t.bonus;
-      es->amountOfCoin = look.t.coins;
-      es->bulletLimit = look.t.bulletLimit;
-      es->fireRate = look.t.fireRate;
-      es->speed = look.t.speed;
-      es->waitTimeBeforeMove = look.t.waitBeforeMove;
-      es->smoothTime = look.t.smoothTime;
-      es->maxPosSpawn = tuning::ENEMY_SPAWN_TOP;
-      es->minPosSpawn = tuning::SOLDIER_LOWEST;
-      o->AddComponent<HitFlash>()->sprite = r;
-      return o;
-    });
+    return NewTemplate(look.name,
+                       [this, look, enemyBullet](Scene& sc) {
+                         GameObject* o = sc.CreateObject(look.name);
+                         o->tag = look.tag;
+                         const Sprite* sp = sprites.Get(look.art);
+                         const Vector2 size = SizeOf(sp);
+                         auto* r = Draw(o, sp, "Units");
+                         Box(o, size * 0.8f, LAYER_ENEMY);
+                         GameObject* fp = Obj(sc, "FirePoint", o, {-size.x * 0.5f, -0.1f, 0});
+                         GameObject* bar = HpBar(sc, sprites, o, {0, size.y * 0.5f + 0.2f, 0}, 1.0f);
+                         auto* es = o->AddComponent<EnemySoldier>();
+                         es->firePoint = fp;
+                         es->hpBar = bar;
+                         es->bulletPrefab = enemyBullet;
+                         es->HP = look.t.hp;
+                         es->bonus = look.t.bonus;
+                         es->amountOfCoin = look.t.coins;
+                         es->bulletLimit = look.t.bulletLimit;
+                         es->fireRate = look.t.fireRate;
+                         es->speed = look.t.speed;
+                         es->waitTimeBeforeMove = look.t.waitBeforeMove;
+                         es->smoothTime = look.t.smoothTime;
+                         es->maxPosSpawn = tuning::ENEMY_SPAWN_TOP;
+                         es->minPosSpawn = tuning::SOLDIER_LOWEST;
+                         o->AddComponent<HitFlash>()->sprite = r;
+                         return o;
+                       },
+                       {20, look.y, 0});  // where a clone is placed: a car's height is the road's
   };
   const float carY = tuning::GROUND_TOP + 0.5f;
-  const Template* enemyT1 = soldier({"EnemyHeli", "enemy_heli", CC::ENEMY_TAG, tuning::SOLDIER_HELI, 0});
-  const Template* enemyT2 = soldier({"EnemyJet", "enemy_jet", CC::ENEMY_TAG, tuning::SOLDIER_JET, 0});
-  const Template* enemyT3 = soldier({"EnemyCar", "enemy_car", CC::ENEMY_CAR_TAG, tuning::VEHICLE, carY});
+  const Template* enemyHeli = soldier({"EnemyHeli", "enemy_heli", CC::ENEMY_TAG, tuning::SOLDIER_HELI, 0});
+  const Template* enemyJet = soldier({"EnemyJet", "enemy_jet", CC::ENEMY_TAG, tuning::SOLDIER_JET, 0});
+  const Template* enemyVehicle = soldier({"EnemyCar", "enemy_car", CC::ENEMY_CAR_TAG, tuning::VEHICLE, carY});
 
   // ---------------------------------------------------------------- bosses
   auto bossCommon = [&](GameObject* o, const Sprite* sp, const tuning::EnemyTuning& t, EnemyHandler* e) {
@@ -340,7 +341,7 @@ void Game::BuildWorld() {
     pop->scaleX = pop->scaleY = {{0, 0.2f}, {0.15f, 1.15f}, {0.25f, 1}, {1.4f, 1}};
     pop->posY = {{0, 0}, {1.4f, 0.6f}};
     pop->alpha = {{0, 1}, {1.0f, 1}, {1.4f, 0}};
-    pop->events = {{1.4f, "Disapper"}};
+    pop->events = {{1.4f, "Disappear"}};
     Animate(rescued, pop);
     rescued->AddComponent<EventScript>();
   }
@@ -348,8 +349,9 @@ void Game::BuildWorld() {
   player = pc;
   pc->rigid2D = body;
   pc->flyForce = tuning::HELI_FLY_FORCE;
+  pc->damping = tuning::HELI_DAMPING;
   pc->extraDistance = tuning::HELI_EXTRA_DISTANCE;
-  pc->helicoper = hull;
+  pc->hull = hull;
   pc->maxUpgradedArmorLvl = tuning::MAX_ARMOR;
   pc->maxUpgradedGunLvl = tuning::MAX_GUN;
   pc->maxUpgradedDronesLvl = tuning::MAX_DRONES;
@@ -361,6 +363,21 @@ void Game::BuildWorld() {
   pc->upgradedSideGun = sideGun2;
   pc->notifyRescued = rescued;
   pc->firePoint = muzzle;
+  {
+    // A hit flashes the whole helicopter, every layer of it, long enough to be seen.
+    auto* flash = hull->AddComponent<HitFlash>();
+    flash->sprite = hull->GetComponent<SpriteRenderer>();
+    for (GameObject* layer : {frame1, frame2, frame3, mainGun, sideGun, sideGun2})
+      flash->also.push_back(layer->GetComponent<SpriteRenderer>());
+    flash->byPlayerShots = false;
+    flash->seconds = 0.15f;
+    flash->tint = {1, 0.3f, 0.3f, 1};
+    Scene* sc = &s;
+    pc->onHit = [flash, sc] {
+      flash->Flash();
+      if (sc->services) sc->services->Rumble(0.6f, 150);  // a controller in hand feels it
+    };
+  }
   pc->bulletsHolder = playerBullets;
   pc->bulletTypes = gunBullets;
   for (float r : tuning::GUN_RATE) pc->fireRateTypes.push_back(r);
@@ -410,7 +427,7 @@ void Game::BuildWorld() {
     drift->posX = {{0, 0}, {T, paraEndX - paraStartX}};
     drift->posY = {{0, 0}, {T, -paraSlope * (paraStartX - paraEndX)}};
     drift->rotation = {{0, 0}, {T * 0.25f, 8}, {T * 0.5f, -8}, {T * 0.75f, 8}, {T, 0}};
-    drift->events = {{T, "Disapper"}};
+    drift->events = {{T, "Disappear"}};
     Animate(para, drift);
     para->AddComponent<EventScript>();
   }
@@ -440,7 +457,7 @@ void Game::BuildWorld() {
       for (int k = 0; k < 3; ++k) {
         GameObject* tile = Obj(s, name + std::to_string(k), row, {L + size.x * (0.5f + k), bottom + size.y * 0.5f, 0});
         Draw(tile, sp, sorting);
-        auto* fx = tile->AddComponent<BackgroundParalexEffect>();
+        auto* fx = tile->AddComponent<ParallaxBackground>();
         fx->normalSpeed = speed;
         fx->slowSpeed = slow;
       }
@@ -490,7 +507,7 @@ void Game::BuildWorld() {
       shine->scaleX = {{0, 1}, {0.45f, 0.55f}, {0.9f, 1}};
       Animate(o, shine);
     }
-    auto* road = strip->AddComponent<StuffOnTheRoad>();
+    auto* road = strip->AddComponent<RoadStrip>();
     road->speed = tuning::ROAD_SPEED;
     return strip;
   };
@@ -500,7 +517,7 @@ void Game::BuildWorld() {
         Obj(s, "Obstacle" + std::to_string(k), level, {x, tuning::GROUND_TOP + SizeOf(sp).y * 0.5f - 0.1f, 0}, false);
     o->tag = CC::OBSTACLE_TAG;
     Draw(o, sp, "Road", 1);
-    o->AddComponent<StuffOnTheRoad>()->speed = tuning::ROAD_SPEED;
+    o->AddComponent<RoadStrip>()->speed = tuning::ROAD_SPEED;
     return o;
   };
   auto tower = [&](GameObject* level, int k, float x) {
@@ -542,14 +559,13 @@ void Game::BuildWorld() {
   GameObject* control = Obj(s, "GameController");
   auto* g = control->AddComponent<GameController>();
   gc = g;
-  g->enemyPrefabT1 = enemyT1;
-  g->enemyHolderT1 = holderT1;
-  g->enemyPrefabT2 = enemyT2;
-  g->enemyHolderT2 = holderT2;
-  g->enemyPrefabT3 = enemyT3;
-  g->enemyHolderT3 = holderT3;
+  g->enemyPrefabHeli = enemyHeli;
+  g->enemyHolderHeli = holderHeli;
+  g->enemyPrefabJet = enemyJet;
+  g->enemyHolderJet = holderJet;
+  g->enemyPrefabVehicle = enemyVehicle;
+  g->enemyHolderVehicle = holderVehicle;
   g->bigBoss = bigBoss;
-  g->startPosBigBoss = R + 6;
   g->endPosBigBoss = tuning::BIG_BOSS_END_X;
   g->normalBoss = normalBoss;
   g->normalBoss2 = normalBoss2;
@@ -561,53 +577,53 @@ void Game::BuildWorld() {
   g->effectCoinHolder = effectCoinHolder;
   g->parachutist = para;
   g->mapLevels = mapLevels;
-  g->enemyRespawnT1_level0 = tuning::RESPAWN_T1_L0;
-  g->enemyRespawnT2_level0 = tuning::RESPAWN_T2_L0;
+  g->enemyRespawnHeli_level0 = tuning::RESPAWN_T1_L0;
+  g->enemyRespawnJet_level0 = tuning::RESPAWN_T2_L0;
   g->jungleGround = sb.Get("ground_jungle");
   g->jungleForeground = sb.Get("fore_jungle");
-  g->bgMesh_level1 = grounds[0];
-  g->frMesh_level1 = fores[0];
-  g->enemyRespawnT1_level1 = tuning::RESPAWN_T1_L1;
-  g->enemyRespawnT2_level1 = tuning::RESPAWN_T2_L1;
+  g->backgroundMesh_level1 = grounds[0];
+  g->foregroundMesh_level1 = fores[0];
+  g->enemyRespawnHeli_level1 = tuning::RESPAWN_T1_L1;
+  g->enemyRespawnJet_level1 = tuning::RESPAWN_T2_L1;
   g->bonusCoin_level1 = bonus[0];
   g->obstacles_level1 = obstacles[0];
   g->desertGround = sb.Get("ground_desert");
   g->desertForeground = sb.Get("fore_desert");
-  g->bgMesh_level2 = grounds[1];
-  g->frMesh_level2 = fores[1];
-  g->enemyRespawnT1_level2 = tuning::RESPAWN_T1_L2;
-  g->enemyRespawnT2_level2 = tuning::RESPAWN_T2_L2;
+  g->backgroundMesh_level2 = grounds[1];
+  g->foregroundMesh_level2 = fores[1];
+  g->enemyRespawnHeli_level2 = tuning::RESPAWN_T1_L2;
+  g->enemyRespawnJet_level2 = tuning::RESPAWN_T2_L2;
   g->bonusCoin_level2 = bonus[1];
   g->obstacles_level2 = obstacles[1];
-  g->belvedere_level2 = towers[1];
+  g->towers_level2 = towers[1];
   g->jungleGround2 = sb.Get("ground_jungle2");
   g->jungleForeground2 = sb.Get("fore_jungle2");
-  g->bgMesh_level3 = grounds[2];
-  g->frMesh_level3 = fores[2];
-  g->enemyRespawnT1_level3 = tuning::RESPAWN_T1_L3;
-  g->enemyRespawnT2_level3 = tuning::RESPAWN_T2_L3;
+  g->backgroundMesh_level3 = grounds[2];
+  g->foregroundMesh_level3 = fores[2];
+  g->enemyRespawnHeli_level3 = tuning::RESPAWN_T1_L3;
+  g->enemyRespawnJet_level3 = tuning::RESPAWN_T2_L3;
   g->bonusCoin_level3 = bonus[2];
   g->obstacles_level3 = obstacles[2];
-  g->belvedere_level3 = towers[2];
+  g->towers_level3 = towers[2];
   g->snowGround = sb.Get("ground_snow");
   g->snowForeground = sb.Get("fore_snow");
-  g->bgMesh_level4 = grounds[3];
-  g->frMesh_level4 = fores[3];
-  g->enemyRespawnT1_level4 = tuning::RESPAWN_T1_L4;
-  g->enemyRespawnT3_level4 = tuning::RESPAWN_T3_L4;
+  g->backgroundMesh_level4 = grounds[3];
+  g->foregroundMesh_level4 = fores[3];
+  g->enemyRespawnHeli_level4 = tuning::RESPAWN_T1_L4;
+  g->enemyRespawnVehicle_level4 = tuning::RESPAWN_T3_L4;
   g->bonusCoin_level4 = bonus[3];
   g->obstacles_level4 = obstacles[3];
-  g->belvedere_level4 = towers[3];
+  g->towers_level4 = towers[3];
   g->cityForeground = sb.Get("fore_city");
-  g->frMesh_level5 = fores[4];
-  g->enemyRespawnT1_level5 = tuning::RESPAWN_T1_L5;
-  g->enemyRespawnT3_level5 = tuning::RESPAWN_T3_L5;
+  g->foregroundMesh_level5 = fores[4];
+  g->enemyRespawnHeli_level5 = tuning::RESPAWN_T1_L5;
+  g->enemyRespawnVehicle_level5 = tuning::RESPAWN_T3_L5;
   g->bonusCoin_level5 = bonus[4];
   g->obstacles_level5 = obstacles[4];
-  g->belvedere_level5 = towers[4];
-  g->enemyRespawnT1_level6 = tuning::RESPAWN_T1_L6;
-  g->enemyRespawnT3_level6 = tuning::RESPAWN_T3_L6;
+  g->towers_level5 = towers[4];
+  g->enemyRespawnHeli_level6 = tuning::RESPAWN_T1_L6;
+  g->enemyRespawnVehicle_level6 = tuning::RESPAWN_T3_L6;
   g->bonusCoin_level6 = bonus[5];
   g->obstacles_level6 = obstacles[5];
-  g->belvedere_level6 = towers[5];
+  g->towers_level6 = towers[5];
 }

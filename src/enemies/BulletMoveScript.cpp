@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "game/ConstController.h"
+#include "game/GameConstants.h"
 #include "player/PlayerController.h"
 
 using namespace eng;
@@ -13,8 +13,8 @@ constexpr float ROCKET_SPREAD = 5.0f;
 }  // namespace
 
 bool BulletMoveScript::IsEnemyProjectile() const {
-  return gameObject->CompareTag(ConstController::ENEMY_BULLET_TAG) ||
-         gameObject->CompareTag(ConstController::ENEMY_ROCKET_TAG);
+  return gameObject->CompareTag(GameConstants::ENEMY_BULLET_TAG) ||
+         gameObject->CompareTag(GameConstants::ENEMY_ROCKET_TAG);
 }
 
 void BulletMoveScript::SetStartPosition(GameObject* value) {
@@ -45,7 +45,7 @@ void BulletMoveScript::OnEnable() {
   if (startPoint) t.SetPosition(startPoint->transform.position());
   if (!IsEnemyProjectile()) return;
 
-  const float spread = gameObject->CompareTag(ConstController::ENEMY_ROCKET_TAG) ? ROCKET_SPREAD : BULLET_SPREAD;
+  const float spread = gameObject->CompareTag(GameConstants::ENEMY_ROCKET_TAG) ? ROCKET_SPREAD : BULLET_SPREAD;
   const float s = scene().random.Range(-spread, spread);
   const PlayerController* heli = PlayerController::Instance;
   if (!heli) {

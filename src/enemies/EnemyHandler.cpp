@@ -1,7 +1,7 @@
 #include "enemies/EnemyHandler.h"
 
 #include "enemies/BulletMoveScript.h"
-#include "game/ConstController.h"
+#include "game/GameConstants.h"
 #include "game/GameController.h"
 #include "ui/SoundManager.h"
 
@@ -14,16 +14,16 @@ constexpr double BURST_PAUSE = 2.0;
 
 bool IsOver() {
   const auto* gc = GameController::Instance;
-  return gc && gc->GameOver;
+  return gc && gc->gameOver;
 }
 }  // namespace
 
 void EnemyHandler::Awake() {
   Scene& s = scene();
-  firePoint1 = s.FindWithTag(ConstController::FIRE_POINT_1_TAG);
-  firePoint2 = s.FindWithTag(ConstController::FIRE_POINT_2_TAG);
-  firePoint3 = s.FindWithTag(ConstController::FIRE_POINT_3_TAG);
-  bulletsHolder = s.FindWithTag(ConstController::ENEMY_AMMO_TAG);
+  firePoint1 = s.FindWithTag(GameConstants::FIRE_POINT_1_TAG);
+  firePoint2 = s.FindWithTag(GameConstants::FIRE_POINT_2_TAG);
+  firePoint3 = s.FindWithTag(GameConstants::FIRE_POINT_3_TAG);
+  bulletsHolder = s.FindWithTag(GameConstants::ENEMY_AMMO_TAG);
 }
 
 void EnemyHandler::Start() {
@@ -117,7 +117,7 @@ void EnemyHandler::CreateNewBullet(GameObject* firePoint) {
 
 void EnemyHandler::OnTriggerEnter2D(Collider2D& other) {
   GameObject* hit = other.gameObject;
-  if (!hit->CompareTag(ConstController::PLAYER_BULLET_TAG) && !hit->CompareTag(ConstController::PLAYER_MINI_BULLET_TAG))
+  if (!hit->CompareTag(GameConstants::PLAYER_BULLET_TAG) && !hit->CompareTag(GameConstants::PLAYER_MINI_BULLET_TAG))
     return;
   SoundManager* s = SoundManager::Instance;
   if (s) s->shootHitEnemy.Play();
@@ -135,29 +135,29 @@ void EnemyHandler::Die() {
   const bool boss = n == BOSS_NAME;
   const bool anyBoss = boss || n == BIG_BOSS_NAME;
   if (auto* s = SoundManager::Instance) {
-    if (gameObject->CompareTag(ConstController::BELVEDERE_TAG))
+    if (gameObject->CompareTag(GameConstants::BELVEDERE_TAG))
       s->explodeTower.Play();
     else
       (anyBoss ? s->enemyMediumExplode : s->enemySmallExplode).Play();
   }
   const Vector3 at = gameObject->transform.position();
   if (auto* gc = GameController::Instance) {
-    gc->KilledEnemy += 1;
-    gc->CreateEffect(ConstController::EXPLOSION_EFFECT, gc->explosionPrefab, gc->explosionHolder, at);
+    gc->enemiesKilled += 1;
+    gc->CreateEffect(GameConstants::EXPLOSION_EFFECT, gc->explosionPrefab, gc->explosionHolder, at);
     gc->SpawnBounty(amountOfCoin, at);
     const bool pairedBosses = gc->mapLevel == 5 || gc->mapLevel == 6;
     if (!anyBoss) {
-      gc->EnemyBonus += bonus;
+      gc->enemyScore += bonus;
       gc->UpdateScore();
-    } else if (boss && pairedBosses && !gc->BossDead_1) {
+    } else if (boss && pairedBosses && !gc->firstBossDown) {
       // Missions 5 and 6 send two rocket bosses: the first down only raises a flag.
-      gc->BossDead_1 = true;
+      gc->firstBossDown = true;
     } else if (boss && gc->mapLevel == 6) {
       // In mission 6 the big boss still has to fall.
-      gc->BossDead_2 = true;
+      gc->secondBossDown = true;
     } else if (!gc->Decided()) {
       // The boss's bonus is part of winning: a mission already lost or left earns none.
-      gc->BossBonus += bonus;
+      gc->bossScore += bonus;
       gc->UpdateScore();
       gc->Victory();
     }

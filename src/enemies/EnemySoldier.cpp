@@ -1,22 +1,22 @@
 #include "enemies/EnemySoldier.h"
 
-#include "game/ConstController.h"
+#include "game/GameConstants.h"
 #include "game/GameController.h"
 #include "ui/SoundManager.h"
 
 using namespace eng;
 
 bool EnemySoldier::IsTower() const {
-  return gameObject->CompareTag(ConstController::BELVEDERE_TAG);
+  return gameObject->CompareTag(GameConstants::BELVEDERE_TAG);
 }
 bool EnemySoldier::IsVehicle() const {
-  return gameObject->CompareTag(ConstController::ENEMY_CAR_TAG);
+  return gameObject->CompareTag(GameConstants::ENEMY_CAR_TAG);
 }
 
 void EnemySoldier::Awake() {
   // Units fire from their own single fire point, so the boss fire points are not looked up.
   spriteRender = gameObject->GetComponent<SpriteRenderer>();
-  bulletsHolder = scene().FindWithTag(ConstController::ENEMY_AMMO_TAG);
+  bulletsHolder = scene().FindWithTag(GameConstants::ENEMY_AMMO_TAG);
 }
 
 void EnemySoldier::SetStartPosAndEndPos() {
@@ -64,7 +64,7 @@ void EnemySoldier::Update() {
     }
     const auto* gc = GameController::Instance;
     // Towers stand in the ground, which stops at the end of a mission; vehicles drive on.
-    if (IsTower() && gc && gc->GameOver) {
+    if (IsTower() && gc && gc->gameOver) {
       if (t.position().x <= endPos) gameObject->SetActive(false);
       return;
     }
@@ -85,7 +85,7 @@ Routine EnemySoldier::Shoot() {
   int count = 0;
   AppendHeld(bulletsHolder, bulletList);
   for (;;) {
-    if (auto* gc = GameController::Instance; gc && gc->GameOver) co_return;
+    if (auto* gc = GameController::Instance; gc && gc->gameOver) co_return;
     if (bulletList.empty()) {
       CreateNewBullet();
     } else if (GameObject* bullet = FreeMember(bulletList)) {

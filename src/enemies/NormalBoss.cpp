@@ -1,6 +1,6 @@
 #include "enemies/NormalBoss.h"
 
-#include "game/ConstController.h"
+#include "game/GameConstants.h"
 #include "game/GameController.h"
 #include "ui/SoundManager.h"
 
@@ -15,7 +15,7 @@ void NormalBoss::Awake() {
   EnemyHandler::Awake();
   anim = gameObject->GetComponentInParent<Animation>();
   spriteRender = gameObject->GetComponent<SpriteRenderer>();
-  rocketsHolder = scene().FindWithTag(ConstController::ENEMY_AMMO_2_TAG);
+  rocketsHolder = scene().FindWithTag(GameConstants::ENEMY_AMMO_2_TAG);
 }
 
 void NormalBoss::Start() {
@@ -56,7 +56,7 @@ Routine NormalBoss::ShootRocket() {
   int count = 0;
   AppendHeld(rocketsHolder, rocketList);
   for (;;) {
-    if (auto* gc = GameController::Instance; gc && gc->GameOver) co_return;
+    if (auto* gc = GameController::Instance; gc && gc->gameOver) co_return;
     if (auto* s = SoundManager::Instance) s->enemyShootRocket.Play();
     if (rocketList.empty()) {
       CreateNewRocket();

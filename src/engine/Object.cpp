@@ -16,12 +16,31 @@ Vector3 Rotate(Vector3 v, float degrees) {
 }
 }  // namespace
 
+// One walk from the root down; every value is computed as position(), rotation() and
+// lossyScale() would each compute it, to the last bit.
+void Transform::World(Vector3& pos, float& rot, Vector3& scale) const {
+  const GameObject* p = owner ? owner->parent() : nullptr;
+  if (!p) {
+    pos = localPosition, rot = localRotation, scale = localScale;
+    return;
+  }
+  Vector3 pp, ps;
+  float pr;
+  p->transform.World(pp, pr, ps);
+  const Vector3 scaled{localPosition.x * ps.x, localPosition.y * ps.y, localPosition.z * ps.z};
+  pos = pp + Rotate(scaled, pr);
+  rot = pr + localRotation;
+  scale = {ps.x * localScale.x, ps.y * localScale.y, ps.z * localScale.z};
+}
+
 Vector3 Transform::position() const {
   const GameObject* p = owner ? owner->parent() : nullptr;
   if (!p) return localPosition;
-  const Vector3 ps = p->transform.lossyScale();
+  Vector3 pp, ps;
+  float pr;
+  p->transform.World(pp, pr, ps);
   const Vector3 scaled{localPosition.x * ps.x, localPosition.y * ps.y, localPosition.z * ps.z};
-  return p->transform.position() + Rotate(scaled, p->transform.rotation());
+  return pp + Rotate(scaled, pr);
 }
 
 void Transform::SetPosition(Vector3 world) {
@@ -30,8 +49,10 @@ void Transform::SetPosition(Vector3 world) {
     localPosition = world;
     return;
   }
-  const Vector3 ps = p->transform.lossyScale();
-  const Vector3 d = Rotate(world - p->transform.position(), -p->transform.rotation());
+  Vector3 pp, ps;
+  float pr;
+  p->transform.World(pp, pr, ps);
+  const Vector3 d = Rotate(world - pp, -pr);
   localPosition = {ps.x != 0 ? d.x / ps.x : 0, ps.y != 0 ? d.y / ps.y : 0, ps.z != 0 ? d.z / ps.z : 0};
 }
 
@@ -50,6 +71,46 @@ Vector3 Transform::lossyScale() const {
   if (!p) return localScale;
   const Vector3 ps = p->transform.lossyScale();
   return {ps.x * localScale.x, ps.y * localScale.y, ps.z * localScale.z};
+}
+
+void LiveList::Add(Component* c, bool live) {
+  if (c->list_) return;
+  c->list_ = this;
+  c->slot_ = items_.size();
+  items_.push_back(c);
+  if (items_.size() > live_.size() * 64) live_.push_back(0);
+  SetLive(c, live);
+}
+
+void LiveList::Remove(Component* c) {
+  if (c->list_ != this) return;
+  SetLive(c, false);
+  items_[c->slot_] = nullptr;
+  c->list_ = nullptr;
+  ++holes_;
+}
+
+void LiveList::SetLive(Component* c, bool live) {
+  const uint64_t bit = uint64_t{1} << (c->slot_ % 64);
+  uint64_t& word = live_[c->slot_ / 64];
+  word = live ? word | bit : word & ~bit;
+}
+
+void LiveList::Compact() {
+  if (holes_ == 0) return;
+  holes_ = 0;
+  std::vector<uint64_t> live(live_.size(), 0);
+  size_t keep = 0;
+  for (size_t i = 0; i < items_.size(); ++i) {
+    Component* c = items_[i];
+    if (!c) continue;
+    if ((live_[i / 64] >> (i % 64)) & 1) live[keep / 64] |= uint64_t{1} << (keep % 64);
+    c->slot_ = keep;
+    items_[keep++] = c;
+  }
+  items_.resize(keep);
+  live.resize((keep + 63) / 64);
+  live_.swap(live);
 }
 
 Scene& Component::scene() const {
@@ -99,6 +160,8 @@ void GameObject::CollectChange(bool newActive, std::vector<GameObject*>& out) {
   if (activeInHierarchy_ == newActive) return;
   if (newActive && pendingDestroy_) return;
   activeInHierarchy_ = newActive;
+  for (auto& c : components_)
+    if (c->list_) c->list_->SetLive(c.get(), newActive);
   out.push_back(this);
   for (GameObject* ch : children_)
     if (!newActive || ch->activeSelf_) ch->CollectChange(newActive, out);

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,6 +27,47 @@ struct Transform {
   float rotation() const;  // world, degrees
   void SetRotation(float worldDegrees);
   Vector3 lossyScale() const;
+  // All three world values in one walk up the parents (each of the above walks on its own).
+  void World(Vector3& position, float& rotation, Vector3& lossyScale) const;
+};
+
+class Component;
+
+// A registry of one kind of component in the order they were attached, with a bit per member
+// that is set while its object is active in the scene. A pass over the live members skips idle
+// pool members 64 at a time instead of visiting each; members leave by leaving a hole, which
+// Compact closes at a quiet moment (the end of a tick).
+class LiveList {
+ public:
+  void Add(Component* c, bool live);
+  void Remove(Component* c);
+  void SetLive(Component* c, bool live);
+  void Compact();
+  size_t size() const { return items_.size(); }  // holes included
+  Component* at(size_t i) const { return items_[i]; }
+  // Calls f on every live member, in order; a member switched on during the pass is met if it
+  // comes later, one switched off is not. Only the members present when the pass began.
+  template <class F>
+  void ForEachLive(F&& f) const {
+    const size_t n = items_.size();
+    const size_t words = (n + 63) / 64;
+    for (size_t w = 0; w < words; ++w) {
+      uint64_t seen = 0;  // bits of this word already visited
+      for (;;) {
+        uint64_t bits = live_[w] & ~seen;
+        if (w == words - 1 && n % 64 != 0) bits &= (uint64_t{1} << (n % 64)) - 1;
+        if (!bits) break;
+        const int b = __builtin_ctzll(bits);
+        seen |= (uint64_t{2} << b) - 1;  // this bit and every lower one
+        if (Component* c = items_[w * 64 + static_cast<size_t>(b)]) f(c);
+      }
+    }
+  }
+
+ private:
+  std::vector<Component*> items_;
+  std::vector<uint64_t> live_;
+  size_t holes_ = 0;
 };
 
 class Component {
@@ -44,6 +86,11 @@ class Component {
   virtual void OnDeactivated() {}
   virtual void OnAttached() {}
   virtual void OnDetached() {}
+
+ private:
+  friend class LiveList;
+  LiveList* list_ = nullptr;  // the registry this component is in, if any
+  size_t slot_ = 0;
 };
 
 // A game behaviour: lifecycle hooks, per-frame call, trigger contacts and timed routines.

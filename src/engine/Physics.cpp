@@ -8,19 +8,17 @@
 namespace eng {
 
 void Rigidbody2D::OnAttached() {
-  scene().bodies.push_back(this);
+  scene().bodies.Add(this, gameObject->activeInHierarchy());
 }
 void Rigidbody2D::OnDetached() {
-  auto& v = scene().bodies;
-  v.erase(std::remove(v.begin(), v.end(), this), v.end());
+  scene().bodies.Remove(this);
 }
 
 void Collider2D::OnAttached() {
-  scene().colliders.push_back(this);
+  scene().colliders.Add(this, gameObject->activeInHierarchy());
 }
 void Collider2D::OnDetached() {
-  auto& v = scene().colliders;
-  v.erase(std::remove(v.begin(), v.end(), this), v.end());
+  scene().colliders.Remove(this);
 }
 void Collider2D::OnActivated() {
   serial_ = scene().NextColliderSerial();
@@ -30,10 +28,16 @@ void Collider2D::OnDeactivated() {
   serial_ = 0;
 }
 
-Bounds BoxCollider2D::WorldBounds() const {
-  const Vector3 s = gameObject->transform.lossyScale();
-  const Vector3 p = gameObject->transform.position();
-  return {{p.x + offset.x * s.x, p.y + offset.y * s.y, 0}, {std::fabs(size.x * s.x), std::fabs(size.y * s.y), 0}};
+Bounds Collider2D::WorldBounds() const {
+  Vector2 center;
+  float radius;
+  return WorldBoundsAt(gameObject->transform.position(), gameObject->transform.lossyScale(), center, radius);
+}
+
+Bounds BoxCollider2D::WorldBoundsAt(Vector3 p, Vector3 s, Vector2& center, float& r) const {
+  center = {p.x + offset.x * s.x, p.y + offset.y * s.y};
+  r = 0;
+  return {{center.x, center.y, 0}, {std::fabs(size.x * s.x), std::fabs(size.y * s.y), 0}};
 }
 
 Vector2 CircleCollider2D::WorldCenter() const {
@@ -45,34 +49,13 @@ float CircleCollider2D::WorldRadius() const {
   const Vector3 s = gameObject->transform.lossyScale();
   return radius * std::max(std::fabs(s.x), std::fabs(s.y));
 }
-Bounds CircleCollider2D::WorldBounds() const {
-  const Vector2 c = WorldCenter();
-  const float r = WorldRadius();
+Bounds CircleCollider2D::WorldBoundsAt(Vector3 p, Vector3 s, Vector2& c, float& r) const {
+  c = {p.x + offset.x * s.x, p.y + offset.y * s.y};
+  r = radius * std::max(std::fabs(s.x), std::fabs(s.y));
   return {{c.x, c.y, 0}, {2 * r, 2 * r, 0}};
 }
 
 namespace {
-bool Overlap(const Collider2D* a, const Bounds& ba, const Collider2D* b, const Bounds& bb) {
-  const Vector3 amin = ba.Min(), amax = ba.Max(), bmin = bb.Min(), bmax = bb.Max();
-  if (amax.y < bmin.y || bmax.y < amin.y || amax.x < bmin.x || bmax.x < amin.x) return false;
-  const bool ca = a->IsCircle(), cb = b->IsCircle();
-  if (!ca && !cb) return true;
-  if (ca && cb) {
-    auto* x = static_cast<const CircleCollider2D*>(a);
-    auto* y = static_cast<const CircleCollider2D*>(b);
-    const Vector2 d = x->WorldCenter() - y->WorldCenter();
-    const float r = x->WorldRadius() + y->WorldRadius();
-    return d.x * d.x + d.y * d.y <= r * r;
-  }
-  const auto* c = static_cast<const CircleCollider2D*>(ca ? a : b);
-  const Bounds& box = ca ? bb : ba;
-  const Vector2 cc = c->WorldCenter();
-  const Vector3 mn = box.Min(), mx = box.Max();
-  const float qx = std::clamp(cc.x, mn.x, mx.x), qy = std::clamp(cc.y, mn.y, mx.y);
-  const float dx = cc.x - qx, dy = cc.y - qy, r = c->WorldRadius();
-  return dx * dx + dy * dy <= r * r;
-}
-
 void SendEnter(GameObject* self, Collider2D& other, Rigidbody2D* body) {
   auto notify = [&](GameObject* o) {
     const size_t n = o->components().size();
@@ -86,17 +69,160 @@ void SendEnter(GameObject* self, Collider2D& other, Rigidbody2D* body) {
   notify(self);
   if (body && body->gameObject != self && body->gameObject->activeInHierarchy()) notify(body->gameObject);
 }
+
+// The grid's cells are a few colliders wide; one that would cover more than this many cells
+// (the ground, a boss) is tested against everything instead.
+constexpr int32_t MAX_CELLS_PER_COLLIDER = 64;
+constexpr float FAR_OUT = 1e9f;  // shapes out here (or broken) are left out of the grid
+
 }  // namespace
+
+// The exact test, on the shapes worked out for this tick: boxes by their world boxes, circles
+// by centre and radius.
+bool Scene::Overlap(const ColliderEntry& a, const ColliderEntry& b) const {
+  if (a.max.y < b.min.y || b.max.y < a.min.y || a.max.x < b.min.x || b.max.x < a.min.x) return false;
+  if (!a.circle && !b.circle) return true;
+  if (a.circle && b.circle) {
+    const Vector2 d = a.center - b.center;
+    const float r = a.radius + b.radius;
+    return d.x * d.x + d.y * d.y <= r * r;
+  }
+  const ColliderEntry& c = a.circle ? a : b;
+  const ColliderEntry& box = a.circle ? b : a;
+  const float qx = std::clamp(c.center.x, box.min.x, box.max.x), qy = std::clamp(c.center.y, box.min.y, box.max.y);
+  const float dx = c.center.x - qx, dy = c.center.y - qy, r = c.radius;
+  return dx * dx + dy * dy <= r * r;
+}
+
+void Scene::TestPair(const ColliderEntry& a, const ColliderEntry& b) {
+  if (!LayersCollide(a.layer, b.layer)) return;
+  if (!a.trigger && !b.trigger) return;
+  if (a.body && a.body == b.body) return;
+  if (!Overlap(a, b)) return;
+  const uint32_t lo = std::min(a.serial, b.serial), hi = std::max(a.serial, b.serial);
+  pairs_.push_back((static_cast<uint64_t>(lo) << 32) | hi);
+  newContacts_.emplace_back(a.serial < b.serial ? a.c : b.c, a.serial < b.serial ? b.c : a.c);
+}
+
+// Few colliders: sorted on x and swept.
+void Scene::FindPairsSweep() {
+  order_.clear();
+  for (size_t i = 0; i < sweep_.size(); ++i) order_.push_back({sweep_[i].min.x, static_cast<uint32_t>(i)});
+  std::sort(order_.begin(), order_.end(), [](const SweepKey& a, const SweepKey& b) {
+    return a.minX != b.minX ? a.minX < b.minX : a.index < b.index;
+  });
+  for (size_t i = 0; i < order_.size(); ++i) {
+    const ColliderEntry& a = sweep_[order_[i].index];
+    const float maxX = a.max.x;
+    for (size_t j = i + 1; j < order_.size() && order_[j].minX <= maxX; ++j) TestPair(a, sweep_[order_[j].index]);
+  }
+}
+
+// Many colliders: a grid over the box that holds them all, of cells about twice the average
+// collider (coarser if that would make more than a few cells per collider). Each collider goes in
+// every cell its box touches; a pair is tested only in the cell holding the lower-left corner of
+// where their boxes meet, so no pair is tested twice, and that cell holds both whenever the
+// boxes overlap. Linear in the colliders for any layout where each cell holds a bounded number.
+void Scene::FindPairsGrid() {
+  const size_t n = sweep_.size();
+  big_.clear();
+  double extent = 0;
+  float x0 = FAR_OUT, y0 = FAR_OUT, x1 = -FAR_OUT, y1 = -FAR_OUT;
+  size_t counted = 0;
+  cellRange_.resize(4 * n);
+  for (size_t i = 0; i < n; ++i) {
+    const ColliderEntry& e = sweep_[i];
+    int32_t* r = &cellRange_[4 * i];
+    r[0] = r[2] = 0;
+    // Far out (or turned inside out): the big list.
+    if (!(e.min.x > -FAR_OUT && e.min.y > -FAR_OUT && e.max.x < FAR_OUT && e.max.y < FAR_OUT && e.min.x <= e.max.x &&
+          e.min.y <= e.max.y)) {
+      r[0] = 1;  // an empty range: in no cell
+      big_.push_back(static_cast<uint32_t>(i));
+      continue;
+    }
+    extent += std::max(e.max.x - e.min.x, e.max.y - e.min.y), ++counted;
+    x0 = std::min(x0, e.min.x), y0 = std::min(y0, e.min.y);
+    x1 = std::max(x1, e.max.x), y1 = std::max(y1, e.max.y);
+  }
+  const double w = counted ? static_cast<double>(x1) - x0 : 0, h = counted ? static_cast<double>(y1) - y0 : 0;
+  double cell = counted ? 2 * extent / static_cast<double>(counted) : 1;
+  const double most = 4.0 * static_cast<double>(counted) + 16;  // cells at most
+  if ((w / cell + 1) * (h / cell + 1) > most) cell = std::max(cell, std::sqrt(w * h / most) * 1.01 + 1e-6);
+  while ((w / cell + 1) * (h / cell + 1) > most) cell *= 1.25;  // a long thin field
+  if (!(cell > 1e-6)) cell = 1e-6;
+  const float inv = static_cast<float>(1 / cell);
+  const int32_t cols = static_cast<int32_t>(w / cell) + 2, rows = static_cast<int32_t>(h / cell) + 2;
+  const auto cellOf = [&](float v, float origin, int32_t count) {
+    return std::clamp(static_cast<int32_t>((v - origin) * inv), 0, count - 1);
+  };
+  cellCount_.assign(static_cast<size_t>(cols) * static_cast<size_t>(rows) + 1, 0);
+  for (size_t i = 0; i < n; ++i) {
+    int32_t* r = &cellRange_[4 * i];
+    if (r[0] > r[2]) continue;  // broken, already on the big list
+    const ColliderEntry& e = sweep_[i];
+    r[0] = cellOf(e.min.x, x0, cols), r[1] = cellOf(e.min.y, y0, rows);
+    r[2] = cellOf(e.max.x, x0, cols), r[3] = cellOf(e.max.y, y0, rows);
+    if (int64_t{r[2] - r[0] + 1} * int64_t{r[3] - r[1] + 1} > MAX_CELLS_PER_COLLIDER) {
+      r[0] = 1, r[2] = 0;
+      big_.push_back(static_cast<uint32_t>(i));
+      continue;
+    }
+    for (int32_t y = r[1]; y <= r[3]; ++y)
+      for (int32_t x = r[0]; x <= r[2]; ++x) ++cellCount_[static_cast<size_t>(y * cols + x) + 1];
+  }
+  std::sort(big_.begin(), big_.end());
+  // Counting sort of (cell, collider); each cell holds copies of what the first tests need,
+  // side by side in memory.
+  const size_t cells = cellCount_.size() - 1;
+  for (size_t c = 0; c < cells; ++c) cellCount_[c + 1] += cellCount_[c];
+  cellEntries_.resize(cellCount_[cells]);
+  cellNext_.assign(cellCount_.begin(), cellCount_.end() - 1);
+  for (size_t i = 0; i < n; ++i) {
+    const int32_t* r = &cellRange_[4 * i];
+    if (r[0] > r[2]) continue;
+    const ColliderEntry& e = sweep_[i];
+    const CellEntry ce{e.min.x, e.min.y, e.max.x, e.max.y, r[0], r[1], static_cast<uint32_t>(i), e.layer};
+    for (int32_t y = r[1]; y <= r[3]; ++y)
+      for (int32_t x = r[0]; x <= r[2]; ++x) cellEntries_[cellNext_[static_cast<size_t>(y * cols + x)]++] = ce;
+  }
+  for (size_t c = 0; c < cells; ++c) {
+    const uint32_t from = cellCount_[c], to = cellCount_[c + 1];
+    if (to - from < 2) continue;
+    const int32_t cx = static_cast<int32_t>(c % static_cast<size_t>(cols)),
+                  cy = static_cast<int32_t>(c / static_cast<size_t>(cols));
+    for (uint32_t p = from; p + 1 < to; ++p) {
+      const CellEntry a = cellEntries_[p];
+      for (uint32_t q = p + 1; q < to; ++q) {
+        const CellEntry& o = cellEntries_[q];
+        if (a.maxX < o.minX || o.maxX < a.minX || a.maxY < o.minY || o.maxY < a.minY) continue;
+        if (std::max(a.cellX, o.cellX) != cx || std::max(a.cellY, o.cellY) != cy) continue;
+        if (!LayersCollide(a.layer, o.layer)) continue;
+        TestPair(sweep_[a.index], sweep_[o.index]);
+      }
+    }
+  }
+  // The big ones against everything (each other once).
+  for (size_t k = 0; k < big_.size(); ++k) {
+    const uint32_t i = big_[k];
+    for (size_t j = 0; j < n; ++j) {
+      const int32_t* rj = &cellRange_[4 * j];
+      const bool jBig = rj[0] > rj[2];
+      if (j == i || (jBig && j < i)) continue;
+      TestPair(sweep_[i], sweep_[j]);
+    }
+  }
+}
 
 void Scene::StepPhysics() {
   const float dt = time.deltaTime;
-  for (size_t i = 0; i < bodies.size(); ++i) {
-    Rigidbody2D* rb = bodies[i];
+  bodies.ForEachLive([&](Component* c) {
+    auto* rb = static_cast<Rigidbody2D*>(c);
     GameObject* o = rb->gameObject;
-    if (!o->activeInHierarchy()) continue;
+    if (!o->activeInHierarchy()) return;
     if (rb->constraints == RigidbodyConstraints2D::FreezePosition) {
       rb->velocity = {0, 0};
-      continue;
+      return;
     }
     rb->velocity.y += gravity.y * rb->gravityScale * dt;
     rb->velocity.x += gravity.x * rb->gravityScale * dt;
@@ -106,31 +232,38 @@ void Scene::StepPhysics() {
       p.y += rb->velocity.y * dt;
       o->transform.SetPosition(p);
     }
-  }
+  });
 
-  // Sort and sweep on x over the active colliders.
+  // Every active collider's world shape, once.
   sweep_.clear();
-  for (Collider2D* c : colliders)
-    if (c->gameObject->activeInHierarchy() && c->serial_ != 0) sweep_.push_back({c, c->WorldBounds()});
-  std::sort(sweep_.begin(), sweep_.end(),
-            [](const ColliderEntry& a, const ColliderEntry& b) { return a.b.Min().x < b.b.Min().x; });
+  colliders.ForEachLive([&](Component* comp) {
+    auto* c = static_cast<Collider2D*>(comp);
+    if (!c->gameObject->activeInHierarchy() || c->serial_ == 0) return;
+    ColliderEntry e{};
+    e.c = c;
+    e.body = c->body_;
+    e.serial = c->serial_;
+    e.layer = c->layer;
+    e.trigger = c->isTrigger;
+    e.circle = c->IsCircle();
+    Vector3 pos, scale;
+    float rot;
+    c->gameObject->transform.World(pos, rot, scale);
+    const Bounds b = c->WorldBoundsAt(pos, scale, e.center, e.radius);
+    e.min = b.Min();
+    e.max = b.Max();
+    // A shape at a broken place or of a broken size (NaN, infinite) touches nothing, rather than
+    // everything or whatever a sort of NaNs happens to leave next to it.
+    if (!(std::isfinite(e.min.x) && std::isfinite(e.min.y) && std::isfinite(e.max.x) && std::isfinite(e.max.y))) return;
+    if (e.circle && !(std::isfinite(e.center.x) && std::isfinite(e.center.y) && std::isfinite(e.radius))) return;
+    sweep_.push_back(e);
+  });
   pairs_.clear();
   newContacts_.clear();
-  for (size_t i = 0; i < sweep_.size(); ++i) {
-    const float maxX = sweep_[i].b.Max().x;
-    for (size_t j = i + 1; j < sweep_.size() && sweep_[j].b.Min().x <= maxX; ++j) {
-      Collider2D* a = sweep_[i].c;
-      Collider2D* b = sweep_[j].c;
-      if (!a->isTrigger && !b->isTrigger) continue;
-      if (a->body_ && a->body_ == b->body_) continue;
-      if (!LayersCollide(a->layer, b->layer)) continue;
-      if (!Overlap(a, sweep_[i].b, b, sweep_[j].b)) continue;
-      const uint32_t lo = std::min(a->serial_, b->serial_), hi = std::max(a->serial_, b->serial_);
-      pairs_.push_back((static_cast<uint64_t>(lo) << 32) | hi);
-      if (a->serial_ > b->serial_) std::swap(a, b);
-      newContacts_.emplace_back(a, b);
-    }
-  }
+  if (static_cast<int>(sweep_.size()) < gridFrom)
+    FindPairsSweep();
+  else
+    FindPairsGrid();
   // Keep only the pairs that did not overlap on the previous tick (newContacts_ is parallel
   // to pairs_ until here).
   std::vector<std::pair<Collider2D*, Collider2D*>>& fresh = newContacts_;

@@ -25,7 +25,10 @@ class Collider2D : public Component {
   bool isTrigger = true;
   int layer = 0;  // contact layers; the scene's matrix says which pairs meet
   // World-space box used for overlap tests.
-  virtual Bounds WorldBounds() const = 0;
+  Bounds WorldBounds() const;
+  // The same for an object at world position `p` with world scale `s`, which the caller has
+  // worked out already; also the shape's centre (and radius, for a circle).
+  virtual Bounds WorldBoundsAt(Vector3 p, Vector3 s, Vector2& center, float& radius) const = 0;
   virtual bool IsCircle() const { return false; }
   Rigidbody2D* attachedRigidbody() const { return body_; }
 
@@ -42,13 +45,13 @@ class Collider2D : public Component {
 class BoxCollider2D : public Collider2D {
  public:
   Vector2 size{1, 1};
-  Bounds WorldBounds() const override;
+  Bounds WorldBoundsAt(Vector3 p, Vector3 s, Vector2& center, float& radius) const override;
 };
 
 class CircleCollider2D : public Collider2D {
  public:
   float radius = 0.5f;
-  Bounds WorldBounds() const override;
+  Bounds WorldBoundsAt(Vector3 p, Vector3 s, Vector2& center, float& r) const override;
   bool IsCircle() const override { return true; }
   Vector2 WorldCenter() const;
   float WorldRadius() const;

@@ -8,11 +8,10 @@
 namespace eng {
 
 void Renderer::OnAttached() {
-  scene().renderers.push_back(this);
+  scene().renderers.Add(this, gameObject->activeInHierarchy());
 }
 void Renderer::OnDetached() {
-  auto& v = scene().renderers;
-  v.erase(std::remove(v.begin(), v.end(), this), v.end());
+  scene().renderers.Remove(this);
 }
 void Renderer::SetSortingLayerName(const std::string& layerName) {
   sortingLayer = scene().SortingLayerIndex(layerName);
@@ -56,11 +55,10 @@ Bounds MeshRenderer::bounds() const {
 
 // ---------------------------------------------------------------- particles
 void ParticleSystem::OnAttached() {
-  scene().particleSystems.push_back(this);
+  scene().particleSystems.Add(this, gameObject->activeInHierarchy());
 }
 void ParticleSystem::OnDetached() {
-  auto& v = scene().particleSystems;
-  v.erase(std::remove(v.begin(), v.end(), this), v.end());
+  scene().particleSystems.Remove(this);
 }
 void ParticleSystem::OnActivated() {
   if (playOnEnable) Play();
@@ -133,14 +131,16 @@ void ParticleSystem::Simulate(float dt) {
 // ---------------------------------------------------------------- draw order
 void Scene::BuildWorldDrawList(std::vector<WorldDrawItem>& out) const {
   out.clear();
-  for (Renderer* r : renderers) {
-    if (!r->enabled || !r->gameObject->activeInHierarchy()) continue;
+  renderers.ForEachLive([&](Component* c) {
+    auto* r = static_cast<Renderer*>(c);
+    if (!r->enabled || !r->gameObject->activeInHierarchy()) return;
     out.push_back({r, nullptr, r->sortingLayer, r->sortingOrder, r->gameObject->id()});
-  }
-  for (ParticleSystem* p : particleSystems) {
-    if (!p->gameObject->activeInHierarchy() || p->aliveCount() == 0) continue;
+  });
+  particleSystems.ForEachLive([&](Component* c) {
+    auto* p = static_cast<ParticleSystem*>(c);
+    if (!p->gameObject->activeInHierarchy() || p->aliveCount() == 0) return;
     out.push_back({nullptr, p, p->sortingLayer, p->sortingOrder, p->gameObject->id()});
-  }
+  });
   std::sort(out.begin(), out.end(), [](const WorldDrawItem& a, const WorldDrawItem& b) {
     if (a.layer != b.layer) return a.layer < b.layer;
     if (a.order != b.order) return a.order < b.order;

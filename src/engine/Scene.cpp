@@ -171,7 +171,7 @@ GameObject* Scene::Find(std::string_view name) const {
 }
 
 void Scene::RegisterBehaviour(Behaviour* b) {
-  behaviours_.push_back(b);
+  behaviours_.Add(b, b->gameObject->activeInHierarchy_);
 }
 
 void Scene::Activate(GameObject* obj) {
@@ -257,14 +257,14 @@ void Scene::RunStarts() {
 }
 
 void Scene::RunUpdates() {
-  const size_t n = behaviours_.size();
-  for (size_t i = 0; i < n; ++i) {
-    Behaviour* b = behaviours_[i];
-    if (!b || !b->started_) continue;
+  // Behaviours added during the pass wait for the next tick.
+  behaviours_.ForEachLive([](Component* c) {
+    auto* b = static_cast<Behaviour*>(c);
+    if (!b->started_) return;
     GameObject* o = b->gameObject;
-    if (!o->activeInHierarchy_ || o->pendingDestroy_) continue;
+    if (!o->activeInHierarchy_ || o->pendingDestroy_) return;
     b->Update();
-  }
+  });
 }
 
 void Scene::StartRoutine(Behaviour* owner, Routine r, std::string_view name) {
@@ -351,10 +351,10 @@ void Scene::RunAnimations() {
     if (!a->isPlaying() || !a->gameObject->activeInHierarchy()) continue;
     a->Advance(a->unscaledTime ? udt : dt);
   }
-  for (size_t i = 0; i < particleSystems.size(); ++i) {
-    ParticleSystem* p = particleSystems[i];
+  particleSystems.ForEachLive([dt](Component* c) {
+    auto* p = static_cast<ParticleSystem*>(c);
     if (p->gameObject->activeInHierarchy()) p->Simulate(dt);
-  }
+  });
 }
 
 void Scene::FlushDestroys() {
@@ -369,9 +369,13 @@ void Scene::FlushDestroys() {
       if (!under) tops.push_back(o);
     }
     for (GameObject* o : tops) DestroyNow(o);
-    // Drop destroyed objects and behaviours from the ordered lists.
+    // Drop destroyed objects and components from the ordered lists.
     objects_.erase(std::remove(objects_.begin(), objects_.end(), nullptr), objects_.end());
-    behaviours_.erase(std::remove(behaviours_.begin(), behaviours_.end(), nullptr), behaviours_.end());
+    behaviours_.Compact();
+    renderers.Compact();
+    particleSystems.Compact();
+    bodies.Compact();
+    colliders.Compact();
   }
   // Routines killed by an object leaving the scene after the resume pass.
   CompactRoutines();
@@ -385,6 +389,8 @@ void Scene::DestroyNow(GameObject* o) {
     DestroyNow(ch);
   }
   o->activeInHierarchy_ = false;
+  for (auto& c : o->components_)
+    if (c->list_) c->list_->SetLive(c.get(), false);
   if (o->notified_) {
     o->notified_ = false;
     Deactivate(o);
@@ -393,7 +399,7 @@ void Scene::DestroyNow(GameObject* o) {
     if (auto* b = dynamic_cast<Behaviour*>(c.get())) {
       b->StopAllRoutines();
       if (b->awake_) b->OnDestroy();
-      std::replace(behaviours_.begin(), behaviours_.end(), b, static_cast<Behaviour*>(nullptr));
+      behaviours_.Remove(b);
       pendingStart_.erase(std::remove(pendingStart_.begin(), pendingStart_.end(), b), pendingStart_.end());
     }
     c->OnDetached();
@@ -455,11 +461,6 @@ void Scene::SetLayersCollide(int a, int b, bool collide) {
     layerMask_[a] &= ~(1ULL << b);
     layerMask_[b] &= ~(1ULL << a);
   }
-}
-
-bool Scene::LayersCollide(int a, int b) const {
-  if (a < 0 || a >= 32 || b < 0 || b >= 32) return true;
-  return (layerMask_[a] >> b) & 1ULL;
 }
 
 // ---------------------------------------------------------------- services

@@ -58,6 +58,11 @@ class Services {
     return false;
   }
   virtual void Quit() {}
+  // Shakes the game controllers, if any: strength 0..1, for the given milliseconds.
+  virtual void Rumble(float strength, int milliseconds) {
+    (void)strength;
+    (void)milliseconds;
+  }
 };
 
 enum class PointerPhase { Down, Up, Move };
@@ -134,7 +139,10 @@ class Scene {
   // --- physics ---
   Vector2 gravity{0, -9.81f};
   void SetLayersCollide(int a, int b, bool collide);
-  bool LayersCollide(int a, int b) const;
+  bool LayersCollide(int a, int b) const {
+    if (a < 0 || a >= 32 || b < 0 || b >= 32) return true;
+    return (layerMask_[a] >> b) & 1ULL;
+  }
 
   // --- sorting layers ---
   std::vector<std::string> sortingLayers{"Default"};
@@ -168,12 +176,12 @@ class Scene {
   std::vector<std::string> logLines;  // kept for tests and reports (last 256)
 
   // --- registries (engine internals and the platform's drawing code) ---
-  std::vector<Renderer*> renderers;
-  std::vector<ParticleSystem*> particleSystems;
+  LiveList renderers;        // of Renderer
+  LiveList particleSystems;  // of ParticleSystem
   std::vector<Canvas*> canvases;
   std::vector<Animation*> animations;
-  std::vector<Rigidbody2D*> bodies;
-  std::vector<Collider2D*> colliders;
+  LiveList bodies;     // of Rigidbody2D
+  LiveList colliders;  // of Collider2D
 
   // Routine scheduler (used by Behaviour).
   void StartRoutine(Behaviour* owner, Routine r, std::string_view name);
@@ -181,6 +189,12 @@ class Scene {
   size_t RoutineCount() const { return routines_.size(); }
   static int InternName(std::string_view name);
   uint32_t NextColliderSerial() { return ++colliderSerial_; }
+  // Contact pairs of the last physics step, as (older serial << 32 | newer serial), sorted.
+  const std::vector<uint64_t>& ContactPairs() const { return prevPairs_; }
+  // The broad phase: fewer colliders than this are sorted and swept on x, which is quickest for
+  // a screenful; more go through a grid, which stays linear however they are spread. Both find
+  // the very same pairs.
+  int gridFrom = 1024;
 
  private:
   friend class GameObject;
@@ -202,7 +216,7 @@ class Scene {
                  std::vector<UIDrawItem>& out) const;
 
   std::vector<GameObject*> objects_;  // creation order; owned
-  std::vector<Behaviour*> behaviours_;
+  LiveList behaviours_;               // creation order
   std::vector<Behaviour*> pendingStart_;
   std::vector<GameObject*> pendingDestroy_;
   std::vector<GameObject*> built_;
@@ -223,12 +237,38 @@ class Scene {
   std::vector<PointerCapture> captures_;
   mutable std::vector<UIDrawItem> uiScratch_;
 
+  // A collider as the contact pass sees it: its world shape worked out once for the tick.
   struct ColliderEntry {
     Collider2D* c;
-    Bounds b;
+    Rigidbody2D* body;
+    Vector3 min, max;  // of its world box
+    Vector2 center;    // circles: centre and radius
+    float radius;
+    uint32_t serial;
+    int layer;
+    bool circle, trigger;
   };
+  bool Overlap(const ColliderEntry& a, const ColliderEntry& b) const;
+  void TestPair(const ColliderEntry& a, const ColliderEntry& b);
+  void FindPairsSweep();
+  void FindPairsGrid();
   std::vector<ColliderEntry> sweep_;
+  std::vector<int32_t> cellRange_;  // per entry: first and last cell column and row
+  std::vector<uint32_t> cellCount_, cellNext_;
+  struct CellEntry {
+    float minX, minY, maxX, maxY;
+    int32_t cellX, cellY;  // the cell of the lower-left corner
+    uint32_t index;        // into sweep_
+    int layer;
+  };
+  std::vector<CellEntry> cellEntries_;
+  std::vector<uint32_t> big_;  // entries too big or too far out for the grid
   std::vector<uint64_t> pairs_, prevPairs_;
+  struct SweepKey {
+    float minX;
+    uint32_t index;
+  };
+  std::vector<SweepKey> order_;
   std::vector<std::pair<Collider2D*, Collider2D*>> newContacts_;
   uint32_t colliderSerial_ = 0;
   uint64_t layerMask_[32];

@@ -2,7 +2,7 @@
 
 #include "enemies/EnemyHandler.h"
 #include "enemies/EnemySoldier.h"
-#include "game/ConstController.h"
+#include "game/GameConstants.h"
 #include "game/Prefs.h"
 #include "player/PlayerController.h"
 #include "ui/SoundManager.h"
@@ -46,12 +46,12 @@ std::optional<Routine> GameController::MakeRoutine(std::string_view name) {
 // ---------------------------------------------------------------- pools
 
 void GameController::SetUp() {
-  enemyListT1.clear();
-  CreateNewEnemy(enemyPrefabT1, enemyHolderT1, enemyListT1);
-  enemyListT2.clear();
-  CreateNewEnemy(enemyPrefabT2, enemyHolderT2, enemyListT2);
-  enemyListT3.clear();
-  CreateNewEnemy(enemyPrefabT3, enemyHolderT3, enemyListT3);
+  enemyListHeli.clear();
+  CreateNewEnemy(enemyPrefabHeli, enemyHolderHeli, enemyListHeli);
+  enemyListJet.clear();
+  CreateNewEnemy(enemyPrefabJet, enemyHolderJet, enemyListJet);
+  enemyListVehicle.clear();
+  CreateNewEnemy(enemyPrefabVehicle, enemyHolderVehicle, enemyListVehicle);
 
   coinList.clear();
   CreateNewStuff(coinPrefab, coinList, coinHolder);
@@ -82,9 +82,9 @@ void GameController::CreateNewStuff(const Template* prefab, std::vector<GameObje
 void GameController::CreateEffect(const std::string& typeEffect, const Template* prefab, GameObject* holder,
                                   Vector3 position) {
   std::vector<GameObject*>* pool = nullptr;
-  if (typeEffect == ConstController::EXPLOSION_EFFECT)
+  if (typeEffect == GameConstants::EXPLOSION_EFFECT)
     pool = &explosionList;
-  else if (typeEffect == ConstController::COIN_EFFECT)
+  else if (typeEffect == GameConstants::COIN_EFFECT)
     pool = &effectCoinList;
   if (!pool) return;
 
@@ -137,24 +137,24 @@ void GameController::SpawnBounty(int amount, Vector3 position) {
 }
 
 void GameController::Reset() {
-  GameOver = false;
-  Win = false;
-  StartFire = false;
-  CoinsBanked = false;
+  gameOver = false;
+  won = false;
+  firing = false;
+  coinsBanked = false;
   if (bigBoss) bigBoss->SetActive(false);
   if (normalBoss) normalBoss->SetActive(false);
   if (normalBoss2) normalBoss2->SetActive(false);
   enemyAmount = 0;
   parachutistAmount = 0;
   parachutistsWaiting = 0;
-  Coin = 0;
-  BossBonus = 0;
-  RescueBonus = 0;
-  KilledEnemy = 0;
-  EnemyBonus = 0;
+  coins = 0;
+  bossScore = 0;
+  rescueScore = 0;
+  enemiesKilled = 0;
+  enemyScore = 0;
   // A boss downed in an earlier attempt (won or lost) must not change this one's script.
-  BossDead_1 = false;
-  BossDead_2 = false;
+  firstBossDown = false;
+  secondBossDown = false;
   ResetMap();
 }
 
@@ -167,27 +167,27 @@ void GameController::ResetMap() {
     case 2:
       Inactive(bonusCoin_level2);
       Inactive(obstacles_level2);
-      Inactive(belvedere_level2);
+      Inactive(towers_level2);
       break;
     case 3:
       Inactive(bonusCoin_level3);
       Inactive(obstacles_level3);
-      Inactive(belvedere_level3);
+      Inactive(towers_level3);
       break;
     case 4:
       Inactive(bonusCoin_level4);
       Inactive(obstacles_level4);
-      Inactive(belvedere_level4);
+      Inactive(towers_level4);
       break;
     case 5:
       Inactive(bonusCoin_level5);
       Inactive(obstacles_level5);
-      Inactive(belvedere_level5);
+      Inactive(towers_level5);
       break;
     case 6:
       Inactive(bonusCoin_level6);
       Inactive(obstacles_level6);
-      Inactive(belvedere_level6);
+      Inactive(towers_level6);
       break;
     default:
       break;  // the training mission borrows mission 6's coins and leaves them be
@@ -231,7 +231,7 @@ void DressBoss(GameObject* boss, int& sceneHP, int hp = 0) {
 
 }  // namespace
 
-void GameController::GetMap() {
+void GameController::DressScenery() {
   // Every mission gives each boss its own hit points: the training mission's 10000 must not
   // follow the big boss into mission 6.
   DressBoss(bigBoss, bigBossHP, mapLevel == 0 ? 10000 : 0);
@@ -244,34 +244,34 @@ void GameController::GetMap() {
   switch (mapLevel) {
     case 0:
       if (PlayerController* heli = PlayerController::Instance) {
-        heli->ActiveOrInActiveDrones(true);
+        heli->SetDronesActive(true);
         if (heli->normalSideGun) heli->normalSideGun->SetActive(true);
       }
       SetText(rescueText, "0/0");
       if (!mapLevels.empty()) ShowEntry(mapLevels, mapLevels.size() - 1);
       break;
     case 1:
-      Dress(bgMesh_level1, jungleGround);
-      Dress(frMesh_level1, jungleForeground);
+      Dress(backgroundMesh_level1, jungleGround);
+      Dress(foregroundMesh_level1, jungleForeground);
       ShowEntry(mapLevels, 0);
       break;
     case 2:
-      Dress(bgMesh_level2, desertGround);
-      Dress(frMesh_level2, desertForeground);
+      Dress(backgroundMesh_level2, desertGround);
+      Dress(foregroundMesh_level2, desertForeground);
       ShowEntry(mapLevels, 1);
       break;
     case 3:
-      Dress(bgMesh_level3, jungleGround2);
-      Dress(frMesh_level3, jungleForeground2);
+      Dress(backgroundMesh_level3, jungleGround2);
+      Dress(foregroundMesh_level3, jungleForeground2);
       ShowEntry(mapLevels, 2);
       break;
     case 4:
-      Dress(bgMesh_level4, snowGround);
-      Dress(frMesh_level4, snowForeground);
+      Dress(backgroundMesh_level4, snowGround);
+      Dress(foregroundMesh_level4, snowForeground);
       ShowEntry(mapLevels, 3);
       break;
     case 5:
-      Dress(frMesh_level5, cityForeground);
+      Dress(foregroundMesh_level5, cityForeground);
       ShowEntry(mapLevels, 4);
       break;
     case 6:
@@ -292,21 +292,21 @@ void GameController::StartLevel() {
 void GameController::UpdateScore() {
   if (mapLevel == 0) return;  // the training mission keeps no score
   if (UIManager* ui = UIManager::Instance)
-    if (ui->scoreText) ui->scoreText->text = IntText(EnemyBonus + BossBonus + RescueBonus);
+    if (ui->scoreText) ui->scoreText->text = IntText(enemyScore + bossScore + rescueScore);
 }
 
 void GameController::Rescue() {
   parachutistAmount += 1;
   if (UIManager* ui = UIManager::Instance) ui->AddParachutist(parachutistAmount);
-  RescueBonus += 10;
+  rescueScore += 10;
   UpdateScore();
 }
 
 void GameController::UpdateCoin() {
-  if (CoinsBanked) return;  // banked coins are final
-  Coin += 5;
+  if (coinsBanked) return;  // banked coins are final
+  coins += 5;
   if (UIManager* ui = UIManager::Instance)
-    if (ui->coinText) ui->coinText->text = FloatText(Coin);
+    if (ui->coinText) ui->coinText->text = FloatText(coins);
 }
 
 namespace {
@@ -320,10 +320,10 @@ int StillInPlay(const GameController& gc) {
     const EnemyHandler* body = o->GetComponentInChildren<EnemyHandler>();
     if (!body || body->HP > 0) ++n;
   };
-  for (const auto* pool : {&gc.enemyListT1, &gc.enemyListT2, &gc.enemyListT3})
+  for (const auto* pool : {&gc.enemyListHeli, &gc.enemyListJet, &gc.enemyListVehicle})
     for (const GameObject* e : *pool) count(e);
   for (const auto* towers :
-       {&gc.belvedere_level2, &gc.belvedere_level3, &gc.belvedere_level4, &gc.belvedere_level5, &gc.belvedere_level6})
+       {&gc.towers_level2, &gc.towers_level3, &gc.towers_level4, &gc.towers_level5, &gc.towers_level6})
     for (const GameObject* t : *towers) count(t);
   for (const GameObject* boss : {gc.bigBoss, gc.normalBoss, gc.normalBoss2}) count(boss);
   return n;
@@ -333,7 +333,7 @@ int StillInPlay(const GameController& gc) {
 
 bool GameController::Decided() const {
   const PlayerController* heli = PlayerController::Instance;
-  return Win || GameOver || (heli && heli->Dead);
+  return won || gameOver || (heli && heli->dead);
 }
 
 void GameController::Victory() {
@@ -346,17 +346,17 @@ void GameController::Victory() {
     bank->chopGoingLoop.Stop();
     bank->victory.Play();
   }
-  Win = true;
+  won = true;
   StopAllRoutines();
 
   Preferences& prefs = PrefsOf(*this);
-  prefs.SetInt(LevelKey(ConstController::KILL_BOSS_MEDAL, mapLevel), 1);
-  if (parachutistAmount == 5) prefs.SetInt(LevelKey(ConstController::RESCUE_MEDAL, mapLevel), 1);
+  prefs.SetInt(LevelKey(GameConstants::KILL_BOSS_MEDAL, mapLevel), 1);
+  if (parachutistAmount == 5) prefs.SetInt(LevelKey(GameConstants::RESCUE_MEDAL, mapLevel), 1);
   // No enemy got away: every one that came was destroyed or is still in play. Mission 6 never
   // stops sending the big boss's escort, so some are always still coming in when it falls.
-  if (KilledEnemy + StillInPlay(*this) == enemyAmount)
-    prefs.SetInt(LevelKey(ConstController::KILL_ALL_ENEMY_MEDAL, mapLevel), 1);
-  prefs.SetInt(LevelKey(ConstController::UNLOCKED_LEVEL, mapLevel + 1), 1);
+  if (enemiesKilled + StillInPlay(*this) == enemyAmount)
+    prefs.SetInt(LevelKey(GameConstants::KILL_ALL_ENEMY_MEDAL, mapLevel), 1);
+  prefs.SetInt(LevelKey(GameConstants::UNLOCKED_LEVEL, mapLevel + 1), 1);
 
   StartRoutine("EndLevel");
 }
@@ -370,6 +370,6 @@ Routine GameController::EndLevel() {
   if (UIManager* ui = UIManager::Instance)
     if (ui->victory) ui->victory->SetActive(true);
   co_await Wait(1.5);
-  GameOver = true;
+  gameOver = true;
   if (UIManager* ui = UIManager::Instance) ui->GameOver();
 }

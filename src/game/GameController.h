@@ -13,23 +13,22 @@ class GameController : public eng::Behaviour {
 
   // ---- pools and the mission counter (owned and written by the controller; public so the
   // tools that watch pools for leaks can read them)
-  std::vector<eng::GameObject*> enemyListT1;
-  std::vector<eng::GameObject*> enemyListT2;
-  std::vector<eng::GameObject*> enemyListT3;
+  std::vector<eng::GameObject*> enemyListHeli;
+  std::vector<eng::GameObject*> enemyListJet;
+  std::vector<eng::GameObject*> enemyListVehicle;
   std::vector<eng::GameObject*> explosionList;
   std::vector<eng::GameObject*> coinList;
   std::vector<eng::GameObject*> effectCoinList;
   int enemyAmount = 0;
 
   // ---- set in the scene
-  const eng::Template* enemyPrefabT1 = nullptr;
-  eng::GameObject* enemyHolderT1 = nullptr;
-  const eng::Template* enemyPrefabT2 = nullptr;
-  eng::GameObject* enemyHolderT2 = nullptr;
-  const eng::Template* enemyPrefabT3 = nullptr;
-  eng::GameObject* enemyHolderT3 = nullptr;
+  const eng::Template* enemyPrefabHeli = nullptr;
+  eng::GameObject* enemyHolderHeli = nullptr;
+  const eng::Template* enemyPrefabJet = nullptr;
+  eng::GameObject* enemyHolderJet = nullptr;
+  const eng::Template* enemyPrefabVehicle = nullptr;
+  eng::GameObject* enemyHolderVehicle = nullptr;
   eng::GameObject* bigBoss = nullptr;
-  float startPosBigBoss = 0;  // kept for the scene's layout; no operation reads it
   float endPosBigBoss = 0;
   eng::GameObject* normalBoss = nullptr;
   eng::GameObject* normalBoss2 = nullptr;
@@ -44,60 +43,60 @@ class GameController : public eng::Behaviour {
   std::vector<eng::GameObject*> mapLevels;
 
   // LEVEL 0
-  float enemyRespawnT1_level0 = 1, enemyRespawnT2_level0 = 1;
+  float enemyRespawnHeli_level0 = 1, enemyRespawnJet_level0 = 1;
   // LEVEL 1
   const eng::Sprite* jungleGround = nullptr;
   const eng::Sprite* jungleForeground = nullptr;
-  eng::MeshRenderer* bgMesh_level1 = nullptr;
-  eng::MeshRenderer* frMesh_level1 = nullptr;
-  float enemyRespawnT1_level1 = 1, enemyRespawnT2_level1 = 1;
+  eng::MeshRenderer* backgroundMesh_level1 = nullptr;
+  eng::MeshRenderer* foregroundMesh_level1 = nullptr;
+  float enemyRespawnHeli_level1 = 1, enemyRespawnJet_level1 = 1;
   std::vector<eng::GameObject*> bonusCoin_level1, obstacles_level1;
   // LEVEL 2
   const eng::Sprite* desertGround = nullptr;
   const eng::Sprite* desertForeground = nullptr;
-  eng::MeshRenderer* bgMesh_level2 = nullptr;
-  eng::MeshRenderer* frMesh_level2 = nullptr;
-  float enemyRespawnT1_level2 = 1, enemyRespawnT2_level2 = 1;
-  std::vector<eng::GameObject*> bonusCoin_level2, obstacles_level2, belvedere_level2;
+  eng::MeshRenderer* backgroundMesh_level2 = nullptr;
+  eng::MeshRenderer* foregroundMesh_level2 = nullptr;
+  float enemyRespawnHeli_level2 = 1, enemyRespawnJet_level2 = 1;
+  std::vector<eng::GameObject*> bonusCoin_level2, obstacles_level2, towers_level2;
   // LEVEL 3
   const eng::Sprite* jungleGround2 = nullptr;
   const eng::Sprite* jungleForeground2 = nullptr;
-  eng::MeshRenderer* bgMesh_level3 = nullptr;
-  eng::MeshRenderer* frMesh_level3 = nullptr;
-  float enemyRespawnT1_level3 = 1, enemyRespawnT2_level3 = 1;
-  std::vector<eng::GameObject*> bonusCoin_level3, obstacles_level3, belvedere_level3;
+  eng::MeshRenderer* backgroundMesh_level3 = nullptr;
+  eng::MeshRenderer* foregroundMesh_level3 = nullptr;
+  float enemyRespawnHeli_level3 = 1, enemyRespawnJet_level3 = 1;
+  std::vector<eng::GameObject*> bonusCoin_level3, obstacles_level3, towers_level3;
   // LEVEL 4
   const eng::Sprite* snowGround = nullptr;
   const eng::Sprite* snowForeground = nullptr;
-  eng::MeshRenderer* bgMesh_level4 = nullptr;
-  eng::MeshRenderer* frMesh_level4 = nullptr;
-  float enemyRespawnT1_level4 = 1, enemyRespawnT3_level4 = 1;
-  std::vector<eng::GameObject*> bonusCoin_level4, obstacles_level4, belvedere_level4;
+  eng::MeshRenderer* backgroundMesh_level4 = nullptr;
+  eng::MeshRenderer* foregroundMesh_level4 = nullptr;
+  float enemyRespawnHeli_level4 = 1, enemyRespawnVehicle_level4 = 1;
+  std::vector<eng::GameObject*> bonusCoin_level4, obstacles_level4, towers_level4;
   // LEVEL 5
   const eng::Sprite* cityForeground = nullptr;
-  eng::MeshRenderer* frMesh_level5 = nullptr;
-  float enemyRespawnT1_level5 = 1, enemyRespawnT3_level5 = 1;
-  std::vector<eng::GameObject*> bonusCoin_level5, obstacles_level5, belvedere_level5;
+  eng::MeshRenderer* foregroundMesh_level5 = nullptr;
+  float enemyRespawnHeli_level5 = 1, enemyRespawnVehicle_level5 = 1;
+  std::vector<eng::GameObject*> bonusCoin_level5, obstacles_level5, towers_level5;
   // LEVEL 6
-  float enemyRespawnT1_level6 = 1, enemyRespawnT3_level6 = 1;
-  std::vector<eng::GameObject*> bonusCoin_level6, obstacles_level6, belvedere_level6;
+  float enemyRespawnHeli_level6 = 1, enemyRespawnVehicle_level6 = 1;
+  std::vector<eng::GameObject*> bonusCoin_level6, obstacles_level6, towers_level6;
 
   // ---- run state
   int parachutistAmount = 0;
   int parachutistsWaiting = 0;  // sends that came while the parachutist was still in play
-  float Coin = 0;
-  int KilledEnemy = 0;
-  int EnemyBonus = 0;
-  int BossBonus = 0;
-  int RescueBonus = 0;
-  bool StartFire = false;
-  bool BossDead_1 = false;
-  bool BossDead_2 = false;
-  bool GameOver = false;
-  bool Win = false;
+  float coins = 0;
+  int enemiesKilled = 0;
+  int enemyScore = 0;
+  int bossScore = 0;
+  int rescueScore = 0;
+  bool firing = false;
+  bool firstBossDown = false;
+  bool secondBossDown = false;
+  bool gameOver = false;
+  bool won = false;
   // The run's coins have gone to the saved total (the hand-off at the mission's end): from
   // then on nothing more is collected, so the display, the results and the save agree.
-  bool CoinsBanked = false;
+  bool coinsBanked = false;
 
   // ---- set in code: each boss's hit points as the scene gave them, taken before anything
   // (the training mission's 10000) changed them; 0 until taken
@@ -116,7 +115,7 @@ class GameController : public eng::Behaviour {
   void Inactive(std::vector<eng::GameObject*>& list);
 
   // ---- level loading and start
-  void GetMap();
+  void DressScenery();
   void StartLevel();
 
   // ---- wave scripts (GameControllerWaves.cpp)

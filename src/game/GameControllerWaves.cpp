@@ -7,7 +7,7 @@ using namespace eng;
 
 namespace {
 
-enum class Pool { T1, T2, T3 };
+enum class Pool { Heli, Jet, Vehicle };
 
 // The locals of one run of a wave script and the steps it is built from. Lives in the script's
 // own frame, so a burst awaited as a step can count into it.
@@ -24,25 +24,25 @@ struct Wave {
 
   std::vector<GameObject*>& List(Pool p) {
     switch (p) {
-      case Pool::T1:
-        return gc.enemyListT1;
-      case Pool::T2:
-        return gc.enemyListT2;
+      case Pool::Heli:
+        return gc.enemyListHeli;
+      case Pool::Jet:
+        return gc.enemyListJet;
       default:
-        return gc.enemyListT3;
+        return gc.enemyListVehicle;
     }
   }
 
   void Grow(Pool p) {
     switch (p) {
-      case Pool::T1:
-        gc.CreateNewEnemy(gc.enemyPrefabT1, gc.enemyHolderT1, gc.enemyListT1);
+      case Pool::Heli:
+        gc.CreateNewEnemy(gc.enemyPrefabHeli, gc.enemyHolderHeli, gc.enemyListHeli);
         break;
-      case Pool::T2:
-        gc.CreateNewEnemy(gc.enemyPrefabT2, gc.enemyHolderT2, gc.enemyListT2);
+      case Pool::Jet:
+        gc.CreateNewEnemy(gc.enemyPrefabJet, gc.enemyHolderJet, gc.enemyListJet);
         break;
-      case Pool::T3:
-        gc.CreateNewEnemy(gc.enemyPrefabT3, gc.enemyHolderT3, gc.enemyListT3);
+      case Pool::Vehicle:
+        gc.CreateNewEnemy(gc.enemyPrefabVehicle, gc.enemyHolderVehicle, gc.enemyListVehicle);
         break;
     }
   }
@@ -167,19 +167,19 @@ Routine GameController::SetUpLevel_0() {
   co_await Wait(3);
   for (;;) {
     if (w.phase == 1) {
-      w.Spawn(Pool::T1, w.enemyCount);
+      w.Spawn(Pool::Heli, w.enemyCount);
       if (w.enemyCount == w.phaseLimit) {
         w.phase = 2;
         w.phaseLimit = 2;
         w.enemyCount = 0;
-        co_await Wait(enemyRespawnT2_level0);
-        w.First(Pool::T2);
+        co_await Wait(enemyRespawnJet_level0);
+        w.First(Pool::Jet);
       }
-      co_await Wait(enemyRespawnT1_level0);
+      co_await Wait(enemyRespawnHeli_level0);
     } else if (w.phase == 2) {
-      co_await Wait(enemyRespawnT1_level0);
+      co_await Wait(enemyRespawnHeli_level0);
       if (w.enemyCount < w.phaseLimit) {
-        w.SpawnPlain(Pool::T1, &w.enemyCount);
+        w.SpawnPlain(Pool::Heli, &w.enemyCount);
       } else {
         w.All(bonusCoin_level6);
         w.phase = 3;
@@ -188,10 +188,10 @@ Routine GameController::SetUpLevel_0() {
         co_await Wait(7.5);
       }
     } else {
-      if (w.enemyCount < w.phaseLimit) w.First(Pool::T2);
+      if (w.enemyCount < w.phaseLimit) w.First(Pool::Jet);
       ++w.enemyCount;
-      co_await Wait(enemyRespawnT1_level0);
-      w.SpawnPlain(Pool::T1);
+      co_await Wait(enemyRespawnHeli_level0);
+      w.SpawnPlain(Pool::Heli);
       // Past the second pass the count only grows, so the big boss comes once.
       if (w.enemyCount == w.phaseLimit) Wave::Show(bigBoss);
     }
@@ -206,8 +206,11 @@ Routine GameController::SetUpLevel_1() {
   co_await Wait(3);
   for (;;) {
     if (w.phase == 1) {
-      w.Spawn(Pool::T2, w.enemyCount);
+      w.Spawn(Pool::Jet, w.enemyCount);
       switch (w.enemyCount) {
+        case 1:
+          Wave::Bonus(coins, 0);  // a first reward within seconds of the first touch
+          break;
         case 3:
           w.Parachutist();
           break;
@@ -217,8 +220,8 @@ Routine GameController::SetUpLevel_1() {
           break;
         case 13:
           w.Parachutist();
-          co_await Wait(enemyRespawnT1_level1);
-          w.First(Pool::T1);
+          co_await Wait(enemyRespawnHeli_level1);
+          w.First(Pool::Heli);
           co_await Wait(1);
           Wave::Bonus(coins, 0);
           break;
@@ -227,8 +230,8 @@ Routine GameController::SetUpLevel_1() {
           Wave::All(obstacles_level1);
           break;
         case 16:
-          co_await Wait(enemyRespawnT1_level1);
-          w.First(Pool::T1);
+          co_await Wait(enemyRespawnHeli_level1);
+          w.First(Pool::Heli);
           break;
         case 19:
           w.Parachutist();
@@ -238,7 +241,7 @@ Routine GameController::SetUpLevel_1() {
           break;
       }
       w.PhaseCheck();
-      co_await Wait(enemyRespawnT2_level1);
+      co_await Wait(enemyRespawnJet_level1);
     } else if (w.phase == 2) {
       Wave::All(coins);
       w.phase = 3;
@@ -258,7 +261,7 @@ Routine GameController::SetUpLevel_2() {
   co_await Wait(3);
   for (;;) {
     if (w.phase == 1) {
-      w.Spawn(Pool::T2, w.enemyCount);
+      w.Spawn(Pool::Jet, w.enemyCount);
       switch (w.enemyCount) {
         case 4:
           w.Parachutist();
@@ -267,7 +270,7 @@ Routine GameController::SetUpLevel_2() {
         case 5:
         case 14:
         case 18:
-          co_await w.Burst(Pool::T1, 3, enemyRespawnT1_level2);
+          co_await w.Burst(Pool::Heli, 3, enemyRespawnHeli_level2);
           break;
         case 9:
           w.Parachutist();
@@ -282,7 +285,7 @@ Routine GameController::SetUpLevel_2() {
         case 16:
           w.Parachutist();
           Wave::Bonus(coins, 0);
-          w.Towers(belvedere_level2);
+          w.Towers(towers_level2);
           break;
         case 19:
           w.Parachutist();
@@ -292,7 +295,7 @@ Routine GameController::SetUpLevel_2() {
           break;
       }
       w.PhaseCheck();
-      co_await Wait(enemyRespawnT2_level2);
+      co_await Wait(enemyRespawnJet_level2);
     } else if (w.phase == 2) {
       Wave::All(coins);
       w.phase = 3;
@@ -312,7 +315,7 @@ Routine GameController::SetUpLevel_3() {
   co_await Wait(3);
   for (;;) {
     if (w.phase == 1) {
-      w.Spawn(Pool::T1, w.enemyCount);
+      w.Spawn(Pool::Heli, w.enemyCount);
       switch (w.enemyCount) {
         case 4:
         case 8:
@@ -321,7 +324,7 @@ Routine GameController::SetUpLevel_3() {
           break;
         case 5:
         case 14:
-          co_await w.Burst(Pool::T2, 3, enemyRespawnT2_level3);
+          co_await w.Burst(Pool::Jet, 3, enemyRespawnJet_level3);
           break;
         case 11:
           w.Parachutist();
@@ -331,26 +334,26 @@ Routine GameController::SetUpLevel_3() {
         case 16:
           w.Parachutist();
           Wave::Bonus(coins, 0);
-          w.Towers(belvedere_level3);
+          w.Towers(towers_level3);
           break;
         case 18:
           w.Parachutist();
-          w.First(Pool::T3);
-          co_await Wait(enemyRespawnT2_level3);
-          w.First(Pool::T2);
+          w.First(Pool::Vehicle);
+          co_await Wait(enemyRespawnJet_level3);
+          w.First(Pool::Jet);
           break;
         case 19:
           Wave::All(obstacles_level3);
           co_await Wait(2);
           break;
         case 24:
-          w.First(Pool::T3);
+          w.First(Pool::Vehicle);
           break;
         default:
           break;
       }
       w.PhaseCheck();
-      co_await Wait(enemyRespawnT1_level3);
+      co_await Wait(enemyRespawnHeli_level3);
     } else if (w.phase == 2) {
       Wave::All(coins);
       w.phase = 3;
@@ -370,7 +373,7 @@ Routine GameController::SetUpLevel_4() {
   co_await Wait(3);
   for (;;) {
     if (w.phase == 1) {
-      w.Spawn(Pool::T1, w.enemyCount);
+      w.Spawn(Pool::Heli, w.enemyCount);
       switch (w.enemyCount) {
         case 4:
           w.Parachutist();
@@ -379,7 +382,7 @@ Routine GameController::SetUpLevel_4() {
           break;
         case 5:
         case 14:
-          co_await w.Burst(Pool::T3, 2, enemyRespawnT3_level4);
+          co_await w.Burst(Pool::Vehicle, 2, enemyRespawnVehicle_level4);
           break;
         case 8:
           w.Parachutist();
@@ -388,7 +391,7 @@ Routine GameController::SetUpLevel_4() {
         case 11:
           w.Parachutist();
           Wave::Bonus(coins, 0);
-          w.Towers(belvedere_level4);
+          w.Towers(towers_level4);
           break;
         case 16:
           w.Parachutist();
@@ -397,12 +400,12 @@ Routine GameController::SetUpLevel_4() {
           break;
         case 18:
           w.Parachutist();
-          w.First(Pool::T2);
-          co_await Wait(enemyRespawnT3_level4);
-          w.First(Pool::T3);
+          w.First(Pool::Jet);
+          co_await Wait(enemyRespawnVehicle_level4);
+          w.First(Pool::Vehicle);
           break;
         case 19:
-          w.First(Pool::T3);
+          w.First(Pool::Vehicle);
           break;
         case 24:
           Wave::All(obstacles_level4);
@@ -412,7 +415,7 @@ Routine GameController::SetUpLevel_4() {
           break;
       }
       w.PhaseCheck();
-      co_await Wait(enemyRespawnT1_level4);
+      co_await Wait(enemyRespawnHeli_level4);
     } else if (w.phase == 2) {
       Wave::All(coins);
       w.phase = 3;
@@ -432,7 +435,7 @@ Routine GameController::SetUpLevel_5() {
   co_await Wait(3);
   for (;;) {
     if (w.phase == 1) {
-      w.Spawn(Pool::T1, w.enemyCount);
+      w.Spawn(Pool::Heli, w.enemyCount);
       switch (w.enemyCount) {
         case 3:
         case 7:
@@ -441,12 +444,12 @@ Routine GameController::SetUpLevel_5() {
           break;
         case 5:
         case 14:
-          co_await w.Burst(Pool::T3, 3, enemyRespawnT3_level5);
+          co_await w.Burst(Pool::Vehicle, 3, enemyRespawnVehicle_level5);
           break;
         case 11:
           w.Parachutist(true);
           Wave::Bonus(coins, 0);
-          w.Towers(belvedere_level5);
+          w.Towers(towers_level5);
           break;
         case 16:
           w.Parachutist(true);
@@ -455,12 +458,12 @@ Routine GameController::SetUpLevel_5() {
           break;
         case 18:
           w.Parachutist(true);
-          w.First(Pool::T2);
-          co_await Wait(enemyRespawnT3_level5);
-          w.First(Pool::T3);
+          w.First(Pool::Jet);
+          co_await Wait(enemyRespawnVehicle_level5);
+          w.First(Pool::Vehicle);
           break;
         case 19:
-          w.First(Pool::T3);
+          w.First(Pool::Vehicle);
           break;
         case 24:
           Wave::All(obstacles_level5);
@@ -470,20 +473,20 @@ Routine GameController::SetUpLevel_5() {
           break;
       }
       w.PhaseCheck();
-      co_await Wait(enemyRespawnT1_level5);
+      co_await Wait(enemyRespawnHeli_level5);
     } else if (w.phase == 2) {
       Wave::All(coins);
       w.phase = 3;
       co_await Wait(6.5);
     } else {
-      if (BossDead_1) {
+      if (firstBossDown) {
         w.Boss(normalBoss2);
         co_return;
       }
       // Looked at again every 2 s while it lives; a boss still in play is not counted again.
       w.Boss(normalBoss);
       co_await Wait(2);
-      if (BossDead_1) {
+      if (firstBossDown) {
         w.phase = 1;
         w.phaseLimit = 26;
         w.enemyCount = 0;
@@ -500,7 +503,7 @@ Routine GameController::SetUpLevel_6() {
   co_await Wait(3);
   for (;;) {
     if (w.phase == 1) {
-      w.Spawn(Pool::T1, w.enemyCount);
+      w.Spawn(Pool::Heli, w.enemyCount);
       switch (w.enemyCount) {
         case 4:
         case 8:
@@ -509,12 +512,12 @@ Routine GameController::SetUpLevel_6() {
           break;
         case 5:
         case 14:
-          co_await w.Burst(Pool::T3, 4, enemyRespawnT3_level6);
+          co_await w.Burst(Pool::Vehicle, 4, enemyRespawnVehicle_level6);
           break;
         case 11:
           w.Parachutist(true);
           Wave::Bonus(coins, 0);
-          w.Towers(belvedere_level6);
+          w.Towers(towers_level6);
           break;
         case 16:
           w.Parachutist(true);
@@ -524,13 +527,13 @@ Routine GameController::SetUpLevel_6() {
         case 18:
           w.Parachutist(true);
           Wave::Bonus(coins, 0);
-          co_await Wait(enemyRespawnT3_level6);
-          w.First(Pool::T3);
-          co_await Wait(enemyRespawnT3_level6);
-          w.First(Pool::T3);
+          co_await Wait(enemyRespawnVehicle_level6);
+          w.First(Pool::Vehicle);
+          co_await Wait(enemyRespawnVehicle_level6);
+          w.First(Pool::Vehicle);
           break;
         case 19:
-          w.Boss(BossDead_1 ? normalBoss2 : normalBoss);
+          w.Boss(firstBossDown ? normalBoss2 : normalBoss);
           co_await Wait(3);
           break;
         case 24:
@@ -541,13 +544,13 @@ Routine GameController::SetUpLevel_6() {
           break;
       }
       w.PhaseCheck();
-      co_await Wait(enemyRespawnT1_level6);
+      co_await Wait(enemyRespawnHeli_level6);
     } else if (w.phase == 2) {
       Wave::All(coins);
-      if (BossDead_1 && BossDead_2) {
+      if (firstBossDown && secondBossDown) {
         // Cleared before the twins come, so each of their deaths raises one flag again.
-        BossDead_1 = false;
-        BossDead_2 = false;
+        firstBossDown = false;
+        secondBossDown = false;
         co_await Wait(6.5);
         w.phase = 3;
         w.Boss(normalBoss);
@@ -558,13 +561,13 @@ Routine GameController::SetUpLevel_6() {
       }
     } else if (w.phase == 3) {
       co_await Wait(2);
-      if (BossDead_1 && BossDead_2) {
+      if (firstBossDown && secondBossDown) {
         w.Boss(bigBoss);
         w.phase = 4;
       }
     } else {
-      w.Spawn(Pool::T1, w.enemyCount);
-      co_await Wait(enemyRespawnT1_level6);
+      w.Spawn(Pool::Heli, w.enemyCount);
+      co_await Wait(enemyRespawnHeli_level6);
     }
   }
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/ConstController.h"
+#include "game/GameConstants.h"
 
 namespace {
 
@@ -21,10 +21,10 @@ void Balance(eng::Preferences& prefs, const char* key) {
 }  // namespace
 
 void BringProgressIntoRange(eng::Preferences& prefs, const ProgressLimits& limits) {
-  ClampInt(prefs, ConstController::ARMOR_LEVEL, 1, 1, limits.maxArmorLvl);
-  ClampInt(prefs, ConstController::PLAYER_GUN_LEVEL, 1, 1, limits.maxGunLvl);
-  ClampInt(prefs, ConstController::DRONES_LEVEL, 0, 0, limits.maxDronesLvl);
-  ClampInt(prefs, ConstController::LAST_LEVEL, 1, 1, limits.missions);
-  Balance(prefs, ConstController::COIN);
-  Balance(prefs, ConstController::DIAMOND);
+  ClampInt(prefs, GameConstants::ARMOR_LEVEL, 1, 1, limits.maxArmorLvl);
+  ClampInt(prefs, GameConstants::PLAYER_GUN_LEVEL, 1, 1, limits.maxGunLvl);
+  ClampInt(prefs, GameConstants::DRONES_LEVEL, 0, 0, limits.maxDronesLvl);
+  ClampInt(prefs, GameConstants::LAST_LEVEL, 1, 1, limits.missions);
+  Balance(prefs, GameConstants::COIN);
+  Balance(prefs, GameConstants::DIAMOND);
 }

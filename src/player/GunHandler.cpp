@@ -1,7 +1,7 @@
 #include "player/GunHandler.h"
 
 #include "enemies/BulletMoveScript.h"
-#include "game/ConstController.h"
+#include "game/GameConstants.h"
 #include "game/GameController.h"
 #include "game/Prefs.h"
 #include "player/PlayerController.h"
@@ -24,7 +24,7 @@ void GunHandler::Update() {
 
 void GunHandler::StartCheck() {
   auto* gc = GameController::Instance;
-  if (activateGun || !gc || !gc->StartFire) return;
+  if (activateGun || !gc || !gc->firing) return;
   activateGun = true;
   StartRoutine("Shoot");
 }
@@ -34,21 +34,21 @@ void GunHandler::LevelIndexes(int& bulletIndex, int& rateIndex) const {
   const auto* gc = GameController::Instance;
   const bool training = gc && gc->mapLevel == 0;
   const auto* player = PlayerController::Instance;
-  if (gameObject->CompareTag(ConstController::PLAYER_TAG)) {
+  if (gameObject->CompareTag(GameConstants::PLAYER_TAG)) {
     if (training) {
       if (!player) return;
       bulletIndex = rateIndex = player->maxUpgradedGunLvl - 1;
     } else {
-      bulletIndex = rateIndex = PrefsOf(*this).GetInt(ConstController::PLAYER_GUN_LEVEL, 1) - 1;
+      bulletIndex = rateIndex = PrefsOf(*this).GetInt(GameConstants::PLAYER_GUN_LEVEL, 1) - 1;
     }
-  } else if (gameObject->CompareTag(ConstController::DRONES_TAG)) {
+  } else if (gameObject->CompareTag(GameConstants::DRONES_TAG)) {
     if (training) {
       if (!player) return;
       // The training drones take their bullet one entry below their interval, as tuned.
       bulletIndex = player->maxUpgradedDronesLvl - 3;
       rateIndex = player->maxUpgradedDronesLvl - 2;
     } else {
-      const int level = PrefsOf(*this).GetInt(ConstController::DRONES_LEVEL, 0);
+      const int level = PrefsOf(*this).GetInt(GameConstants::DRONES_LEVEL, 0);
       bulletIndex = rateIndex = level == 10 ? 8 : level - 1;
     }
   }
@@ -56,7 +56,7 @@ void GunHandler::LevelIndexes(int& bulletIndex, int& rateIndex) const {
 
 Routine GunHandler::Shoot() {
   for (;;) {
-    if (auto* gc = GameController::Instance; gc && gc->GameOver) co_return;
+    if (auto* gc = GameController::Instance; gc && gc->gameOver) co_return;
     int bulletIndex = -1, rateIndex = -1;
     LevelIndexes(bulletIndex, rateIndex);
     // A level with no entry in either table (a drone left on from training at drones level 0,
@@ -69,8 +69,7 @@ Routine GunHandler::Shoot() {
     }
     FireOne(bulletTypes[static_cast<size_t>(bulletIndex)]);
     // Only the helicopter's own gun is heard: the drones would double the rattle.
-    if (auto* s = SoundManager::Instance; s && gameObject->CompareTag(ConstController::PLAYER_TAG))
-      s->playerShoot.Play();
+    if (auto* s = SoundManager::Instance; s && gameObject->CompareTag(GameConstants::PLAYER_TAG)) s->playerShoot.Play();
     co_await Wait(fireRateTypes[static_cast<size_t>(rateIndex)]);
   }
 }

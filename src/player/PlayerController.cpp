@@ -1,9 +1,10 @@
 #include "player/PlayerController.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "enemies/EnemySoldier.h"
-#include "game/ConstController.h"
+#include "game/GameConstants.h"
 #include "game/GameController.h"
 #include "game/Prefs.h"
 #include "player/DronesManager.h"
@@ -37,11 +38,11 @@ void PlayerController::OnDestroy() {
 
 void PlayerController::Start() {
   GunHandler::Start();
-  SetstartPosition();
+  ResetToStartPosition();
   SetUp();
 }
 
-void PlayerController::SetstartPosition() {
+void PlayerController::ResetToStartPosition() {
   startPoint = scene().LeftEdge() + extraDistance;
 }
 
@@ -50,11 +51,11 @@ void PlayerController::SetUp() {
   gameObject->transform.SetPosition({startPoint, 0, 0});
   // The level is clamped to what the hangar sells before the sum, which then cannot overflow.
   const int armor =
-      std::clamp(PrefsOf(*this).GetInt(ConstController::ARMOR_LEVEL, 1), 1, std::max(1, maxUpgradedArmorLvl));
+      std::clamp(PrefsOf(*this).GetInt(GameConstants::ARMOR_LEVEL, 1), 1, std::max(1, maxUpgradedArmorLvl));
   HP = armor * 15 + 50;
   originalHP = HP;
   if (auto* ui = UIManager::Instance) ui->SetPlayerHP(HP, HP);
-  Dead = false;
+  dead = false;
   isTouching = false;
   activateGun = false;
   // The mission's bullets are cloned afresh so that they match the gun level bought for it.
@@ -67,9 +68,9 @@ void PlayerController::SetUp() {
 
 void PlayerController::SetUpHelicopter() {
   Preferences& prefs = PrefsOf(*this);
-  Show(helicoper, true);
+  Show(hull, true);
 
-  const int armor = prefs.GetInt(ConstController::ARMOR_LEVEL, 1);
+  const int armor = prefs.GetInt(GameConstants::ARMOR_LEVEL, 1);
   if (armor >= 3 && armor <= 5) {
     Show(helicopter1, true);
   } else if (armor >= 7 && armor <= 9) {
@@ -80,11 +81,11 @@ void PlayerController::SetUpHelicopter() {
     Show(helicopter3, true);
   }
 
-  const int dronesLvl = prefs.GetInt(ConstController::DRONES_LEVEL, 0);
+  const int dronesLvl = prefs.GetInt(GameConstants::DRONES_LEVEL, 0);
   if (dronesLvl > 0 && drones1) drones1->gameObject->SetActive(true);
   if (dronesLvl > 0 && dronesLvl == maxUpgradedDronesLvl && drones2) drones2->gameObject->SetActive(true);
 
-  const int gunLvl = prefs.GetInt(ConstController::PLAYER_GUN_LEVEL, 1);
+  const int gunLvl = prefs.GetInt(GameConstants::PLAYER_GUN_LEVEL, 1);
   Show(upgradedMainGun, gunLvl > 7);
   Show(normalSideGun, gunLvl >= 2 && gunLvl <= 6);
   Show(upgradedSideGun, gunLvl > 6);
@@ -92,14 +93,25 @@ void PlayerController::SetUpHelicopter() {
 
 void PlayerController::Update() {
   StartCheck();
-  if (isTouching && rigid2D) rigid2D->velocity = {0, flyForce};
+  if (!rigid2D || rigid2D->constraints == eng::RigidbodyConstraints2D::FreezePosition) return;
+  const float g = std::fabs(scene().gravity.y) * rigid2D->gravityScale;
+  rigid2D->velocity.y = Steer(rigid2D->velocity.y, isTouching, g, scene().time.deltaTime);
+  if (isTouching) rigid2D->velocity.x = 0;
+}
+
+float PlayerController::Steer(float v, bool held, float g, float dt) const {
+  if (damping <= 0) return held ? flyForce : v;
+  // The speed closes on the climb (held) or on the steady sink (released) by the same share
+  // every tick; the body's gravity, which the physics adds after this, is allowed for here.
+  const float goal = held ? flyForce : -g / damping;
+  return goal + (v - goal) * std::exp(-damping * dt) + g * dt;
 }
 
 void PlayerController::PointerDown() {
   isTouching = true;
   auto* gc = GameController::Instance;
-  if (!gc || gc->StartFire) return;
-  gc->StartFire = true;
+  if (!gc || gc->firing) return;
+  gc->firing = true;
   gc->StartLevel();
   if (auto* s = Sounds()) s->gameplayTheme.Play();
   if (rigid2D) rigid2D->constraints = RigidbodyConstraints2D::None;
@@ -109,7 +121,7 @@ void PlayerController::PointerUp() {
   isTouching = false;
 }
 
-void PlayerController::ActiveOrInActiveDrones(bool value) {
+void PlayerController::SetDronesActive(bool value) {
   if (drones1) drones1->gameObject->SetActive(value);
   if (drones2) drones2->gameObject->SetActive(value);
 }
@@ -119,32 +131,31 @@ void PlayerController::OnTriggerEnter2D(Collider2D& other) {
   auto* gc = GameController::Instance;
   SoundManager* s = Sounds();
 
-  if (o->CompareTag(ConstController::COIN_TAG)) {
-    if (gc && gc->CoinsBanked) return;  // the run's coins are counted: this one stays where it is
+  if (o->CompareTag(GameConstants::COIN_TAG)) {
+    if (gc && gc->coinsBanked) return;  // the run's coins are counted: this one stays where it is
     if (s) s->getCoin.Play();
     if (gc)
-      gc->CreateEffect(ConstController::COIN_EFFECT, gc->effectCoinPrefab, gc->effectCoinHolder,
-                       o->transform.position());
+      gc->CreateEffect(GameConstants::COIN_EFFECT, gc->effectCoinPrefab, gc->effectCoinHolder, o->transform.position());
     o->SetActive(false);
     if (gc) gc->UpdateCoin();
-  } else if (o->CompareTag(ConstController::ENEMY_TAG) || o->CompareTag(ConstController::ENEMY_CAR_TAG) ||
-             o->CompareTag(ConstController::BELVEDERE_TAG)) {
-    if (gc && gc->GameOver) return;
-    if (s) (o->CompareTag(ConstController::BELVEDERE_TAG) ? s->explodeTower : s->enemySmallExplode).Play();
+  } else if (o->CompareTag(GameConstants::ENEMY_TAG) || o->CompareTag(GameConstants::ENEMY_CAR_TAG) ||
+             o->CompareTag(GameConstants::BELVEDERE_TAG)) {
+    if (gc && gc->gameOver) return;
+    if (s) (o->CompareTag(GameConstants::BELVEDERE_TAG) ? s->explodeTower : s->enemySmallExplode).Play();
     if (gc) {
-      gc->KilledEnemy += 1;
-      if (auto* unit = o->GetComponent<EnemySoldier>()) gc->EnemyBonus += unit->bonus;
-      gc->CreateEffect(ConstController::EXPLOSION_EFFECT, gc->explosionPrefab, gc->explosionHolder,
+      gc->enemiesKilled += 1;
+      if (auto* unit = o->GetComponent<EnemySoldier>()) gc->enemyScore += unit->bonus;
+      gc->CreateEffect(GameConstants::EXPLOSION_EFFECT, gc->explosionPrefab, gc->explosionHolder,
                        o->transform.position());
     }
     o->SetActive(false);
     TakeHit();
-  } else if (o->CompareTag(ConstController::ENEMY_BULLET_TAG) || o->CompareTag(ConstController::ENEMY_ROCKET_TAG)) {
+  } else if (o->CompareTag(GameConstants::ENEMY_BULLET_TAG) || o->CompareTag(GameConstants::ENEMY_ROCKET_TAG)) {
     // A rocket costs a hit point like a bullet (whatever either's damage) and retires on the hit.
     if (s) s->takeDamage.Play();
-    if (!gc || (!gc->Win && !gc->GameOver)) TakeHit();
+    if (!gc || (!gc->won && !gc->gameOver)) TakeHit();
     o->SetActive(false);
-  } else if (o->CompareTag(ConstController::PARACHUTIST_TAG)) {
+  } else if (o->CompareTag(GameConstants::PARACHUTIST_TAG)) {
     if (s) s->rescue.Play();
     Show(notifyRescued, true);
     if (gc) gc->Rescue();
@@ -154,16 +165,17 @@ void PlayerController::OnTriggerEnter2D(Collider2D& other) {
 
 void PlayerController::TakeHit() {
   // Once shot down the pilot is down for good; once the mission is won nothing can undo it.
-  if (Dead) return;
-  if (auto* gc = GameController::Instance; gc && gc->Win) return;
+  if (dead) return;
+  if (auto* gc = GameController::Instance; gc && gc->won) return;
   HP -= 1;
+  if (onHit) onHit();
   if (auto* ui = UIManager::Instance) ui->SetPlayerHP(HP, originalHP);
   if (HP > 0) return;
   if (auto* gc = GameController::Instance)
-    gc->CreateEffect(ConstController::EXPLOSION_EFFECT, gc->explosionPrefab, gc->explosionHolder,
+    gc->CreateEffect(GameConstants::EXPLOSION_EFFECT, gc->explosionPrefab, gc->explosionHolder,
                      gameObject->transform.position());
-  Show(helicoper, false);
-  ActiveOrInActiveDrones(false);
+  Show(hull, false);
+  SetDronesActive(false);
   StartRoutine("Die");
 }
 
@@ -175,12 +187,12 @@ Routine PlayerController::Die() {
     s->chopGoingLoop.Stop();
     s->gameplayTheme.Stop();
   }
-  Dead = true;
+  dead = true;
   StopRoutine("Shoot");
   if (auto* gc = GameController::Instance) gc->StopAllRoutines();
   if (rigid2D) rigid2D->constraints = RigidbodyConstraints2D::FreezePosition;
   co_await Wait(1.5);
-  if (auto* gc = GameController::Instance) gc->GameOver = true;
+  if (auto* gc = GameController::Instance) gc->gameOver = true;
   if (auto* ui = UIManager::Instance) ui->GameOver();
 }
 

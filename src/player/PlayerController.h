@@ -1,4 +1,6 @@
 #pragma once
+#include <functional>
+
 #include "engine/Engine.h"
 #include "player/GunHandler.h"
 
@@ -17,9 +19,13 @@ class PlayerController : public GunHandler {
 
   // ---- set in the scene
   eng::Rigidbody2D* rigid2D = nullptr;
-  float flyForce = 2;
+  float flyForce = 2;  // climbing speed while held
+  // How quickly the climb and the sink take hold (per second; 1/damping is the response time).
+  // The body's gravity then pulls against it to a steady sink of gravity/damping. With 0, a press
+  // sets the climbing speed at once and a release leaves the body to gravity alone.
+  float damping = 0;
   float extraDistance = 0;
-  eng::GameObject* helicoper = nullptr;
+  eng::GameObject* hull = nullptr;
   DronesManager* drones1 = nullptr;
   DronesManager* drones2 = nullptr;
   int maxUpgradedArmorLvl = 1;
@@ -32,14 +38,19 @@ class PlayerController : public GunHandler {
   eng::GameObject* normalSideGun = nullptr;
   eng::GameObject* upgradedSideGun = nullptr;
   eng::GameObject* notifyRescued = nullptr;
-  bool Dead = false;
+  std::function<void()> onHit;  // what a hit that costs a hit point shows and how it feels
+  bool dead = false;
 
-  void SetstartPosition();
+  void ResetToStartPosition();
   void SetUp();
   void SetUpHelicopter();
+  // The vertical speed the helicopter flies with this tick, from `v`, before the body's
+  // gravity `g` (a positive number) acts on it: the one model of the flight, shared with the
+  // autopilot's planner.
+  float Steer(float v, bool held, float g, float dt) const;
   void PointerDown();
   void PointerUp();
-  void ActiveOrInActiveDrones(bool value);
+  void SetDronesActive(bool value);
   eng::Routine Die();
 
   void Awake() override;

@@ -1,25 +1,25 @@
 #include "scenery/EventScript.h"
 
-#include "game/ConstController.h"
+#include "game/GameConstants.h"
 
 using namespace eng;
 
 void EventScript::Awake() {
-  if (gameObject->CompareTag(ConstController::EXPLOSION_TAG)) ps = gameObject->GetComponent<ParticleSystem>();
+  if (gameObject->CompareTag(GameConstants::EXPLOSION_TAG)) ps = gameObject->GetComponent<ParticleSystem>();
 }
 
 void EventScript::Update() {
   // An explosion is done when its last particle is gone; switching off hands it back to the pool.
-  if (gameObject->CompareTag(ConstController::EXPLOSION_TAG) && ps && ps->isStopped()) gameObject->SetActive(false);
+  if (gameObject->CompareTag(GameConstants::EXPLOSION_TAG) && ps && ps->isStopped()) gameObject->SetActive(false);
 }
 
-void EventScript::Disapper() {
+void EventScript::Disappear() {
   gameObject->SetActive(false);
 }
 
 bool EventScript::Invoke(std::string_view operation) {
-  if (operation == "Disapper") {
-    Disapper();
+  if (operation == "Disappear") {
+    Disappear();
     return true;
   }
   if (operation == "FadeScreen") {

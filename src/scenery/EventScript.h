@@ -7,7 +7,7 @@ class EventScript : public eng::Behaviour {
  public:
   eng::ParticleSystem* ps = nullptr;
 
-  void Disapper();
+  void Disappear();
   void FadeScreen();  // the menus' faded switch (ui/EventScriptFade.cpp)
 
   void Awake() override;

@@ -12,10 +12,10 @@ void InfiniteBackground::Start() {
 
 void InfiniteBackground::Update() {
   const GameController* gc = GameController::Instance;
-  if (gc && gc->GameOver) return;
+  if (gc && gc->gameOver) return;
   // The step is per frame, not per second, so a pause would not stop it on its own.
   if (scene().time.timeScale == 0) return;
-  posX += (gc && gc->StartFire) ? normalSpeed : slowSpeed;
+  posX += (gc && gc->firing) ? normalSpeed : slowSpeed;
   if (posX > 1) posX -= 1;
   if (renderer) renderer->material.mainTextureOffset = Vector2{posX, 0};
 }

@@ -1,11 +1,11 @@
 #pragma once
 #include <string>
 
-#include "scenery/BackgroundParalexEffect.h"
+#include "scenery/ParallaxBackground.h"
 
 // A strip that stays in place and scrolls its texture. Its speeds are fractions of the
 // texture's width per frame.
-class InfiniteBackground : public BackgroundParalexEffect {
+class InfiniteBackground : public ParallaxBackground {
  public:
   float posX = 0;  // set in code: texture offset, 0..1
 

@@ -1,6 +1,6 @@
 #include "ui/SoundManager.h"
 
-#include "game/ConstController.h"
+#include "game/GameConstants.h"
 #include "game/Prefs.h"
 
 using namespace eng;
@@ -12,7 +12,7 @@ bool SoundSource::GateOpen() const {
   // own object when it was never put in a bank.
   const Component* via = (owner_ && owner_->gameObject) ? owner_ : nullptr;
   if (!via && ptr() && ptr()->gameObject) via = ptr();
-  const char* key = isMusic ? ConstController::MUSIC : ConstController::SOUND;
+  const char* key = isMusic ? GameConstants::MUSIC : GameConstants::SOUND;
   if (!via) return true;  // no store to ask: the defaults, both on
   return PrefsOf(*via).GetInt(key, 1) == 1;
 }

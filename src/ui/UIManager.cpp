@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "engine/FloatChars.h"
-#include "game/ConstController.h"
+#include "game/GameConstants.h"
 #include "game/GameController.h"
 #include "game/Prefs.h"
 
@@ -41,11 +41,11 @@ void UIManager::GameOver() {
   // Coins of the run are banked whether the mission was won or lost, and once per mission:
   // an end reached twice (a death, then a victory) must not pay twice or fade twice.
   GameController* gc = GameController::Instance;
-  if (gc && gc->CoinsBanked) return;
-  if (gc) gc->CoinsBanked = true;
+  if (gc && gc->coinsBanked) return;
+  if (gc) gc->coinsBanked = true;
   Preferences& prefs = PrefsOf(*this);
-  const float runCoins = gc ? gc->Coin : 0.0f;
-  prefs.SetFloat(ConstController::COIN, prefs.GetFloat(ConstController::COIN, 0) + runCoins);
+  const float runCoins = gc ? gc->coins : 0.0f;
+  prefs.SetFloat(GameConstants::COIN, prefs.GetFloat(GameConstants::COIN, 0) + runCoins);
   RequestSwitch(ToOver);
 }
 

@@ -40,9 +40,9 @@ class UIManager : public eng::Behaviour {
   eng::Text* mainGunPriceTxt = nullptr;
   eng::Text* dronesPriceTxt = nullptr;
   std::vector<eng::Image*> armorTrail, mainGunTrail, dronesTrail;
-  eng::GameObject* helicopper1 = nullptr;
-  eng::GameObject* helicopper2 = nullptr;
-  eng::GameObject* helicopper3 = nullptr;
+  eng::GameObject* hangarAirframe1 = nullptr;
+  eng::GameObject* hangarAirframe2 = nullptr;
+  eng::GameObject* hangarAirframe3 = nullptr;
   eng::GameObject* mainGun = nullptr;
   eng::GameObject* normalSideGun = nullptr;
   eng::GameObject* upgradedSideGun = nullptr;
@@ -53,7 +53,7 @@ class UIManager : public eng::Behaviour {
   eng::GameObject* inGame = nullptr;
   eng::GameObject* victory = nullptr;
   eng::GameObject* hpBar = nullptr;  // a UI rectangle; its horizontal scale is the fill
-  eng::GameObject* PrivacyPolicyGameobject = nullptr;
+  eng::GameObject* privacyPolicyScreen = nullptr;
   eng::Text* rescueText = nullptr;
   eng::Text* scoreText = nullptr;
   eng::Text* coinText = nullptr;

@@ -1,5 +1,5 @@
 // The music and sound check boxes of the options screen.
-#include "game/ConstController.h"
+#include "game/GameConstants.h"
 #include "game/Prefs.h"
 #include "ui/SoundManager.h"
 #include "ui/UIManager.h"
@@ -8,8 +8,8 @@ using namespace eng;
 
 void UIManager::CheckMusicAndSound() {
   const Preferences& prefs = PrefsOf(*this);
-  if (musicCheckBox) musicCheckBox->sprite = prefs.GetInt(ConstController::MUSIC, 1) == 1 ? checkSpr : uncheckSpr;
-  if (soundCheckBox) soundCheckBox->sprite = prefs.GetInt(ConstController::SOUND, 1) == 1 ? checkSpr : uncheckSpr;
+  if (musicCheckBox) musicCheckBox->sprite = prefs.GetInt(GameConstants::MUSIC, 1) == 1 ? checkSpr : uncheckSpr;
+  if (soundCheckBox) soundCheckBox->sprite = prefs.GetInt(GameConstants::SOUND, 1) == 1 ? checkSpr : uncheckSpr;
 }
 
 // Both toggles go by what the box shows; the start of the menus makes box and setting agree.
@@ -19,12 +19,12 @@ void UIManager::MusicBtn_Onclick() {
   SoundManager* sm = SoundManager::Instance;
   if (musicCheckBox->sprite == checkSpr) {
     musicCheckBox->sprite = uncheckSpr;
-    prefs.SetInt(ConstController::MUSIC, 0);
+    prefs.SetInt(GameConstants::MUSIC, 0);
     // The toggle itself is the one place the menu theme moves whatever the setting says.
     if (sm) sm->menuTheme.StopUngated();
   } else {
     musicCheckBox->sprite = checkSpr;
-    prefs.SetInt(ConstController::MUSIC, 1);
+    prefs.SetInt(GameConstants::MUSIC, 1);
     if (sm) sm->menuTheme.PlayUngated();
   }
   if (sm) sm->click.Play();
@@ -35,10 +35,10 @@ void UIManager::SoundBtn_Onclick() {
   Preferences& prefs = PrefsOf(*this);
   if (soundCheckBox->sprite == checkSpr) {
     soundCheckBox->sprite = uncheckSpr;
-    prefs.SetInt(ConstController::SOUND, 0);  // switching effects off is silent
+    prefs.SetInt(GameConstants::SOUND, 0);  // switching effects off is silent
   } else {
     soundCheckBox->sprite = checkSpr;
-    prefs.SetInt(ConstController::SOUND, 1);
+    prefs.SetInt(GameConstants::SOUND, 1);
     if (auto* sm = SoundManager::Instance) sm->click.Play();  // the first sound of the new setting
   }
 }

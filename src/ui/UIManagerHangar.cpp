@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <regex>
 
-#include "game/ConstController.h"
+#include "game/GameConstants.h"
 #include "game/Prefs.h"
 #include "player/PlayerController.h"
 #include "ui/SoundManager.h"
@@ -43,7 +43,7 @@ int CoinLevel(const Preferences& prefs, const char* key) {
   return std::max(prefs.GetInt(key, 1), 1);
 }
 int DroneLevel(const Preferences& prefs) {
-  return std::max(prefs.GetInt(ConstController::DRONES_LEVEL, 0), 0);
+  return std::max(prefs.GetInt(GameConstants::DRONES_LEVEL, 0), 0);
 }
 
 // A code credits at most this much: an absurd amount of digits must not make a balance infinite.
@@ -68,16 +68,16 @@ std::string Price(int level, int unit) {
 // ---- the opening display
 
 void UIManager::CheckUpgradedArmorLvl() {
-  const int l = CoinLevel(PrefsOf(*this), ConstController::ARMOR_LEVEL);
+  const int l = CoinLevel(PrefsOf(*this), GameConstants::ARMOR_LEVEL);
   Write(armorPriceTxt, FloatText(CoinPrice(l)));  // shown even at the limit
   DrawTrail(armorTrail, static_cast<long long>(l) - 1, upgradedSpr, emptySpr);
-  Show(helicopper1, l >= 3 && l <= 5);
-  Show(helicopper2, l >= 6 && l <= 9);
-  Show(helicopper3, l >= 10);
+  Show(hangarAirframe1, l >= 3 && l <= 5);
+  Show(hangarAirframe2, l >= 6 && l <= 9);
+  Show(hangarAirframe3, l >= 10);
 }
 
 void UIManager::CheckUpgradedGunLvl() {
-  const int l = CoinLevel(PrefsOf(*this), ConstController::PLAYER_GUN_LEVEL);
+  const int l = CoinLevel(PrefsOf(*this), GameConstants::PLAYER_GUN_LEVEL);
   Write(mainGunPriceTxt, FloatText(CoinPrice(l)));
   DrawTrail(mainGunTrail, static_cast<long long>(l) - 1, upgradedSpr, emptySpr);
   Show(normalSideGun, l >= 2 && l <= 6);
@@ -99,14 +99,14 @@ void UIManager::UpgradeBtn_Onclick(const std::string& type) {
   // Every press is answered: a purchase with the upgrade sound, a refusal with the refusal
   // sound and the scene's own sign of what is missing.
   const Preferences& prefs = PrefsOf(*this);
-  const char* levelKey = type == "ARMOR"    ? ConstController::ARMOR_LEVEL
-                         : type == "GUN"    ? ConstController::PLAYER_GUN_LEVEL
-                         : type == "DRONES" ? ConstController::DRONES_LEVEL
+  const char* levelKey = type == "ARMOR"    ? GameConstants::ARMOR_LEVEL
+                         : type == "GUN"    ? GameConstants::PLAYER_GUN_LEVEL
+                         : type == "DRONES" ? GameConstants::DRONES_LEVEL
                                             : nullptr;
   if (!levelKey) return;
   const int defaultLevel = type == "DRONES" ? 0 : 1;
   const int before = prefs.GetInt(levelKey, defaultLevel);
-  const float balanceBefore = prefs.GetFloat(type == "DRONES" ? ConstController::DIAMOND : ConstController::COIN, 0);
+  const float balanceBefore = prefs.GetFloat(type == "DRONES" ? GameConstants::DIAMOND : GameConstants::COIN, 0);
   if (type == "ARMOR")
     UpgradeArmor();
   else if (type == "GUN")
@@ -133,14 +133,14 @@ void UIManager::UpgradeArmor() {
   PlayerController* player = PlayerController::Instance;
   if (!player) return;  // no helicopter, no limit to check against: sell nothing
   Preferences& prefs = PrefsOf(*this);
-  int l = CoinLevel(prefs, ConstController::ARMOR_LEVEL);
+  int l = CoinLevel(prefs, GameConstants::ARMOR_LEVEL);
   if (l >= player->maxUpgradedArmorLvl) return;
-  const float c = prefs.GetFloat(ConstController::COIN, 0);
+  const float c = prefs.GetFloat(GameConstants::COIN, 0);
   const float p = CoinPrice(l);
   if (c >= p) {
-    prefs.SetFloat(ConstController::COIN, c - p);
+    prefs.SetFloat(GameConstants::COIN, c - p);
     Write(totalCoinInHangar, FloatText(c - p));
-    prefs.SetInt(ConstController::ARMOR_LEVEL, l + 1);
+    prefs.SetInt(GameConstants::ARMOR_LEVEL, l + 1);
     MarkStep(armorTrail, static_cast<long long>(l) - 1, upgradedSpr);
     Write(armorPriceTxt, Price(l + 1, 1000));
     ++l;
@@ -148,16 +148,16 @@ void UIManager::UpgradeArmor() {
   // The airframe preview here runs one level behind the opening display's bounds, and also
   // after a refusal; the next opening of the hangar draws all three afresh.
   if (l >= 4 && l <= 6) {
-    Show(helicopper1, true);
-    Show(helicopper2, false);
+    Show(hangarAirframe1, true);
+    Show(hangarAirframe2, false);
   } else if (l >= 7 && l <= 10) {
-    Show(helicopper1, false);
-    Show(helicopper2, true);
+    Show(hangarAirframe1, false);
+    Show(hangarAirframe2, true);
   } else if (l >= 11) {
-    Show(helicopper2, false);
-    Show(helicopper3, true);
+    Show(hangarAirframe2, false);
+    Show(hangarAirframe3, true);
   } else {
-    Show(helicopper2, false);
+    Show(hangarAirframe2, false);
   }
 }
 
@@ -165,15 +165,15 @@ void UIManager::UpgradeGun() {
   PlayerController* player = PlayerController::Instance;
   if (!player) return;
   Preferences& prefs = PrefsOf(*this);
-  const int l = CoinLevel(prefs, ConstController::PLAYER_GUN_LEVEL);
+  const int l = CoinLevel(prefs, GameConstants::PLAYER_GUN_LEVEL);
   if (l >= player->maxUpgradedGunLvl) return;
-  const float c = prefs.GetFloat(ConstController::COIN, 0);
+  const float c = prefs.GetFloat(GameConstants::COIN, 0);
   const float p = CoinPrice(l);
   if (c < p) return;
-  prefs.SetFloat(ConstController::COIN, c - p);
+  prefs.SetFloat(GameConstants::COIN, c - p);
   Write(totalCoinInHangar, FloatText(c - p));
   MarkStep(mainGunTrail, static_cast<long long>(l) - 1, upgradedSpr);
-  prefs.SetInt(ConstController::PLAYER_GUN_LEVEL, l + 1);
+  prefs.SetInt(GameConstants::PLAYER_GUN_LEVEL, l + 1);
   Write(mainGunPriceTxt, Price(l + 1, 1000));
   // By the level before the step: 2 brings the side gun, 7 its upgrade in its place, 8 the
   // main gun.
@@ -193,12 +193,12 @@ void UIManager::UpgradeDrones() {
   Preferences& prefs = PrefsOf(*this);
   const int l = DroneLevel(prefs);
   if (l >= player->maxUpgradedDronesLvl) return;
-  const float d = prefs.GetFloat(ConstController::DIAMOND, 0);
+  const float d = prefs.GetFloat(GameConstants::DIAMOND, 0);
   const float p = DiamondPrice(l);
   if (d < p) return;
-  prefs.SetFloat(ConstController::DIAMOND, d - p);
+  prefs.SetFloat(GameConstants::DIAMOND, d - p);
   Write(totalDiamondInHangar, FloatText(d - p));
-  prefs.SetInt(ConstController::DRONES_LEVEL, l + 1);
+  prefs.SetInt(GameConstants::DRONES_LEVEL, l + 1);
   MarkStep(dronesTrail, l, upgradedSpr);
   Write(dronesPriceTxt, Price(l + 1, 10));
   Show(drones1, true);
@@ -218,10 +218,10 @@ void UIManager::Purchase(const std::string& content) {
   if (!(amount <= MAX_PURCHASE)) return;  // not a code of ours
   Preferences& prefs = PrefsOf(*this);
   if (currency == "C") {
-    prefs.SetFloat(ConstController::COIN, prefs.GetFloat(ConstController::COIN, 0) + amount);
+    prefs.SetFloat(GameConstants::COIN, prefs.GetFloat(GameConstants::COIN, 0) + amount);
   } else if (currency == "D") {
-    const float total = prefs.GetFloat(ConstController::DIAMOND, 0) + amount;
-    prefs.SetFloat(ConstController::DIAMOND, total);
+    const float total = prefs.GetFloat(GameConstants::DIAMOND, 0) + amount;
+    prefs.SetFloat(GameConstants::DIAMOND, total);
     const std::string shown = FloatText(total);
     Write(totalDiamondInOver, shown);
     Write(totalDiamondInHangar, shown);

@@ -1,7 +1,7 @@
 // The mission map: which markers show the unlocked picture, and choosing a mission.
 #include <cstddef>
 
-#include "game/ConstController.h"
+#include "game/GameConstants.h"
 #include "game/GameController.h"
 #include "game/Prefs.h"
 #include "ui/SoundManager.h"
@@ -11,7 +11,7 @@ using namespace eng;
 
 namespace {
 bool Unlocked(const Preferences& prefs, int mission) {
-  return prefs.GetInt(LevelKey(ConstController::UNLOCKED_LEVEL, mission), 0) == 1;
+  return prefs.GetInt(LevelKey(GameConstants::UNLOCKED_LEVEL, mission), 0) == 1;
 }
 }  // namespace
 
@@ -37,7 +37,7 @@ void UIManager::ChooseMission_Onclick(int level) {
         levelAnim[k]->Stop();
     }
     // Remembered at once, so the map preselects it next time even if the player never flies.
-    prefs.SetInt(ConstController::LAST_LEVEL, level);
+    prefs.SetInt(GameConstants::LAST_LEVEL, level);
     if (auto* gc = GameController::Instance) gc->mapLevel = level;
     if (sm) sm->levelMapSelect.Play();
   } else {

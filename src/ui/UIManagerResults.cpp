@@ -1,5 +1,5 @@
 // The results screen after a mission: totals, figures, best score and the mission's medals.
-#include "game/ConstController.h"
+#include "game/GameConstants.h"
 #include "game/GameController.h"
 #include "game/Prefs.h"
 #include "player/PlayerController.h"
@@ -27,19 +27,19 @@ void UIManager::SwitchToGameOver() {
   Show(overScreen, true);
   Preferences& prefs = PrefsOf(*this);
   // The run's coins were credited by the hand-off, so this total already includes them.
-  Write(totalCoinInOver, FloatText(prefs.GetFloat(ConstController::COIN, 0)));
-  Write(totalDiamondInOver, FloatText(prefs.GetFloat(ConstController::DIAMOND, 0)));
+  Write(totalCoinInOver, FloatText(prefs.GetFloat(GameConstants::COIN, 0)));
+  Write(totalDiamondInOver, FloatText(prefs.GetFloat(GameConstants::DIAMOND, 0)));
 
   if (GameController* gc = GameController::Instance) {
     if (gc->mapLevel != 0) {
-      Write(enemyKillBonus, IntText(gc->EnemyBonus));
-      Write(bossBonus, IntText(gc->BossBonus));
-      Write(rescueBonus, IntText(gc->RescueBonus));
-      const int s = static_cast<int>(static_cast<long long>(gc->EnemyBonus) + gc->BossBonus + gc->RescueBonus);
+      Write(enemyKillBonus, IntText(gc->enemyScore));
+      Write(bossBonus, IntText(gc->bossScore));
+      Write(rescueBonus, IntText(gc->rescueScore));
+      const int s = static_cast<int>(static_cast<long long>(gc->enemyScore) + gc->bossScore + gc->rescueScore);
       Write(score, IntText(s));
       // One best score for all missions; an equal score is no new best and writes nothing.
-      if (prefs.GetInt(ConstController::BEST_SCORE, 0) < s) prefs.SetInt(ConstController::BEST_SCORE, s);
-      Write(bestScore, IntText(prefs.GetInt(ConstController::BEST_SCORE, 0)));
+      if (prefs.GetInt(GameConstants::BEST_SCORE, 0) < s) prefs.SetInt(GameConstants::BEST_SCORE, s);
+      Write(bestScore, IntText(prefs.GetInt(GameConstants::BEST_SCORE, 0)));
       CheckMedal();
       Show(notifyLevel_0, false);
       Show(notifyNormalLevel, true);
@@ -51,7 +51,7 @@ void UIManager::SwitchToGameOver() {
     }
   }
 
-  const bool dead = PlayerController::Instance && PlayerController::Instance->Dead;
+  const bool dead = PlayerController::Instance && PlayerController::Instance->dead;
   // A won mission reads the same here as on the in-game victory banner.
   Write(missionResult, dead ? "MISSION FAILED!" : "MISSION COMPLETE");
 }
@@ -62,8 +62,7 @@ void UIManager::CheckMedal() {
   const Preferences& prefs = PrefsOf(*this);
   const int m = gc->mapLevel;
   // Medals stay earned: a failed run in a mission won before still shows its old medals.
-  ShowMedal(killBossMedal, prefs.GetInt(LevelKey(ConstController::KILL_BOSS_MEDAL, m), 0) == 1, killBossSpr, starSpr);
-  ShowMedal(rescueMedal, prefs.GetInt(LevelKey(ConstController::RESCUE_MEDAL, m), 0) == 1, rescueSpr, starSpr);
-  ShowMedal(killAllMedal, prefs.GetInt(LevelKey(ConstController::KILL_ALL_ENEMY_MEDAL, m), 0) == 1, killAllSpr,
-            starSpr);
+  ShowMedal(killBossMedal, prefs.GetInt(LevelKey(GameConstants::KILL_BOSS_MEDAL, m), 0) == 1, killBossSpr, starSpr);
+  ShowMedal(rescueMedal, prefs.GetInt(LevelKey(GameConstants::RESCUE_MEDAL, m), 0) == 1, rescueSpr, starSpr);
+  ShowMedal(killAllMedal, prefs.GetInt(LevelKey(GameConstants::KILL_ALL_ENEMY_MEDAL, m), 0) == 1, killAllSpr, starSpr);
 }

@@ -2,7 +2,7 @@
 // the home, tutorial, map, hangar and pause screens.
 #include <cstddef>
 
-#include "game/ConstController.h"
+#include "game/GameConstants.h"
 #include "game/GameController.h"
 #include "game/Prefs.h"
 #include "player/PlayerController.h"
@@ -32,7 +32,7 @@ GameObject* Page(const std::vector<GameObject*>& pages, int n) {
 
 void UIManager::Start() {
   // Mission 1 is open on every start, so even a wiped or hand-edited save has a way in.
-  PrefsOf(*this).SetInt(LevelKey(ConstController::UNLOCKED_LEVEL, 1), 1);
+  PrefsOf(*this).SetInt(LevelKey(GameConstants::UNLOCKED_LEVEL, 1), 1);
   CheckMusicAndSound();
 }
 
@@ -60,10 +60,10 @@ void UIManager::SwitchToTutorials() {
 void UIManager::SwitchToGame() {
   Preferences& prefs = PrefsOf(*this);
   GameController* gc = GameController::Instance;
-  if (prefs.GetInt(ConstController::FIRST_TIME_PLAY, 1) == 1) {
+  if (prefs.GetInt(GameConstants::FIRST_TIME_PLAY, 1) == 1) {
     // The very first flight is the training mission, straight from the tutorial pages. The
     // helicopter already dressed itself when it first ran, and the training has no rotor loop.
-    prefs.SetInt(ConstController::FIRST_TIME_PLAY, 0);
+    prefs.SetInt(GameConstants::FIRST_TIME_PLAY, 0);
     Show(tutorialsScreen, false);
     Show(inGame, true);
     if (coinText) coinText->text = "0";  // a training flown again must not show the last run
@@ -77,7 +77,7 @@ void UIManager::SwitchToGame() {
     if (auto* player = PlayerController::Instance) player->SetUp();
     if (auto* sm = SoundManager::Instance) sm->chopGoingLoop.Play();
   }
-  if (gc) gc->GetMap();
+  if (gc) gc->DressScenery();
 }
 
 void UIManager::SwitchToMap() {
@@ -98,8 +98,8 @@ void UIManager::SwitchToMap() {
   // One that is not open (older versions remembered missions started from the command line)
   // gives way to mission 1, so FLY! never starts a locked mission.
   Preferences& prefs = PrefsOf(*this);
-  int last = prefs.GetInt(ConstController::LAST_LEVEL, 1);
-  if (last >= 1 && last <= 6 && prefs.GetInt(LevelKey(ConstController::UNLOCKED_LEVEL, last), 0) != 1) last = 1;
+  int last = prefs.GetInt(GameConstants::LAST_LEVEL, 1);
+  if (last >= 1 && last <= 6 && prefs.GetInt(LevelKey(GameConstants::UNLOCKED_LEVEL, last), 0) != 1) last = 1;
   if (last >= 1 && static_cast<std::size_t>(last) <= levelAnim.size())
     if (Animation* marker = levelAnim[static_cast<std::size_t>(last - 1)]) marker->Play();
   if (auto* gc = GameController::Instance) gc->mapLevel = last;
@@ -109,8 +109,8 @@ void UIManager::SwitchToHangar() {
   Show(mapScreen, false);
   Show(hangar, true);
   Preferences& prefs = PrefsOf(*this);
-  if (totalCoinInHangar) totalCoinInHangar->text = FloatText(prefs.GetFloat(ConstController::COIN, 0));
-  if (totalDiamondInHangar) totalDiamondInHangar->text = FloatText(prefs.GetFloat(ConstController::DIAMOND, 0));
+  if (totalCoinInHangar) totalCoinInHangar->text = FloatText(prefs.GetFloat(GameConstants::COIN, 0));
+  if (totalDiamondInHangar) totalDiamondInHangar->text = FloatText(prefs.GetFloat(GameConstants::DIAMOND, 0));
   CheckUpgradedArmorLvl();
   CheckUpgradedGunLvl();
   CheckUpgradedDronesLvl();
@@ -124,7 +124,7 @@ void UIManager::BackToMap() {
 }
 
 void UIManager::TapToStart() {
-  if (PrefsOf(*this).GetInt(ConstController::FIRST_TIME_PLAY, 1) == 1)
+  if (PrefsOf(*this).GetInt(GameConstants::FIRST_TIME_PLAY, 1) == 1)
     RequestSwitch(ToTutorials);
   else
     RequestSwitch(ToMap);
@@ -139,8 +139,8 @@ void UIManager::TapTutorial(int page) {
     // Past the last page the tutorial counts as seen, however it was opened. On the first run
     // the player goes on to the map; otherwise it was opened from the home screen and goes back.
     Preferences& prefs = PrefsOf(*this);
-    const bool firstRun = prefs.GetInt(ConstController::FIRST_TIME_PLAY, 1) == 1;
-    prefs.SetInt(ConstController::FIRST_TIME_PLAY, 0);
+    const bool firstRun = prefs.GetInt(GameConstants::FIRST_TIME_PLAY, 1) == 1;
+    prefs.SetInt(GameConstants::FIRST_TIME_PLAY, 0);
     RequestSwitch(firstRun ? ToMap : ToHome);
   }
 }
@@ -152,7 +152,7 @@ void UIManager::OKBtn_Onclick() {
 }
 
 void UIManager::OKBtn_OnclickPrivacy() {
-  Show(PrivacyPolicyGameobject, false);
+  Show(privacyPolicyScreen, false);
 }
 
 void UIManager::HomeBtn_Onclick() {
@@ -223,7 +223,7 @@ void UIManager::ExitMission(GameObject* pauseMenu) {
   }
   if (auto* gc = GameController::Instance) {
     gc->StopAllRoutines();  // the wave script
-    gc->GameOver = true;    // enemies hold fire, the scenery stops
+    gc->gameOver = true;    // enemies hold fire, the scenery stops
   }
   Show(pauseMenu, false);
   Show(inGame, false);

@@ -60,7 +60,7 @@ struct WebApp {
   bool workerRunning = false;  // the synthesiser's worker is at it; else the main thread renders
   double workerHeard = 0;      // when the worker last answered (or was started)
   int workerClips = 0;         // clips the worker delivered
-  double last = 0, acc = 0;
+  double last = 0;
   long frames = 0;
   bool hidden = false;
   const char* screen = "";  // the screen the page was last told about
@@ -130,7 +130,7 @@ EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
     app->platform.Mixer().SetPaused(false);
     app->game->OnFocusChanged(true);
     app->last = Now();
-    app->acc = 0;
+    app->game->DropFrameBacklog();
   }
   return EM_FALSE;
 }
@@ -281,16 +281,8 @@ void Frame() {
     rs_page_leave_fullscreen();
   }
   const double now = Now();
-  app->acc += now - app->last;
+  g.RunFrame(now - app->last);
   app->last = now;
-  const double step = g.scene.time.fixedDeltaTime;
-  int n = 0;
-  while (app->acc >= step && n < 5) {
-    g.scene.Tick();
-    app->acc -= step;
-    ++n;
-  }
-  if (app->acc > step * 5) app->acc = 0;  // a long stall: drop the backlog rather than fast-forward
   TellThePage(g);
   app->platform.Draw(g.scene);
   PersistIfSaved();

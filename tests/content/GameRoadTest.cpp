@@ -7,7 +7,7 @@
 
 #include "content/Autopilot.h"
 #include "content/Game.h"
-#include "game/ConstController.h"
+#include "game/GameConstants.h"
 #include "game/GameController.h"
 #include "platform/headless/HeadlessAudio.h"
 #include "platform/headless/HeadlessServices.h"
@@ -15,7 +15,7 @@
 #include "ui/UIManager.h"
 
 using namespace eng;
-using CC = ConstController;
+using CC = GameConstants;
 
 namespace {
 
@@ -83,8 +83,8 @@ TEST(GameRoad, FirstStartThroughTrainingToMissionTwoUnlockedAndBackAfterARestart
 
     // The training mission ends when its big boss's hit points run out.
     ASSERT_TRUE(FlyToResults(s, pilot));
-    EXPECT_TRUE(g.gc->Win);
-    EXPECT_FALSE(g.player->Dead);
+    EXPECT_TRUE(g.gc->won);
+    EXPECT_FALSE(g.player->dead);
     EXPECT_FALSE(g.gc->bigBoss->activeSelf());
     EXPECT_EQ(g.prefs.GetInt(LevelKey(CC::KILL_BOSS_MEDAL, 0), 0), 1);
     EXPECT_TRUE(s.Showing(g.ui->notifyLevel_0));
@@ -106,11 +106,11 @@ TEST(GameRoad, FirstStartThroughTrainingToMissionTwoUnlockedAndBackAfterARestart
     EXPECT_EQ(g.gc->mapLevel, 1);
     ASSERT_TRUE(FlyToResults(s, pilot)) << "mission 1 should be won with no upgrades";
     EXPECT_EQ(g.ui->missionResult->text, "MISSION COMPLETE");
-    const int score = g.gc->EnemyBonus + g.gc->BossBonus + g.gc->RescueBonus;
+    const int score = g.gc->enemyScore + g.gc->bossScore + g.gc->rescueScore;
     EXPECT_GT(score, 0);
     EXPECT_EQ(g.ui->score->text, std::to_string(score));
     EXPECT_EQ(g.prefs.GetInt(CC::BEST_SCORE, 0), score);
-    EXPECT_FLOAT_EQ(s.Coins(), coinsBefore + g.gc->Coin) << "the run's coins are credited";
+    EXPECT_FLOAT_EQ(s.Coins(), coinsBefore + g.gc->coins) << "the run's coins are credited";
     EXPECT_EQ(g.ui->killBossMedal->sprite, g.ui->killBossSpr);
     EXPECT_EQ(g.prefs.GetInt(LevelKey(CC::UNLOCKED_LEVEL, 2), 0), 1);
     coinsAfterMission1 = s.Coins();
@@ -143,9 +143,9 @@ TEST(GameRoad, ALostMissionCreditsItsCoinsAndUnlocksNothing) {
   g.ReleaseTouch();  // one tap starts the mission; then the helicopter just sinks and waits
   for (int i = 0; i < 60 * 60 * 10 && !s.Showing(g.ui->overScreen); ++i) g.scene.Tick();
   ASSERT_TRUE(s.Showing(g.ui->overScreen)) << "the helicopter should have been shot down";
-  EXPECT_TRUE(g.player->Dead);
+  EXPECT_TRUE(g.player->dead);
   EXPECT_EQ(g.ui->missionResult->text, "MISSION FAILED!");
-  EXPECT_FLOAT_EQ(s.Coins(), 1000 + g.gc->Coin);
+  EXPECT_FLOAT_EQ(s.Coins(), 1000 + g.gc->coins);
   EXPECT_EQ(g.prefs.GetInt(LevelKey(CC::UNLOCKED_LEVEL, 2), 0), 0);
   EXPECT_EQ(g.prefs.GetInt(LevelKey(CC::KILL_BOSS_MEDAL, 1), 0), 0);
 }
@@ -158,7 +158,7 @@ TEST(GameRoad, LeavingFromThePauseMenuCreditsNothing) {
   s.Run(1);
   g.PressTouch();
   s.Run(20);
-  g.gc->Coin = 35;  // as if some coins had been picked up
+  g.gc->coins = 35;  // as if some coins had been picked up
   g.HandleKey({Key::Escape, true});
   s.Run(0.2);
   ASSERT_TRUE(g.Paused());

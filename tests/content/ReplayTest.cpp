@@ -229,3 +229,26 @@ TEST(ReplayTest, LoadTakesOnlyRegularFilesOfSaneSize) {
   EXPECT_NE(error.find("cannot record"), std::string::npos) << error;
   EXPECT_FALSE(std::filesystem::exists(dir + "/unreadable"));
 }
+
+// A recording made before the game's code was renamed still plays back: it names buttons by
+// their objects' names from the canvas, which stay as they were. Made with
+// `rotorstrike --headless --autoplay --seed 7 --max-seconds 40 --record home-v1.rec`: it starts
+// on the home screen and clicks through the tutorial into the training mission.
+TEST(ReplayTest, VersionOneRecordingStillReplays) {
+  Recording rec;
+  std::string error;
+  ASSERT_TRUE(Recording::Load(std::string(RS_TEST_DATA_DIR) + "/home-v1.rec", rec, error)) << error;
+  ASSERT_EQ(rec.mission, -1);
+  HeadlessGame h(rec.seed);
+  RunOptions o;
+  o.replay = &rec;
+  RunResult r;
+  const auto flown = Fly(h, o, &r);
+  EXPECT_EQ(r.error, "");
+  ASSERT_EQ(flown.size(), 1u);
+  EXPECT_EQ(flown[0]["mission"], 0);
+  // Its taps still reach the training mission and fly it; the figures of the flight follow
+  // the game's tuning, which has moved on since the recording was made (a recording repeats
+  // a run exactly only on the build that made it).
+  EXPECT_GT(flown[0]["killed"].get<int>(), 0);
+}

@@ -67,3 +67,39 @@ TEST(ReportTest, KeysThatAreNotUtf8StillGiveValidJson) {
   const nlohmann::json j = nlohmann::json::parse(line);
   EXPECT_EQ(j["prefs"]["bad\xef\xbf\xbd\xef\xbf\xbdkey"], 4);
 }
+
+// Every loop runs its ticks through RunFrame: real time owed becomes fixed ticks, never more
+// than a handful a frame, and a stall is dropped, not caught up on.
+TEST(RunFrameTest, TurnsRealTimeIntoFixedTicks) {
+  HeadlessGame h(3);
+  Game& g = *h.game;
+  const double step = g.scene.time.fixedDeltaTime;
+  struct Case {
+    double elapsed;
+    int ticks;
+  };
+  const Case cases[] = {
+      {step, 1},                         // the headless loop's frame: exactly one tick
+      {step * 0.5, 0},                   // half a tick owed: nothing yet...
+      {step * 0.5, 1},                   // ...the other half completes it
+      {step * 3.5, 3},                   // half a tick left over
+      {1.0, Game::MAX_TICKS_PER_FRAME},  // a stall: a few ticks, the rest dropped
+      {step * 0.99, 0},                  // nothing of the stall was kept
+  };
+  for (const Case& c : cases) {
+    const uint64_t before = g.scene.time.tick;
+    int called = 0;
+    EXPECT_EQ(g.RunFrame(c.elapsed,
+                         [&] {
+                           ++called;
+                           g.scene.Tick();
+                         }),
+              c.ticks)
+        << c.elapsed;
+    EXPECT_EQ(called, c.ticks);
+    EXPECT_EQ(g.scene.time.tick - before, static_cast<uint64_t>(c.ticks));
+  }
+  g.RunFrame(step * 0.9);
+  g.DropFrameBacklog();
+  EXPECT_EQ(g.RunFrame(step * 0.5), 0) << "time away is not owed";
+}

@@ -3,21 +3,23 @@
 // music theme at a time on every screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "PilotFixture.h"
 #include "content/SceneBehaviours.h"
+#include "content/Tuning.h"
 #include "enemies/BulletMoveScript.h"
 #include "enemies/EnemyHandler.h"
 #include "enemies/EnemySoldier.h"
-#include "game/ConstController.h"
+#include "game/GameConstants.h"
 #include "game/GameController.h"
 #include "player/PlayerController.h"
 #include "ui/SoundManager.h"
 #include "ui/UIManager.h"
 
 using namespace eng;
-using CC = ConstController;
+using CC = GameConstants;
 
 namespace {
 
@@ -41,7 +43,7 @@ TEST(SceneRules, SoldiersComeInWhereTheHelicopterCanReachThem) {
   g.scene.Tick();
   const auto* limits = g.player->gameObject->GetComponent<HeightLimits>();
   ASSERT_NE(limits, nullptr);
-  for (auto* pool : {&g.gc->enemyListT1, &g.gc->enemyListT2}) {
+  for (auto* pool : {&g.gc->enemyListHeli, &g.gc->enemyListJet}) {
     ASSERT_FALSE(pool->empty());
     GameObject* o = pool->front();
     const auto* soldier = o->GetComponent<EnemySoldier>();
@@ -118,11 +120,11 @@ TEST(SceneRules, TheKillAllCountIsTheEnemiesThatReallyCame) {
     o.stopAfterMission = true;
     o.afterTick = [&watch](Game& game, Autopilot*) {
       GameController* gc = game.gc;
-      for (auto* pool : {&gc->enemyListT1, &gc->enemyListT2, &gc->enemyListT3})
+      for (auto* pool : {&gc->enemyListHeli, &gc->enemyListJet, &gc->enemyListVehicle})
         for (GameObject* e : *pool) watch(e);
       for (GameObject* boss : {gc->bigBoss, gc->normalBoss, gc->normalBoss2}) watch(boss);
-      for (auto* towers : {&gc->belvedere_level2, &gc->belvedere_level3, &gc->belvedere_level4, &gc->belvedere_level5,
-                           &gc->belvedere_level6})
+      for (auto* towers :
+           {&gc->towers_level2, &gc->towers_level3, &gc->towers_level4, &gc->towers_level5, &gc->towers_level6})
         for (GameObject* t : *towers) watch(t);
       return true;
     };
@@ -163,11 +165,11 @@ TEST(SceneRules, AFlawlessRunEarnsTheKillAllMedalInEveryMission) {
     };
     GameObject* bosses[] = {gc->normalBoss, gc->normalBoss2, gc->bigBoss};
     uint64_t cameAt[3] = {};
-    for (int i = 0; i < 60 * 1200 && !gc->Win; ++i) {
+    for (int i = 0; i < 60 * 1200 && !gc->won; ++i) {
       g.player->HP = 1000000;
       g.scene.Tick();
       bool escortComing = false;
-      for (auto* pool : {&gc->enemyListT1, &gc->enemyListT2, &gc->enemyListT3})
+      for (auto* pool : {&gc->enemyListHeli, &gc->enemyListJet, &gc->enemyListVehicle})
         for (GameObject* e : *pool) {
           if (!On(e)) continue;
           if (e->transform.position().x < g.scene.RightEdge())
@@ -175,8 +177,8 @@ TEST(SceneRules, AFlawlessRunEarnsTheKillAllMedalInEveryMission) {
           else
             escortComing = true;
         }
-      for (auto* towers : {&gc->belvedere_level2, &gc->belvedere_level3, &gc->belvedere_level4, &gc->belvedere_level5,
-                           &gc->belvedere_level6})
+      for (auto* towers :
+           {&gc->towers_level2, &gc->towers_level3, &gc->towers_level4, &gc->towers_level5, &gc->towers_level6})
         for (GameObject* t : *towers)
           if (On(t) && t->transform.position().x < g.scene.RightEdge()) kill(t);
       for (int b = 0; b < 3; ++b) {
@@ -190,9 +192,9 @@ TEST(SceneRules, AFlawlessRunEarnsTheKillAllMedalInEveryMission) {
         if (due && (!waitsForEscort || escortComing)) kill(bosses[b]);
       }
     }
-    ASSERT_TRUE(gc->Win);
+    ASSERT_TRUE(gc->won);
     EXPECT_EQ(g.prefs.GetInt(LevelKey(CC::KILL_ALL_ENEMY_MEDAL, mission), 0), 1)
-        << "killed " << gc->KilledEnemy << " of " << gc->enemyAmount;
+        << "killed " << gc->enemiesKilled << " of " << gc->enemyAmount;
   }
 }
 
@@ -321,3 +323,67 @@ TEST(SceneRules, OneThemeAtATimeThroughTheFirstRunsTraining) {
 }
 
 }  // namespace
+
+// Ground vehicles drive on the road, in every scenery they come in: the bottom of the car's
+// picture lies on the road's top, wherever the pool member was made.
+TEST(SceneRules, VehiclesStandOnTheRoad) {
+  for (int n : {4, 5, 6}) {
+    SCOPED_TRACE("mission " + std::to_string(n));
+    HeadlessGame h(9);
+    Game& g = *h.game;
+    TakeOff(g, n);
+    g.gc->CreateNewEnemy(g.gc->enemyPrefabVehicle, g.gc->enemyHolderVehicle,
+                         g.gc->enemyListVehicle);  // a second, made later
+    ASSERT_GE(g.gc->enemyListVehicle.size(), 2u);
+    for (GameObject* car : g.gc->enemyListVehicle) {
+      car->SetActive(true);
+      g.scene.RunTicks(30);
+      const auto* r = car->GetComponent<SpriteRenderer>();
+      ASSERT_NE(r, nullptr);
+      const Bounds b = r->bounds();
+      EXPECT_NEAR(b.center.y - b.size.y * 0.5f, tuning::GROUND_TOP, 0.35f) << car->name;
+    }
+  }
+}
+
+// A hit flashes the helicopter, every layer of it, for a moment; with few hit points left the
+// bar's fill turns red and pulses, and with the hit points back it is plain again.
+TEST(SceneRules, HitsFlashTheHelicopterAndLowHitPointsWarn) {
+  HeadlessGame h(4);
+  Game& g = *h.game;
+  TakeOff(g, 1);
+  g.PressTouch();
+  g.scene.RunTicks(2);
+  PlayerController* p = g.player;
+  const auto* hull = p->hull->GetComponent<SpriteRenderer>();
+  const auto* frame = p->helicopter1->GetComponent<SpriteRenderer>();
+  ASSERT_EQ(hull->color.g, 1.0f);
+  GameObject* shot = g.scene.CreateObject("Shot");
+  shot->tag = CC::ENEMY_BULLET_TAG;
+  p->OnTriggerEnter2D(*shot->AddComponent<BoxCollider2D>());
+  EXPECT_LT(hull->color.g, 0.5f);
+  EXPECT_LT(frame->color.g, 0.5f);
+  EXPECT_EQ(h.services.rumbles, 1) << "a controller rumbles";
+  g.scene.RunTicks(12);
+  EXPECT_EQ(hull->color.g, 1.0f);
+  EXPECT_EQ(frame->color.g, 1.0f);
+
+  const auto* fill = g.ui->hpBar->GetComponent<Image>();
+  ASSERT_NE(fill, nullptr);
+  const eng::Sprite* green = fill->sprite;
+  EXPECT_EQ(fill->color.g, 1.0f) << "nearly full: no warning";
+  p->HP = p->originalHP / 5;
+  float lowest = 1, highest = 0;
+  for (int i = 0; i < 30; ++i) {  // half a second: a pulse and a half
+    g.scene.Tick();
+    lowest = std::min(lowest, fill->color.g);
+    highest = std::max(highest, fill->color.g);
+  }
+  EXPECT_NE(fill->sprite, green) << "the red fill";
+  EXPECT_NE(fill->sprite, nullptr);
+  EXPECT_GT(highest - lowest, 0.2f) << "pulsing";
+  p->HP = p->originalHP;
+  g.scene.Tick();
+  EXPECT_EQ(fill->sprite, green);
+  EXPECT_EQ(fill->color.g, 1.0f);
+}

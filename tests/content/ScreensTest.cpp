@@ -6,7 +6,7 @@
 #include <string>
 
 #include "content/Game.h"
-#include "game/ConstController.h"
+#include "game/GameConstants.h"
 #include "game/GameController.h"
 #include "platform/headless/HeadlessAudio.h"
 #include "platform/headless/HeadlessServices.h"
@@ -14,7 +14,7 @@
 #include "ui/UIManager.h"
 
 using namespace eng;
-using CC = ConstController;
+using CC = GameConstants;
 
 namespace {
 
@@ -103,9 +103,9 @@ TEST_F(Screens, EnterAndEscActOnTheTopmostPopupFirst) {
   for (const Case c : {Case{"Enter", Key::Return}, Case{"Esc", Key::Escape}}) {
     SCOPED_TRACE(c.name);
     Tap("Home/Privacy");
-    ASSERT_TRUE(Showing(g().ui->PrivacyPolicyGameobject));
+    ASSERT_TRUE(Showing(g().ui->privacyPolicyScreen));
     Press(c.key);
-    EXPECT_FALSE(Showing(g().ui->PrivacyPolicyGameobject));
+    EXPECT_FALSE(Showing(g().ui->privacyPolicyScreen));
     EXPECT_TRUE(Showing(g().ui->homeScreen));
     EXPECT_FALSE(Showing(g().ui->tutorialsScreen));
     EXPECT_FALSE(Showing(g().ui->ExitPanel));
@@ -223,8 +223,8 @@ TEST_F(Screens, TheTrainingDisplayCountsItsPoints) {
   ASSERT_EQ(g().gc->mapLevel, 0);
   EXPECT_EQ(g().ui->scoreText->text, "0");
   g().PressTouch();
-  g().gc->EnemyBonus += 36;
-  g().gc->RescueBonus += 10;
+  g().gc->enemyScore += 36;
+  g().gc->rescueScore += 10;
   Run(0.1);
   EXPECT_EQ(g().ui->scoreText->text, "46");
 }
@@ -234,11 +234,11 @@ TEST_F(Screens, ResultsShowCountsBesideTheirPoints) {
   Returning();
   g().StartMission(2);
   Run(1);
-  g().gc->KilledEnemy = 16;
+  g().gc->enemiesKilled = 16;
   g().gc->enemyAmount = 20;
   g().gc->parachutistAmount = 1;
-  g().gc->EnemyBonus = 94;
-  g().gc->RescueBonus = 10;
+  g().gc->enemyScore = 94;
+  g().gc->rescueScore = 10;
   g().ui->GameOver();
   Run(1);
   ASSERT_TRUE(Showing(g().ui->notifyNormalLevel));

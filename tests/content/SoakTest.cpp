@@ -5,7 +5,7 @@
 
 #include "PilotFixture.h"
 #include "content/Autopilot.h"
-#include "game/ConstController.h"
+#include "game/GameConstants.h"
 
 // A short soak: mission 1 flown again and again from the map, with its progress on disk. After
 // the first flight nothing may keep growing, and the saved progress never goes back.
@@ -13,7 +13,7 @@ TEST(SoakTest, RepeatedMissionsStayFlat) {
   const std::string dir = std::string(RS_TEST_BIN_DIR) + "/soak-short";
   std::filesystem::remove_all(dir);
   HeadlessGame h(5, dir);
-  h.game->prefs.SetInt(ConstController::FIRST_TIME_PLAY, 0);
+  h.game->prefs.SetInt(GameConstants::FIRST_TIME_PLAY, 0);
   SoakMonitor soak(*h.game);
   soak.warmupMissions = 1;
   soak.rssSlackMB = 64;  // sanitizer builds keep freed memory aside for a while

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "enemies/EnemyFixture.h"
-#include "game/ConstController.h"
+#include "game/GameConstants.h"
 
 using namespace eng;
 
@@ -33,8 +33,8 @@ TEST_F(EnemyHandlerTest, HitsTakeTheBulletsDamageAndTheBarFollowsUntilDeath) {
     e->amountOfCoin = 1;
     scene.Tick();
     ASSERT_EQ(e->originalHP, 100);
-    gc->KilledEnemy = 0;
-    gc->EnemyBonus = 0;
+    gc->enemiesKilled = 0;
+    gc->enemyScore = 0;
     audio.Clear();
     const Vector3 at = e->gameObject->transform.position();
     for (int hit = 1; hit <= c.hitsToDie; ++hit) {
@@ -48,9 +48,9 @@ TEST_F(EnemyHandlerTest, HitsTakeTheBulletsDamageAndTheBarFollowsUntilDeath) {
     }
     EXPECT_EQ(Plays("shootHitEnemy"), c.hitsToDie);
     EXPECT_EQ(Plays("enemySmallExplode"), 1);
-    EXPECT_EQ(gc->KilledEnemy, 1);
-    EXPECT_EQ(gc->EnemyBonus, 4);
-    EXPECT_EQ(gc->BossBonus, 0);
+    EXPECT_EQ(gc->enemiesKilled, 1);
+    EXPECT_EQ(gc->enemyScore, 4);
+    EXPECT_EQ(gc->bossScore, 0);
     ASSERT_FALSE(gc->explosionList.empty());
     EXPECT_EQ(gc->explosionList.back()->transform.position(), at);
     EXPECT_EQ(gc->coinList.back()->transform.position(), at) << "its bounty";
@@ -101,11 +101,11 @@ TEST_F(EnemyHandlerTest, DeathFollowsTheBossRulesOfTheMission) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name + " in mission " + std::to_string(c.mission));
     gc->mapLevel = c.mission;
-    gc->BossDead_1 = c.bossDead1Before;
-    gc->BossDead_2 = false;
-    gc->BossBonus = gc->EnemyBonus = gc->KilledEnemy = 0;
-    gc->Win = false;
-    prefs.SetInt(LevelKey(ConstController::KILL_BOSS_MEDAL, c.mission), 0);
+    gc->firstBossDown = c.bossDead1Before;
+    gc->secondBossDown = false;
+    gc->bossScore = gc->enemyScore = gc->enemiesKilled = 0;
+    gc->won = false;
+    prefs.SetInt(LevelKey(GameConstants::KILL_BOSS_MEDAL, c.mission), 0);
     EnemyHandler* e = nullptr;
     GameObject* carrier = nullptr;
     if (c.name == "Boss") {
@@ -119,14 +119,14 @@ TEST_F(EnemyHandlerTest, DeathFollowsTheBossRulesOfTheMission) {
     audio.Clear();
     e->OnTriggerEnter2D(PlayerShot(1000));
 
-    EXPECT_EQ(gc->BossDead_1, c.bossDead1);
-    EXPECT_EQ(gc->BossDead_2, c.bossDead2);
-    EXPECT_EQ(gc->BossBonus, c.bossBonus);
-    EXPECT_EQ(gc->EnemyBonus, c.enemyBonus);
-    EXPECT_EQ(gc->KilledEnemy, 1);
+    EXPECT_EQ(gc->firstBossDown, c.bossDead1);
+    EXPECT_EQ(gc->secondBossDown, c.bossDead2);
+    EXPECT_EQ(gc->bossScore, c.bossBonus);
+    EXPECT_EQ(gc->enemyScore, c.enemyBonus);
+    EXPECT_EQ(gc->enemiesKilled, 1);
     EXPECT_EQ(Plays(c.sound), 1);
-    EXPECT_EQ(gc->Win, c.victory);
-    EXPECT_EQ(prefs.GetInt(LevelKey(ConstController::KILL_BOSS_MEDAL, c.mission), 0), c.victory ? 1 : 0);
+    EXPECT_EQ(gc->won, c.victory);
+    EXPECT_EQ(prefs.GetInt(LevelKey(GameConstants::KILL_BOSS_MEDAL, c.mission), 0), c.victory ? 1 : 0);
     EXPECT_FALSE(e->gameObject->activeInHierarchy());
     if (carrier) {
       EXPECT_FALSE(carrier->activeSelf()) << "the rocket boss takes its carrier down";
@@ -142,11 +142,11 @@ TEST_F(EnemyHandlerTest, KillsAfterTheMissionIsWonStillCount) {
   EnemyHandler* e = MakeEnemy("Soldier", {3, 0, 0});
   e->bonus = 2;
   scene.Tick();
-  gc->Win = true;
-  gc->GameOver = true;
+  gc->won = true;
+  gc->gameOver = true;
   e->OnTriggerEnter2D(PlayerShot(100));
-  EXPECT_EQ(gc->KilledEnemy, 1);
-  EXPECT_EQ(gc->EnemyBonus, 2);
+  EXPECT_EQ(gc->enemiesKilled, 1);
+  EXPECT_EQ(gc->enemyScore, 2);
 }
 
 TEST_F(EnemyHandlerTest, TheGlideEndsNearItsTargetAndThenTheBurstsStart) {
@@ -230,7 +230,7 @@ TEST_F(EnemyHandlerTest, BurstsReuseFreeBulletsOfAnyEnemyAndStopAtGameOver) {
   EXPECT_EQ(BulletsAt(fp[0]->transform.position()) + BulletsAt(fp[1]->transform.position()) +
                 BulletsAt(fp[2]->transform.position()),
             3);
-  gc->GameOver = true;
+  gc->gameOver = true;
   for (GameObject* b : eAmmo->children()) b->SetActive(false);
   scene.RunTicks(300);
   for (GameObject* b : eAmmo->children()) EXPECT_FALSE(b->activeSelf());

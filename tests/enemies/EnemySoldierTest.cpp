@@ -4,7 +4,7 @@
 #include <string>
 
 #include "enemies/EnemyFixture.h"
-#include "game/ConstController.h"
+#include "game/GameConstants.h"
 
 using namespace eng;
 
@@ -146,7 +146,7 @@ TEST_F(EnemySoldierTest, AtGameOverTowersStopWhileVehiclesDriveOnAndNobodyFires)
   ASSERT_EQ(shots, 2u);
   EXPECT_NEAR(tower->gameObject->transform.position().x, 5 - 3 * 3 * DT, 1e-4);
 
-  gc->GameOver = true;
+  gc->gameOver = true;
   for (GameObject* b : eAmmo->children()) b->SetActive(false);
   const float towerX = tower->gameObject->transform.position().x;
   const float carX = car->gameObject->transform.position().x;

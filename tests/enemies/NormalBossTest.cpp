@@ -103,7 +103,7 @@ TEST_F(NormalBossTest, ASalvoReusesFreeRocketsAndEndsAtGameOver) {
   EXPECT_EQ(eAmmo2->children().size(), 1u);
   EXPECT_TRUE(first->activeSelf());
   EXPECT_EQ(first->transform.position(), (Vector3{6, -1, 0})) << "put at the boss where it is now";
-  gc->GameOver = true;
+  gc->gameOver = true;
   first->SetActive(false);
   scene.RunTicks(200);
   EXPECT_FALSE(first->activeSelf());

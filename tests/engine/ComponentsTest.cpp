@@ -16,7 +16,7 @@ class Receiver : public Behaviour {
   std::vector<std::string> calls;
   bool Invoke(std::string_view op) override {
     calls.emplace_back(op);
-    if (op == "Disapper") gameObject->SetActive(false);
+    if (op == "Disappear") gameObject->SetActive(false);
     return true;
   }
 };
@@ -29,7 +29,7 @@ TEST(Animation, EventsCallOperationsByNameAndClipsRunInGameTime) {
   clip->name = "pop";
   clip->length = 0.5f;
   clip->scaleX = {{0, 0}, {0.5f, 1}};
-  clip->events = {{0.25f, "Half"}, {0.5f, "Disapper"}};
+  clip->events = {{0.25f, "Half"}, {0.5f, "Disappear"}};
   auto* anim = o->AddComponent<Animation>();
   anim->clips.push_back(clip);
   anim->Play();
@@ -43,7 +43,7 @@ TEST(Animation, EventsCallOperationsByNameAndClipsRunInGameTime) {
   EXPECT_EQ(r->calls.size(), 1u);
   s.time.timeScale = 1;
   s.RunTicks(15);
-  EXPECT_EQ(r->calls, (std::vector<std::string>{"Half", "Disapper"}));
+  EXPECT_EQ(r->calls, (std::vector<std::string>{"Half", "Disappear"}));
   EXPECT_FALSE(o->activeSelf());
   EXPECT_EQ(o->transform.localScale.x, 1.0f) << "deactivation restores the rest pose";
 }

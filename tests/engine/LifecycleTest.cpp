@@ -191,3 +191,42 @@ TEST(Activation, ASubtreeIsActiveBeforeAnyOfItsBehavioursWakes) {
   EXPECT_EQ(g_log, (std::vector<std::string>{"coin.Awake", "coin.OnEnable"}));
 }
 }  // namespace
+
+// Per-frame calls skip idle pool members without visiting them; what a behaviour switches on or
+// off during the pass must still be seen as it would be by a visit to every behaviour in turn.
+TEST(Updates, ThePassSeesSwitchesMadeDuringItInCreationOrder) {
+  struct Switcher : Behaviour {
+    std::vector<GameObject*> on, off;
+    std::vector<std::string>* log = nullptr;
+    void Update() override {
+      log->push_back(gameObject->name);
+      for (GameObject* o : on) o->SetActive(true);
+      for (GameObject* o : off) o->SetActive(false);
+      on.clear(), off.clear();
+    }
+  };
+  Scene s;
+  std::vector<std::string> log;
+  std::vector<Switcher*> b;
+  for (int i = 0; i < 150; ++i) {  // more than one word of the live set
+    GameObject* o = s.CreateObject("o" + std::to_string(i));
+    b.push_back(o->AddComponent<Switcher>());
+    b.back()->log = &log;
+  }
+  s.BeginBuild();  // queued for Start like a built object
+  s.EndBuild();
+  for (Switcher* x : b) x->gameObject->SetActive(false);
+  for (Switcher* x : b) x->gameObject->SetActive(true);
+  s.Tick();  // every one started
+  for (int i = 0; i < 150; ++i)
+    if (i != 0 && i != 70) b[i]->gameObject->SetActive(false);
+  log.clear();
+  b[0]->on = {b[3]->gameObject, b[69]->gameObject, b[140]->gameObject};  // later: met this pass
+  b[70]->on = {b[2]->gameObject, b[71]->gameObject};                     // earlier: next pass
+  b[70]->off = {b[140]->gameObject};                                     // later, switched off: not met
+  s.Tick();
+  EXPECT_EQ(log, (std::vector<std::string>{"o0", "o3", "o69", "o70", "o71"}));
+  log.clear();
+  s.Tick();
+  EXPECT_EQ(log, (std::vector<std::string>{"o0", "o2", "o3", "o69", "o70", "o71"}));
+}

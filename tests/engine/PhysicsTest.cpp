@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -109,3 +111,84 @@ TEST(Camera, EdgesAndScreenToWorld) {
 }
 
 }  // namespace
+
+namespace {
+// A busy field: small shapes that move, turning parents with child colliders, a body with two
+// colliders, shapes as wide as the field, one far off and one whose position is broken.
+struct Field {
+  Scene s{3};
+  std::vector<std::string> hits;
+  struct Logger : Behaviour {
+    std::vector<std::string>* log = nullptr;
+    void OnTriggerEnter2D(Collider2D& other) override {
+      log->push_back(gameObject->name + "<" + other.gameObject->name);
+    }
+  };
+  struct Drift : Behaviour {
+    Vector2 v;
+    void Update() override {
+      transform().localPosition.x += v.x;
+      transform().localPosition.y += v.y;
+      transform().localRotation += 3;
+      if (transform().localPosition.x > 40) transform().localPosition.x -= 80;
+      if (transform().localPosition.x < -40) transform().localPosition.x += 80;
+    }
+  };
+  explicit Field(int gridFrom) {
+    s.gridFrom = gridFrom;
+    s.gravity = {0, 0};
+    s.SetLayersCollide(1, 1, false);
+    Random r(5);
+    auto add = [&](const std::string& name, GameObject* parent, bool circle, float size) {
+      GameObject* o = s.CreateObject(name, parent);
+      o->transform.localPosition = {r.Range(-40.0f, 40.0f), r.Range(-12.0f, 12.0f), 0};
+      if (circle)
+        o->AddComponent<CircleCollider2D>()->radius = size * 0.5f;
+      else
+        o->AddComponent<BoxCollider2D>()->size = {size, size * r.Range(0.3f, 1.5f)};
+      o->GetComponent<Collider2D>()->layer = r.Range(0, 3);
+      o->AddComponent<Logger>()->log = &hits;
+      auto* d = o->AddComponent<Drift>();
+      d->v = {r.Range(-0.3f, 0.3f), r.Range(-0.05f, 0.05f)};
+      return o;
+    };
+    for (int i = 0; i < 700; ++i) add("t" + std::to_string(i), nullptr, i % 3 == 0, r.Range(0.1f, 1.2f));
+    for (int i = 0; i < 30; ++i) {  // turning, scaled parents with their hulls as children
+      GameObject* p = add("p" + std::to_string(i), nullptr, false, 0.5f);
+      p->transform.localScale = {1.5f, -0.8f, 1};
+      add("h" + std::to_string(i), p, i % 2 == 0, 0.9f)->transform.localPosition = {0.6f, 0.2f, 0};
+    }
+    GameObject* heli = s.CreateObject("heli");
+    heli->AddComponent<Rigidbody2D>()->gravityScale = 0;
+    add("hull", heli, false, 1.5f)->transform.localPosition = {0, 0, 0};
+    add("tail", heli, true, 0.8f)->transform.localPosition = {0.7f, 0, 0};
+    add("ground", nullptr, false, 1)->GetComponent<BoxCollider2D>()->size = {90, 1.5f};
+    add("far", nullptr, false, 1)->transform.localPosition = {3e12f, 0, 0};
+    add("broken", nullptr, false, 1)->transform.localScale = {std::nanf(""), 1, 1};
+    add("still", nullptr, true, 0)->GetComponent<Drift>()->v = {0, 0};
+  }
+};
+}  // namespace
+
+TEST(Physics, TheGridAndTheSweepFindTheSamePairsAndSendTheSameEvents) {
+  Field grid(0), sweep(1 << 30);
+  size_t pairs = 0;
+  for (int t = 0; t < 90; ++t) {
+    grid.s.Tick();
+    sweep.s.Tick();
+    ASSERT_EQ(grid.s.ContactPairs(), sweep.s.ContactPairs()) << "tick " << t;
+    pairs += grid.s.ContactPairs().size();
+    if (t % 30 == 10) {  // pool members leaving and coming back inside an overlap
+      for (Field* f : {&grid, &sweep})
+        for (int i = 0; i < 700; i += 7) f->s.Find("t" + std::to_string(i))->SetActive(t % 60 != 10);
+    }
+  }
+  EXPECT_EQ(grid.hits, sweep.hits);
+  EXPECT_GT(pairs, 90u * 20u) << "the field should be crowded enough to mean something";
+  EXPECT_TRUE(std::any_of(grid.hits.begin(), grid.hits.end(), [](const std::string& h) {
+    return h.rfind("ground<t", 0) == 0;
+  })) << "a collider wider than the grid's reach still meets the small ones";
+  EXPECT_TRUE(std::none_of(grid.hits.begin(), grid.hits.end(), [](const std::string& h) {
+    return h.find("broken") != std::string::npos;
+  })) << "a shape of a broken size touches nothing";
+}

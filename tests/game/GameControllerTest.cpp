@@ -14,12 +14,12 @@ TEST(GameControllerCore, SecondControllerRemovesItselfAndTheFirstKeepsItsPools) 
   g.scene.BeginBuild();
   GameObject* other = g.scene.CreateObject("GameController2");
   auto* second = other->AddComponent<GameController>();
-  second->enemyPrefabT1 = &g.t1;
+  second->enemyPrefabHeli = &g.t1;
   g.scene.EndBuild();
   g.scene.RunTicks(2);
   EXPECT_EQ(GameController::Instance, g.gc);
   EXPECT_EQ(g.scene.Find("GameController2"), nullptr);
-  EXPECT_EQ(g.gc->enemyListT1.size(), 1u);
+  EXPECT_EQ(g.gc->enemyListHeli.size(), 1u);
 }
 
 TEST(GameControllerCore, FirstRunBuildsOneInactiveMemberPerPoolAndEmptyEffectPools) {
@@ -29,14 +29,14 @@ TEST(GameControllerCore, FirstRunBuildsOneInactiveMemberPerPoolAndEmptyEffectPoo
     GameObject* holder;
   };
   for (PoolCase c :
-       {PoolCase{&g.gc->enemyListT1, g.gc->enemyHolderT1}, PoolCase{&g.gc->enemyListT2, g.gc->enemyHolderT2},
-        PoolCase{&g.gc->enemyListT3, g.gc->enemyHolderT3}, PoolCase{&g.gc->coinList, g.gc->coinHolder}}) {
+       {PoolCase{&g.gc->enemyListHeli, g.gc->enemyHolderHeli}, PoolCase{&g.gc->enemyListJet, g.gc->enemyHolderJet},
+        PoolCase{&g.gc->enemyListVehicle, g.gc->enemyHolderVehicle}, PoolCase{&g.gc->coinList, g.gc->coinHolder}}) {
     ASSERT_EQ(c.list->size(), 1u);
     EXPECT_FALSE((*c.list)[0]->activeSelf());
     EXPECT_EQ((*c.list)[0]->parent(), c.holder);
   }
   // Enemy clones keep the template's place; the coin is cloned at the origin.
-  EXPECT_EQ(g.gc->enemyListT1[0]->transform.position().x, 12);
+  EXPECT_EQ(g.gc->enemyListHeli[0]->transform.position().x, 12);
   EXPECT_EQ(g.gc->coinList[0]->transform.position().x, 0);
   EXPECT_TRUE(g.gc->explosionList.empty());
   EXPECT_TRUE(g.gc->effectCoinList.empty());
@@ -50,14 +50,14 @@ TEST(GameControllerCore, EnemyClonesGetTheirStartAndEndPointsBeforeTheyAreSwitch
     o->AddComponent<EnemySoldier>();
     return o;
   };
-  g.gc->CreateNewEnemy(&soldier, g.gc->enemyHolderT1, g.gc->enemyListT1);
-  ASSERT_EQ(g.gc->enemyListT1.size(), 2u);
-  auto* unit = g.gc->enemyListT1.back()->GetComponent<EnemySoldier>();
+  g.gc->CreateNewEnemy(&soldier, g.gc->enemyHolderHeli, g.gc->enemyListHeli);
+  ASSERT_EQ(g.gc->enemyListHeli.size(), 2u);
+  auto* unit = g.gc->enemyListHeli.back()->GetComponent<EnemySoldier>();
   EXPECT_FLOAT_EQ(unit->endPos, g.scene.LeftEdge() - 0.5f);
   EXPECT_FALSE(unit->gameObject->activeSelf());
   // A missing template adds nothing instead of crashing.
-  g.gc->CreateNewEnemy(nullptr, g.gc->enemyHolderT1, g.gc->enemyListT1);
-  EXPECT_EQ(g.gc->enemyListT1.size(), 2u);
+  g.gc->CreateNewEnemy(nullptr, g.gc->enemyHolderHeli, g.gc->enemyListHeli);
+  EXPECT_EQ(g.gc->enemyListHeli.size(), 2u);
 }
 
 TEST(GameControllerCore, EffectsCloneWhileBusyAndReuseTheHighestFreeMember) {
@@ -65,30 +65,30 @@ TEST(GameControllerCore, EffectsCloneWhileBusyAndReuseTheHighestFreeMember) {
   auto* gc = g.gc;
   auto& pool = gc->explosionList;
   const Vector3 a{1, 2, 0}, b{3, 4, 0}, c{5, 6, 0};
-  gc->CreateEffect(ConstController::EXPLOSION_EFFECT, &g.explosion, gc->explosionHolder, a);
+  gc->CreateEffect(GameConstants::EXPLOSION_EFFECT, &g.explosion, gc->explosionHolder, a);
   ASSERT_EQ(pool.size(), 1u);
   EXPECT_EQ(pool[0]->transform.position().x, a.x);
-  gc->CreateEffect(ConstController::EXPLOSION_EFFECT, &g.explosion, gc->explosionHolder, b);
+  gc->CreateEffect(GameConstants::EXPLOSION_EFFECT, &g.explosion, gc->explosionHolder, b);
   ASSERT_EQ(pool.size(), 2u);
   EXPECT_EQ(pool[1]->transform.position().y, b.y);
   EXPECT_EQ(pool[1]->parent(), gc->explosionHolder);
 
   pool[0]->SetActive(false);
   pool[1]->SetActive(false);
-  gc->CreateEffect(ConstController::EXPLOSION_EFFECT, &g.explosion, gc->explosionHolder, c);
+  gc->CreateEffect(GameConstants::EXPLOSION_EFFECT, &g.explosion, gc->explosionHolder, c);
   EXPECT_EQ(pool.size(), 2u);
   EXPECT_TRUE(pool[1]->activeSelf());
   EXPECT_FALSE(pool[0]->activeSelf());
   EXPECT_EQ(pool[1]->transform.position().x, c.x);
 
   // The other pool is kept apart, and an unknown name selects none.
-  gc->CreateEffect(ConstController::COIN_EFFECT, &g.effectCoin, gc->effectCoinHolder, a);
+  gc->CreateEffect(GameConstants::COIN_EFFECT, &g.effectCoin, gc->effectCoinHolder, a);
   EXPECT_EQ(gc->effectCoinList.size(), 1u);
   gc->CreateEffect("sparkles", &g.explosion, gc->explosionHolder, a);
   EXPECT_EQ(pool.size(), 2u);
   EXPECT_EQ(gc->effectCoinList.size(), 1u);
   // No template and nothing free: nothing is moved.
-  gc->CreateEffect(ConstController::EXPLOSION_EFFECT, nullptr, gc->explosionHolder, a);
+  gc->CreateEffect(GameConstants::EXPLOSION_EFFECT, nullptr, gc->explosionHolder, a);
   EXPECT_EQ(pool[1]->transform.position().x, c.x);
 }
 
@@ -144,21 +144,21 @@ TEST(GameControllerCore, ResetClearsTheRunAndTheBossFlags) {
   for (bool flags : {true, false}) {
     GameScene g;
     auto* gc = g.gc;
-    gc->GameOver = gc->Win = gc->StartFire = true;
-    gc->BossDead_1 = gc->BossDead_2 = flags;
+    gc->gameOver = gc->won = gc->firing = true;
+    gc->firstBossDown = gc->secondBossDown = flags;
     gc->enemyAmount = 9;
     gc->parachutistAmount = 4;
-    gc->Coin = 35;
-    gc->KilledEnemy = gc->EnemyBonus = gc->BossBonus = gc->RescueBonus = 7;
+    gc->coins = 35;
+    gc->enemiesKilled = gc->enemyScore = gc->bossScore = gc->rescueScore = 7;
     for (auto* boss : {gc->bigBoss, gc->normalBoss, gc->normalBoss2}) boss->SetActive(true);
     gc->Reset();
-    EXPECT_FALSE(gc->GameOver || gc->Win || gc->StartFire);
-    EXPECT_FALSE(gc->BossDead_1);
-    EXPECT_FALSE(gc->BossDead_2);
+    EXPECT_FALSE(gc->gameOver || gc->won || gc->firing);
+    EXPECT_FALSE(gc->firstBossDown);
+    EXPECT_FALSE(gc->secondBossDown);
     EXPECT_EQ(
-        gc->enemyAmount + gc->parachutistAmount + gc->KilledEnemy + gc->EnemyBonus + gc->BossBonus + gc->RescueBonus,
+        gc->enemyAmount + gc->parachutistAmount + gc->enemiesKilled + gc->enemyScore + gc->bossScore + gc->rescueScore,
         0);
-    EXPECT_EQ(gc->Coin, 0);
+    EXPECT_EQ(gc->coins, 0);
     for (auto* boss : {gc->bigBoss, gc->normalBoss, gc->normalBoss2}) EXPECT_FALSE(boss->activeSelf());
   }
 }
@@ -171,11 +171,11 @@ TEST(GameControllerCore, ResetMapClearsOnlyTheSetPiecesOfTheMissionInMapLevel) {
     std::vector<std::vector<GameObject*>*> sets[7] = {
         {},
         {&gc->bonusCoin_level1, &gc->obstacles_level1},
-        {&gc->bonusCoin_level2, &gc->obstacles_level2, &gc->belvedere_level2},
-        {&gc->bonusCoin_level3, &gc->obstacles_level3, &gc->belvedere_level3},
-        {&gc->bonusCoin_level4, &gc->obstacles_level4, &gc->belvedere_level4},
-        {&gc->bonusCoin_level5, &gc->obstacles_level5, &gc->belvedere_level5},
-        {&gc->bonusCoin_level6, &gc->obstacles_level6, &gc->belvedere_level6}};
+        {&gc->bonusCoin_level2, &gc->obstacles_level2, &gc->towers_level2},
+        {&gc->bonusCoin_level3, &gc->obstacles_level3, &gc->towers_level3},
+        {&gc->bonusCoin_level4, &gc->obstacles_level4, &gc->towers_level4},
+        {&gc->bonusCoin_level5, &gc->obstacles_level5, &gc->towers_level5},
+        {&gc->bonusCoin_level6, &gc->obstacles_level6, &gc->towers_level6}};
     for (auto& set : sets)
       for (auto* list : set)
         for (auto* o : *list) o->SetActive(true);
@@ -187,7 +187,7 @@ TEST(GameControllerCore, ResetMapClearsOnlyTheSetPiecesOfTheMissionInMapLevel) {
   }
 }
 
-TEST(GameControllerCore, GetMapShowsExactlyOneSceneryAndDressesTheMission) {
+TEST(GameControllerCore, DressSceneryShowsExactlyOneSceneryAndDressesTheMission) {
   GameScene g;
   auto* gc = g.gc;
   auto* bossBody = gc->bigBoss->AddComponent<EnemyHandler>();
@@ -203,15 +203,15 @@ TEST(GameControllerCore, GetMapShowsExactlyOneSceneryAndDressesTheMission) {
   gc->cityForeground = &tex[8];
   eng::MeshRenderer* meshes[9];
   for (auto*& m : meshes) m = g.scene.CreateObject("strip")->AddComponent<eng::MeshRenderer>();
-  gc->bgMesh_level1 = meshes[0];
-  gc->frMesh_level1 = meshes[1];
-  gc->bgMesh_level2 = meshes[2];
-  gc->frMesh_level2 = meshes[3];
-  gc->bgMesh_level3 = meshes[4];
-  gc->frMesh_level3 = meshes[5];
-  gc->bgMesh_level4 = meshes[6];
-  gc->frMesh_level4 = meshes[7];
-  gc->frMesh_level5 = meshes[8];
+  gc->backgroundMesh_level1 = meshes[0];
+  gc->foregroundMesh_level1 = meshes[1];
+  gc->backgroundMesh_level2 = meshes[2];
+  gc->foregroundMesh_level2 = meshes[3];
+  gc->backgroundMesh_level3 = meshes[4];
+  gc->foregroundMesh_level3 = meshes[5];
+  gc->backgroundMesh_level4 = meshes[6];
+  gc->foregroundMesh_level4 = meshes[7];
+  gc->foregroundMesh_level5 = meshes[8];
 
   struct Case {
     int level;
@@ -229,7 +229,7 @@ TEST(GameControllerCore, GetMapShowsExactlyOneSceneryAndDressesTheMission) {
     for (auto* m : meshes) m->material.mainTexture = nullptr;
     gc->mapLevel = c.level;
     g.ui->rescueText->text = "stale";
-    gc->GetMap();
+    gc->DressScenery();
     for (int i = 0; i < 6; ++i) EXPECT_EQ(gc->mapLevels[i]->activeSelf(), i == c.shown) << "scenery " << i;
     EXPECT_EQ(g.ui->rescueText->text, c.rescue);
     for (int i = 0; i < 9; ++i) {
@@ -247,21 +247,21 @@ TEST(GameControllerCore, GetMapShowsExactlyOneSceneryAndDressesTheMission) {
   }
 }
 
-TEST(GameControllerCore, GetMapWithTooFewSceneriesShowsWhatExists) {
+TEST(GameControllerCore, DressSceneryWithTooFewSceneriesShowsWhatExists) {
   GameScene g;
   g.gc->mapLevels.resize(2);
   for (int level : {3, 5}) {
     g.gc->mapLevel = level;
-    g.gc->GetMap();
+    g.gc->DressScenery();
     EXPECT_EQ(GameScene::ActiveCount(g.gc->mapLevels), 0);
   }
   g.gc->mapLevel = 6;
-  g.gc->GetMap();
+  g.gc->DressScenery();
   EXPECT_TRUE(g.gc->mapLevels[1]->activeSelf()) << "the last entry, whatever its number";
   g.gc->mapLevels.clear();
-  g.gc->GetMap();
+  g.gc->DressScenery();
   g.gc->mapLevel = 0;
-  g.gc->GetMap();
+  g.gc->DressScenery();
   SUCCEED();
 }
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "engine/Engine.h"
-#include "game/ConstController.h"
+#include "game/GameConstants.h"
 #include "game/GameController.h"
 #include "platform/headless/HeadlessAudio.h"
 #include "player/DronesManager.h"
@@ -183,7 +183,7 @@ class GameScene {
     t.position = {12, 0, 0};
     t.build = [this, name](eng::Scene& s) {
       eng::GameObject* o = s.CreateObject(name);
-      o->tag = ConstController::ENEMY_TAG;
+      o->tag = GameConstants::ENEMY_TAG;
       o->AddComponent<Probe>()->life = enemyLife;
       return o;
     };
@@ -210,12 +210,12 @@ class GameScene {
   void BuildController() {
     gcObject = scene.CreateObject("GameController");
     gc = gcObject->AddComponent<GameController>();
-    gc->enemyPrefabT1 = &t1;
-    gc->enemyHolderT1 = scene.CreateObject("holderT1");
-    gc->enemyPrefabT2 = &t2;
-    gc->enemyHolderT2 = scene.CreateObject("holderT2");
-    gc->enemyPrefabT3 = &t3;
-    gc->enemyHolderT3 = scene.CreateObject("holderT3");
+    gc->enemyPrefabHeli = &t1;
+    gc->enemyHolderHeli = scene.CreateObject("holderHeli");
+    gc->enemyPrefabJet = &t2;
+    gc->enemyHolderJet = scene.CreateObject("holderJet");
+    gc->enemyPrefabVehicle = &t3;
+    gc->enemyHolderVehicle = scene.CreateObject("holderVehicle");
     gc->coinPrefab = &coin;
     gc->coinHolder = scene.CreateObject("coinHolder");
     gc->explosionPrefab = &explosion;
@@ -228,34 +228,34 @@ class GameScene {
     gc->bigBoss->name = "Big Boss";
     gc->normalBoss = Piece("normalBoss", world, -1);
     gc->normalBoss2 = Piece("normalBoss2", world, -1);
-    gc->parachutist = Piece("para", world, 1, ConstController::PARACHUTIST_TAG);
+    gc->parachutist = Piece("para", world, 1, GameConstants::PARACHUTIST_TAG);
     for (int i = 0; i < 6; ++i) gc->mapLevels.push_back(Piece("map" + std::to_string(i), world, -1));
 
-    gc->bonusCoin_level1 = Pieces("coin1_", 3, world, 1, ConstController::BONUS_TAG);
-    gc->bonusCoin_level2 = Pieces("coin2_", 4, world, 1, ConstController::BONUS_TAG);
-    gc->bonusCoin_level3 = Pieces("coin3_", 3, world, 1, ConstController::BONUS_TAG);
-    gc->bonusCoin_level4 = Pieces("coin4_", 2, world, 1, ConstController::BONUS_TAG);
-    gc->bonusCoin_level5 = Pieces("coin5_", 2, world, 1, ConstController::BONUS_TAG);
-    gc->bonusCoin_level6 = Pieces("coin6_", 2, world, 1, ConstController::BONUS_TAG);
-    gc->obstacles_level1 = Pieces("obst1_", 2, world, 1, ConstController::OBSTACLE_TAG);
-    gc->obstacles_level2 = Pieces("obst2_", 2, world, 1, ConstController::OBSTACLE_TAG);
-    gc->obstacles_level3 = Pieces("obst3_", 2, world, 1, ConstController::OBSTACLE_TAG);
-    gc->obstacles_level4 = Pieces("obst4_", 2, world, 1, ConstController::OBSTACLE_TAG);
-    gc->obstacles_level5 = Pieces("obst5_", 2, world, 1, ConstController::OBSTACLE_TAG);
-    gc->obstacles_level6 = Pieces("obst6_", 2, world, 1, ConstController::OBSTACLE_TAG);
-    gc->belvedere_level2 = Pieces("tower2_", 2, world, 1, ConstController::BELVEDERE_TAG);
-    gc->belvedere_level3 = Pieces("tower3_", 2, world, 1, ConstController::BELVEDERE_TAG);
-    gc->belvedere_level4 = Pieces("tower4_", 2, world, 1, ConstController::BELVEDERE_TAG);
-    gc->belvedere_level5 = Pieces("tower5_", 2, world, 1, ConstController::BELVEDERE_TAG);
-    gc->belvedere_level6 = Pieces("tower6_", 2, world, 1, ConstController::BELVEDERE_TAG);
+    gc->bonusCoin_level1 = Pieces("coin1_", 3, world, 1, GameConstants::BONUS_TAG);
+    gc->bonusCoin_level2 = Pieces("coin2_", 4, world, 1, GameConstants::BONUS_TAG);
+    gc->bonusCoin_level3 = Pieces("coin3_", 3, world, 1, GameConstants::BONUS_TAG);
+    gc->bonusCoin_level4 = Pieces("coin4_", 2, world, 1, GameConstants::BONUS_TAG);
+    gc->bonusCoin_level5 = Pieces("coin5_", 2, world, 1, GameConstants::BONUS_TAG);
+    gc->bonusCoin_level6 = Pieces("coin6_", 2, world, 1, GameConstants::BONUS_TAG);
+    gc->obstacles_level1 = Pieces("obst1_", 2, world, 1, GameConstants::OBSTACLE_TAG);
+    gc->obstacles_level2 = Pieces("obst2_", 2, world, 1, GameConstants::OBSTACLE_TAG);
+    gc->obstacles_level3 = Pieces("obst3_", 2, world, 1, GameConstants::OBSTACLE_TAG);
+    gc->obstacles_level4 = Pieces("obst4_", 2, world, 1, GameConstants::OBSTACLE_TAG);
+    gc->obstacles_level5 = Pieces("obst5_", 2, world, 1, GameConstants::OBSTACLE_TAG);
+    gc->obstacles_level6 = Pieces("obst6_", 2, world, 1, GameConstants::OBSTACLE_TAG);
+    gc->towers_level2 = Pieces("tower2_", 2, world, 1, GameConstants::BELVEDERE_TAG);
+    gc->towers_level3 = Pieces("tower3_", 2, world, 1, GameConstants::BELVEDERE_TAG);
+    gc->towers_level4 = Pieces("tower4_", 2, world, 1, GameConstants::BELVEDERE_TAG);
+    gc->towers_level5 = Pieces("tower5_", 2, world, 1, GameConstants::BELVEDERE_TAG);
+    gc->towers_level6 = Pieces("tower6_", 2, world, 1, GameConstants::BELVEDERE_TAG);
 
-    for (float* main : {&gc->enemyRespawnT1_level0, &gc->enemyRespawnT2_level1, &gc->enemyRespawnT2_level2,
-                        &gc->enemyRespawnT1_level3, &gc->enemyRespawnT1_level4, &gc->enemyRespawnT1_level5,
-                        &gc->enemyRespawnT1_level6})
+    for (float* main : {&gc->enemyRespawnHeli_level0, &gc->enemyRespawnJet_level1, &gc->enemyRespawnJet_level2,
+                        &gc->enemyRespawnHeli_level3, &gc->enemyRespawnHeli_level4, &gc->enemyRespawnHeli_level5,
+                        &gc->enemyRespawnHeli_level6})
       *main = MAIN;
-    for (float* side : {&gc->enemyRespawnT2_level0, &gc->enemyRespawnT1_level1, &gc->enemyRespawnT1_level2,
-                        &gc->enemyRespawnT2_level3, &gc->enemyRespawnT3_level4, &gc->enemyRespawnT3_level5,
-                        &gc->enemyRespawnT3_level6})
+    for (float* side : {&gc->enemyRespawnJet_level0, &gc->enemyRespawnHeli_level1, &gc->enemyRespawnHeli_level2,
+                        &gc->enemyRespawnJet_level3, &gc->enemyRespawnVehicle_level4, &gc->enemyRespawnVehicle_level5,
+                        &gc->enemyRespawnVehicle_level6})
       *side = SIDE;
   }
 
@@ -303,7 +303,7 @@ class GameScene {
 
   void BuildHeli() {
     eng::GameObject* o = scene.CreateObject("Helicopter");
-    o->tag = ConstController::PLAYER_TAG;
+    o->tag = GameConstants::PLAYER_TAG;
     heli = o->AddComponent<TestHeli>();
     heli->rigid2D = o->AddComponent<eng::Rigidbody2D>();
     heli->rigid2D->gravityScale = 0;

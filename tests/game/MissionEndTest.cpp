@@ -3,10 +3,10 @@
 #include <string>
 
 #include "enemies/EnemyFixture.h"
-#include "game/ConstController.h"
+#include "game/GameConstants.h"
 
 using namespace eng;
-using CC = ConstController;
+using CC = GameConstants;
 
 namespace {
 
@@ -49,7 +49,7 @@ TEST_F(MissionEndTest, WhicheverOfVictoryAndDeathComesFirstDecides) {
     SCOPED_TRACE(c.name);
     heli.pc->SetUp();
     gc->mapLevel = 3;
-    gc->Coin = 110;
+    gc->coins = 110;
     prefs.SetFloat(CC::COIN, 1000);
     for (const char* key : {CC::KILL_BOSS_MEDAL, CC::RESCUE_MEDAL, CC::KILL_ALL_ENEMY_MEDAL})
       prefs.SetInt(LevelKey(key, 3), 0);
@@ -63,26 +63,26 @@ TEST_F(MissionEndTest, WhicheverOfVictoryAndDeathComesFirstDecides) {
 
     if (c.first == First::Death) {
       Hit("EBullet");
-      ASSERT_TRUE(heli.pc->Dead);
+      ASSERT_TRUE(heli.pc->dead);
     } else if (c.first == First::Left) {
       gc->StopAllRoutines();  // as the pause menu's leave does
-      gc->GameOver = true;
+      gc->gameOver = true;
     }
     boss->OnTriggerEnter2D(PlayerShot(100000));
     if (c.then) Hit(c.then);
 
-    EXPECT_EQ(gc->Win, c.won);
-    EXPECT_EQ(heli.pc->Dead, c.first == First::Death);
+    EXPECT_EQ(gc->won, c.won);
+    EXPECT_EQ(heli.pc->dead, c.first == First::Death);
     EXPECT_EQ(heli.pc->HP, c.first == First::Death ? 0 : 1);
-    EXPECT_EQ(gc->BossBonus, c.won ? 600 : 0) << "no boss bonus for a mission already lost";
+    EXPECT_EQ(gc->bossScore, c.won ? 600 : 0) << "no boss bonus for a mission already lost";
     EXPECT_EQ(Saved(CC::KILL_BOSS_MEDAL, 3), c.won ? 1 : 0);
     EXPECT_EQ(Saved(CC::UNLOCKED_LEVEL, 4), c.won ? 1 : 0);
 
     scene.RunTicks(4 * 60);
-    EXPECT_EQ(gc->GameOver, true);
+    EXPECT_EQ(gc->gameOver, true);
     EXPECT_EQ(ui->ToOver, c.handedOff);
     EXPECT_FLOAT_EQ(prefs.GetFloat(CC::COIN, 0), c.handedOff ? 1110 : 1000);
-    EXPECT_EQ(heli.pc->Dead, c.first == First::Death) << "nothing after a victory kills the pilot";
+    EXPECT_EQ(heli.pc->dead, c.first == First::Death) << "nothing after a victory kills the pilot";
     EXPECT_EQ(gc->RunningRoutines(), 0);
     EXPECT_EQ(heli.pc->RunningRoutines(), 0);
     scene.Destroy(boss->gameObject);

@@ -9,19 +9,19 @@ TEST(Scoring, RescuesAndCoinsShowInTheDisplay) {
   GameScene g;
   auto* gc = g.gc;
   gc->mapLevel = 3;
-  gc->EnemyBonus = 4;
+  gc->enemyScore = 4;
   gc->Rescue();
   gc->Rescue();
   EXPECT_EQ(gc->parachutistAmount, 2);
-  EXPECT_EQ(gc->RescueBonus, 20);
+  EXPECT_EQ(gc->rescueScore, 20);
   EXPECT_EQ(g.ui->rescueText->text, "2/5");
   EXPECT_EQ(g.ui->scoreText->text, "24");
-  gc->BossBonus = 100;
+  gc->bossScore = 100;
   gc->UpdateScore();
   EXPECT_EQ(g.ui->scoreText->text, "124");
   gc->UpdateCoin();
   gc->UpdateCoin();
-  EXPECT_EQ(gc->Coin, 10);
+  EXPECT_EQ(gc->coins, 10);
   EXPECT_EQ(g.ui->coinText->text, "10");
 }
 
@@ -30,7 +30,7 @@ TEST(Scoring, TrainingMissionCountsCoinsButNeverTouchesTheScore) {
   auto* gc = g.gc;
   gc->mapLevel = 0;
   g.ui->scoreText->text = "0";
-  gc->EnemyBonus = 50;
+  gc->enemyScore = 50;
   gc->UpdateScore();
   gc->Rescue();
   EXPECT_EQ(g.ui->scoreText->text, "0");
@@ -57,16 +57,16 @@ TEST(Victory, WritesTheMedalsEarnedAndUnlocksTheNextMission) {
     gc->StartLevel();
     gc->enemyAmount = c.amount;  // as the script would have counted
     gc->parachutistAmount = c.rescued;
-    gc->KilledEnemy = c.killed;
+    gc->enemiesKilled = c.killed;
     gc->Victory();
-    EXPECT_TRUE(gc->Win);
+    EXPECT_TRUE(gc->won);
     g.scene.RunTicks(1);  // stopped routines are let go at the next frame
     EXPECT_EQ(gc->RunningRoutines(), 1) << "the wave script is gone, only the closing runs";
     auto key = [&](const char* prefix, int n) { return g.prefs.GetInt(LevelKey(prefix, n), 0); };
-    EXPECT_EQ(key(ConstController::KILL_BOSS_MEDAL, c.mission), 1);
-    EXPECT_EQ(key(ConstController::RESCUE_MEDAL, c.mission), c.rescueMedal ? 1 : 0);
-    EXPECT_EQ(key(ConstController::KILL_ALL_ENEMY_MEDAL, c.mission), c.killAllMedal ? 1 : 0);
-    EXPECT_EQ(key(ConstController::UNLOCKED_LEVEL, c.mission + 1), 1);
+    EXPECT_EQ(key(GameConstants::KILL_BOSS_MEDAL, c.mission), 1);
+    EXPECT_EQ(key(GameConstants::RESCUE_MEDAL, c.mission), c.rescueMedal ? 1 : 0);
+    EXPECT_EQ(key(GameConstants::KILL_ALL_ENEMY_MEDAL, c.mission), c.killAllMedal ? 1 : 0);
+    EXPECT_EQ(key(GameConstants::UNLOCKED_LEVEL, c.mission + 1), 1);
     g.scene.RunTicks(3 * 60 * 15);  // long enough for a script to have sent something
     EXPECT_EQ(g.Activations("T1") + g.Activations("T2"), 0);
   }
@@ -91,15 +91,16 @@ TEST(Victory, EnemiesStillInPlayWhenTheLastBossFallsHaveNotGotAway) {
     SCOPED_TRACE(c.name);
     GameScene g(-1);
     auto* gc = g.gc;
-    while (gc->enemyListT1.size() < 3) gc->CreateNewEnemy(gc->enemyPrefabT1, gc->enemyHolderT1, gc->enemyListT1);
-    for (int i = 0; i < c.inPlay; ++i) gc->enemyListT1[static_cast<size_t>(i)]->SetActive(true);
+    while (gc->enemyListHeli.size() < 3)
+      gc->CreateNewEnemy(gc->enemyPrefabHeli, gc->enemyHolderHeli, gc->enemyListHeli);
+    for (int i = 0; i < c.inPlay; ++i) gc->enemyListHeli[static_cast<size_t>(i)]->SetActive(true);
     gc->bigBoss->SetActive(true);
     gc->bigBoss->AddComponent<EnemyHandler>()->HP = 0;  // falling: Victory comes before the switch-off
     gc->mapLevel = 6;
     gc->enemyAmount = c.amount;
-    gc->KilledEnemy = c.killed;
+    gc->enemiesKilled = c.killed;
     gc->Victory();
-    EXPECT_EQ(g.prefs.GetInt(LevelKey(ConstController::KILL_ALL_ENEMY_MEDAL, 6), 0), c.medal ? 1 : 0);
+    EXPECT_EQ(g.prefs.GetInt(LevelKey(GameConstants::KILL_ALL_ENEMY_MEDAL, 6), 0), c.medal ? 1 : 0);
   }
 }
 
@@ -114,8 +115,8 @@ TEST(Victory, SoundsFollowTheirOwnSettings) {
     GameScene g;
     g.bank->gameplayTheme.Play();
     g.bank->chopGoingLoop.Play();
-    g.prefs.SetInt(ConstController::MUSIC, c.music);
-    g.prefs.SetInt(ConstController::SOUND, c.sound);
+    g.prefs.SetInt(GameConstants::MUSIC, c.music);
+    g.prefs.SetInt(GameConstants::SOUND, c.sound);
     g.gc->mapLevel = 2;
     g.gc->Victory();
     EXPECT_EQ(g.audio.Stops("gameplayTheme"), c.themeStops);
@@ -129,9 +130,9 @@ TEST(Victory, ClosingSequenceKeepsItsTimesThroughAPause) {
   GameScene g;
   auto* gc = g.gc;
   g.heli->StartRoutine("Shoot");
-  g.prefs.SetFloat(ConstController::COIN, 1000);
+  g.prefs.SetFloat(GameConstants::COIN, 1000);
   gc->mapLevel = 4;
-  gc->Coin = 35;
+  gc->coins = 35;
   gc->Victory();
 
   g.scene.RunTicks(60);
@@ -153,14 +154,14 @@ TEST(Victory, ClosingSequenceKeepsItsTimesThroughAPause) {
   g.scene.RunTicks(500);
   g.scene.time.timeScale = 1;
   g.scene.RunTicks(79);  // 89 frames into the second wait
-  EXPECT_FALSE(gc->GameOver);
+  EXPECT_FALSE(gc->gameOver);
   EXPECT_FALSE(g.ui->ToOver);
-  EXPECT_FLOAT_EQ(g.prefs.GetFloat(ConstController::COIN, 0), 1000);
+  EXPECT_FLOAT_EQ(g.prefs.GetFloat(GameConstants::COIN, 0), 1000);
   g.scene.RunTicks(1);
-  EXPECT_TRUE(gc->GameOver);
+  EXPECT_TRUE(gc->gameOver);
   EXPECT_TRUE(g.ui->ToOver);
   EXPECT_TRUE(g.ui->fadeScreen->activeSelf());
-  EXPECT_FLOAT_EQ(g.prefs.GetFloat(ConstController::COIN, 0), 1035);
+  EXPECT_FLOAT_EQ(g.prefs.GetFloat(GameConstants::COIN, 0), 1035);
   EXPECT_EQ(gc->RunningRoutines(), 0);
 }
 
@@ -177,7 +178,7 @@ TEST(Victory, ASecondVictoryChangesNothing) {
   EXPECT_TRUE(g.ui->victory->activeSelf()) << "the banner at 1.5 s from the first victory";
   EXPECT_EQ(g.gc->RunningRoutines(), 1);
   g.scene.RunTicks(90);
-  EXPECT_TRUE(g.gc->GameOver);
+  EXPECT_TRUE(g.gc->gameOver);
   EXPECT_TRUE(g.ui->ToOver);
   EXPECT_EQ(g.gc->RunningRoutines(), 0);
 }

@@ -46,8 +46,8 @@ TEST(SoundBank, PlaysAndStopsPassTheSettingOfTheirKind) {
     GameScene g;
     g.bank->menuTheme.Stop();
     g.audio.Clear();
-    g.prefs.SetInt(ConstController::MUSIC, c.music);
-    g.prefs.SetInt(ConstController::SOUND, c.sound);
+    g.prefs.SetInt(GameConstants::MUSIC, c.music);
+    g.prefs.SetInt(GameConstants::SOUND, c.sound);
     g.bank->mapTheme.Play();
     g.bank->click.Play();
     EXPECT_EQ(g.audio.Plays("mapTheme"), c.themeHeard ? 1 : 0);
@@ -62,15 +62,15 @@ TEST(SoundBank, StopsAreGatedTooAndSettingsAreReadAtEachUse) {
   GameScene g;  // nothing stored: both on
   g.bank->gameplayTheme.Play();
   g.bank->chopGoingLoop.Play();
-  g.prefs.SetInt(ConstController::MUSIC, 0);
+  g.prefs.SetInt(GameConstants::MUSIC, 0);
   g.bank->gameplayTheme.Stop();  // music off: the (playing) theme is left alone
   g.bank->chopGoingLoop.Stop();  // sound still on: stopped
   EXPECT_TRUE(g.audio.Playing("gameplayTheme"));
   EXPECT_FALSE(g.audio.Playing("chopGoingLoop"));
   EXPECT_EQ(g.audio.Stops("gameplayTheme"), 0);
 
-  g.prefs.SetInt(ConstController::MUSIC, 1);
-  g.prefs.SetInt(ConstController::SOUND, 0);
+  g.prefs.SetInt(GameConstants::MUSIC, 1);
+  g.prefs.SetInt(GameConstants::SOUND, 0);
   g.bank->gameplayTheme.Stop();
   g.bank->chopGoingLoop.Play();
   EXPECT_FALSE(g.audio.Playing("gameplayTheme"));
@@ -83,7 +83,7 @@ TEST(SoundBank, MenuThemeStartsWithTheGameOnlyWithMusicOn) {
     EXPECT_TRUE(g.audio.Playing("menuTheme"));
     EXPECT_EQ(g.audio.Plays("menuTheme"), 1);
   }
-  GameScene g(1, [](eng::Preferences& p) { p.SetInt(ConstController::MUSIC, 0); });
+  GameScene g(1, [](eng::Preferences& p) { p.SetInt(GameConstants::MUSIC, 0); });
   EXPECT_EQ(g.audio.Plays("menuTheme"), 0);
   EXPECT_FALSE(g.bank->menuTheme.isPlaying());
 }

@@ -57,23 +57,23 @@ TEST(InGameDisplay, RescueCounterAndFadedSwitch) {
 
 TEST(InGameDisplay, GameOverCreditsTheRunsCoinsOnceAndAsksForTheResults) {
   GameScene g;
-  g.prefs.SetFloat(ConstController::COIN, 1000);
-  g.gc->Coin = 35;
+  g.prefs.SetFloat(GameConstants::COIN, 1000);
+  g.gc->coins = 35;
   g.ui->GameOver();
-  EXPECT_FLOAT_EQ(g.prefs.GetFloat(ConstController::COIN, 0), 1035);
+  EXPECT_FLOAT_EQ(g.prefs.GetFloat(GameConstants::COIN, 0), 1035);
   EXPECT_TRUE(g.ui->ToOver);
   EXPECT_TRUE(g.ui->fadeScreen->activeSelf());
   g.ui->ToOver = false;
   g.ui->GameOver();  // the same mission's end again: nothing more is paid or asked for
-  EXPECT_FLOAT_EQ(g.prefs.GetFloat(ConstController::COIN, 0), 1035);
+  EXPECT_FLOAT_EQ(g.prefs.GetFloat(GameConstants::COIN, 0), 1035);
   EXPECT_FALSE(g.ui->ToOver);
 }
 
 TEST(InGameDisplay, FreshStoreStartsTheBalanceFromZero) {
   GameScene g;
-  g.gc->Coin = 15;
+  g.gc->coins = 15;
   g.ui->GameOver();
-  EXPECT_FLOAT_EQ(g.prefs.GetFloat(ConstController::COIN, -1), 15);
+  EXPECT_FLOAT_EQ(g.prefs.GetFloat(GameConstants::COIN, -1), 15);
 }
 
 TEST(InGameDisplay, SecondMenuControllerRemovesItself) {

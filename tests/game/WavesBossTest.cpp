@@ -75,7 +75,7 @@ TEST(WavesBosses, MissionFiveWaitsForItsFirstBossToFallThenRunsASecondCycle) {
   }
   EXPECT_EQ(g.Activations("normalBoss"), 1);
 
-  Kill(g.gc->normalBoss, g.gc->BossDead_1);
+  Kill(g.gc->normalBoss, g.gc->firstBossDown);
   g.gc->parachutistAmount = 5;  // all home: the second cycle sends none
   ASSERT_TRUE(g.RunUntilActivated("T1"));
   EXPECT_EQ((g.scene.time.tick - bossTick) % 120, 0u) << "the second cycle starts at the 2 s check";
@@ -93,7 +93,7 @@ TEST(WavesBosses, MissionFiveWaitsForItsFirstBossToFallThenRunsASecondCycle) {
 
 TEST(WavesBosses, MissionFiveWithTheFirstBossAlreadyDownBringsTheSecondAfterOneCycle) {
   GameScene g;
-  g.gc->BossDead_1 = true;  // left over from an earlier mission of this run
+  g.gc->firstBossDown = true;  // left over from an earlier mission of this run
   g.Start(5);
   ASSERT_TRUE(g.RunUntilActivated("normalBoss2"));
   g.scene.RunTicks(600);
@@ -114,27 +114,27 @@ TEST(WavesBosses, MissionSixCyclesUntilBothBossesFallThenTwinsThenTheBigBossFore
   ASSERT_TRUE(g.RunUntil([&] { return g.Activations("T1") == 26 + 19; }));
   EXPECT_EQ(g.Activations("normalBoss"), 1);
   EXPECT_EQ(gc->enemyAmount, CountedInLog(g)) << "the boss still in play at count 19 is not counted again";
-  Kill(gc->normalBoss, gc->BossDead_1);
+  Kill(gc->normalBoss, gc->firstBossDown);
 
   ASSERT_TRUE(g.RunUntil([&] { return g.Activations("T1") == 52; }));
   gc->parachutistAmount = 5;                        // cycle 3 sends no parachutist
   ASSERT_TRUE(g.RunUntilActivated("normalBoss2"));  // count 19 of cycle 3: the other boss
   EXPECT_EQ(g.Activations("T1"), 52 + 19);
-  Kill(gc->normalBoss2, gc->BossDead_2);
+  Kill(gc->normalBoss2, gc->secondBossDown);
 
   ASSERT_TRUE(g.RunUntil([&] { return g.Activations("normalBoss2") == 2; }));
   const uint64_t twinsTick = g.scene.time.tick;
   EXPECT_EQ(twinsTick - LastTick(g, "coin6_0"), 390u) << "6.5 s before the twins";
-  EXPECT_FALSE(gc->BossDead_1);
-  EXPECT_FALSE(gc->BossDead_2);
+  EXPECT_FALSE(gc->firstBossDown);
+  EXPECT_FALSE(gc->secondBossDown);
   EXPECT_TRUE(gc->normalBoss->activeSelf());
   EXPECT_TRUE(gc->normalBoss2->activeSelf());
 
   g.scene.RunTicks(300);
-  Kill(gc->normalBoss, gc->BossDead_1);
+  Kill(gc->normalBoss, gc->firstBossDown);
   g.scene.RunTicks(500);
   EXPECT_EQ(g.Activations("Big Boss"), 0) << "one twin down is not enough";
-  Kill(gc->normalBoss2, gc->BossDead_2);
+  Kill(gc->normalBoss2, gc->secondBossDown);
   const uint64_t killTick = g.scene.time.tick;
   ASSERT_TRUE(g.RunUntilActivated("Big Boss", 121));
   EXPECT_EQ((g.scene.time.tick - twinsTick) % 120, 0u) << "at a 2 s check";
@@ -169,10 +169,10 @@ TEST(WavesBosses, MissionSixCyclesUntilBothBossesFallThenTwinsThenTheBigBossFore
 
 TEST(WavesBosses, MissionSixWithTheFirstFlagSetSendsTheSecondBossInTheFirstCycle) {
   GameScene g;
-  g.gc->BossDead_1 = true;
+  g.gc->firstBossDown = true;
   g.Start(6);
   ASSERT_TRUE(g.RunUntilActivated("normalBoss2"));
-  Kill(g.gc->normalBoss2, g.gc->BossDead_2);
+  Kill(g.gc->normalBoss2, g.gc->secondBossDown);
   ASSERT_TRUE(g.RunUntil([&] { return g.Activations("normalBoss") == 1; }));
   g.scene.RunTicks(1);
   auto cycles = Replay(g.log, "T1", 26);
@@ -185,10 +185,10 @@ TEST(WavesBosses, MissionSixWithTheFirstFlagSetSendsTheSecondBossInTheFirstCycle
 // no new enemies.
 TEST(WavesBosses, TowersStillStandingAreNotCountedAgain) {
   GameScene g;
-  for (auto* tower : g.gc->belvedere_level5) tower->GetComponent<Probe>()->life = -1;
+  for (auto* tower : g.gc->towers_level5) tower->GetComponent<Probe>()->life = -1;
   g.Start(5);
   ASSERT_TRUE(g.RunUntilActivated("normalBoss"));
-  Kill(g.gc->normalBoss, g.gc->BossDead_1);
+  Kill(g.gc->normalBoss, g.gc->firstBossDown);
   ASSERT_TRUE(g.RunUntilActivated("normalBoss2"));
   EXPECT_EQ(g.Activations("tower5_0"), 1);
   EXPECT_EQ(g.Activations("tower5_1"), 1);

@@ -33,7 +33,8 @@ const MissionCase kSkeletonMissions[] = {
      21,
      "normalBoss",
      15 + 270,
-     {{3, V{"para"}},
+     {{1, V{"coin1_0"}},  // a first reward within seconds
+      {3, V{"para"}},
       {8, V{"para", "coin1_2", "coin1_1"}},
       {13, V{"para", "T1", "coin1_0"}},
       {15, V{"para", "obst1_1", "obst1_0"}},
@@ -124,7 +125,7 @@ TEST(WavesTimeline, MissionsOneToFourFollowTheirEventTables) {
 TEST(WavesTimeline, BusyMainPoolGrowsByOneAndRepeatsTheEventOfTheUnchangedCount) {
   GameScene g(-1);  // enemies stay in play until the test frees them
   g.Start(1);
-  auto& pool = g.gc->enemyListT2;
+  auto& pool = g.gc->enemyListJet;
   ASSERT_TRUE(g.RunUntil([&] { return g.gc->enemyAmount == 1; }));
 
   // One row per main step, 15 frames apart: the pool's size and enemyAmount after it.
@@ -150,19 +151,19 @@ TEST(WavesTimeline, BusyMainPoolGrowsByOneAndRepeatsTheEventOfTheUnchangedCount)
   }
   // The step after a growth meets the new last member first.
   EXPECT_TRUE(pool.back()->activeSelf());
-  for (auto* e : pool) EXPECT_EQ(e->parent(), g.gc->enemyHolderT2);
+  for (auto* e : pool) EXPECT_EQ(e->parent(), g.gc->enemyHolderJet);
 }
 
 TEST(WavesTimeline, FirstMemberStillInPlayIsNeitherRestartedNorCounted) {
   GameScene g;
   g.Start(1);
   ASSERT_TRUE(g.RunUntil([&] { return g.Activations("T2") == 12; }));
-  g.gc->enemyListT1[0]->GetComponent<Probe>()->life = -1;
+  g.gc->enemyListHeli[0]->GetComponent<Probe>()->life = -1;
   ASSERT_TRUE(g.RunUntilActivated("T1"));  // count 13
   ASSERT_TRUE(g.RunUntil([&] { return g.Activations("T2") == 17; }));
   EXPECT_EQ(g.Activations("T1"), 1) << "count 16 met member 0 still in play";
-  EXPECT_TRUE(g.gc->enemyListT1[0]->activeSelf());
-  EXPECT_EQ(g.gc->enemyListT1.size(), 1u);
+  EXPECT_TRUE(g.gc->enemyListHeli[0]->activeSelf());
+  EXPECT_EQ(g.gc->enemyListHeli.size(), 1u);
   // 17 main enemies and member 0 of T1, which entered play once: the kill-all medal counts
   // only enemies that came.
   EXPECT_EQ(g.gc->enemyAmount, 17 + 1);
@@ -188,11 +189,11 @@ TEST(WavesTimeline, BurstStepThatOnlyGrowsThePoolCostsOneMoreStep) {
   g.Start(4);
   ASSERT_TRUE(g.RunUntil([&] { return g.Activations("T1") == 5; }));
   // The burst's first wait is running: keep T3's only member busy so its first step grows.
-  g.gc->enemyListT3[0]->GetComponent<Probe>()->life = -1;
-  g.gc->enemyListT3[0]->SetActive(true);
+  g.gc->enemyListVehicle[0]->GetComponent<Probe>()->life = -1;
+  g.gc->enemyListVehicle[0]->SetActive(true);
   const int amount = g.gc->enemyAmount;
   g.scene.RunTicks(30);  // first burst step: grown, nothing counted
-  EXPECT_EQ(g.gc->enemyListT3.size(), 2u);
+  EXPECT_EQ(g.gc->enemyListVehicle.size(), 2u);
   EXPECT_EQ(g.gc->enemyAmount, amount);
   g.scene.RunTicks(30);  // second: the new member
   EXPECT_EQ(g.gc->enemyAmount, amount + 1);
@@ -233,7 +234,7 @@ TEST(WavesTimeline, TrainingMissionWithEveryT1BusyNeitherGrowsNorMovesOn) {
   GameScene g(-1);
   g.Start(0);
   ASSERT_TRUE(g.RunUntilActivated("T2"));
-  auto& pool = g.gc->enemyListT1;
+  auto& pool = g.gc->enemyListHeli;
   ASSERT_EQ(pool.size(), 6u) << "phase 1 counts six and grows when busy";
   g.scene.RunTicks(40 * 15);
   EXPECT_EQ(pool.size(), 6u);

@@ -25,7 +25,7 @@
 #include "content/SceneBehaviours.h"
 #include "content/Tuning.h"
 #include "enemies/EnemySoldier.h"
-#include "game/ConstController.h"
+#include "game/GameConstants.h"
 #include "game/GameController.h"
 #include "platform/headless/HeadlessAudio.h"
 #include "platform/headless/HeadlessServices.h"
@@ -368,7 +368,7 @@ TEST_P(LayoutTest, EverythingThatFliesStaysBelowTheDisplay) {
   ASSERT_NE(ink_, nullptr);
   Session s(GetParam().width);
   Game& g = *s.game;
-  g.prefs.SetInt(ConstController::DRONES_LEVEL, tuning::MAX_DRONES);
+  g.prefs.SetInt(GameConstants::DRONES_LEVEL, tuning::MAX_DRONES);
   tour::Run(g, *s.pilot, 0.5);
   g.StartMission(1);
   tour::Run(g, *s.pilot, 1.0);
@@ -417,7 +417,7 @@ TEST_P(LayoutTest, EverythingThatFliesStaysBelowTheDisplay) {
     below(d->gameObject->name + " at the ceiling", topOf(d->gameObject));
   }
   // Every pooled flying enemy at the top of its spawn heights.
-  for (const std::vector<GameObject*>* pool : {&g.gc->enemyListT1, &g.gc->enemyListT2}) {
+  for (const std::vector<GameObject*>* pool : {&g.gc->enemyListHeli, &g.gc->enemyListJet}) {
     ASSERT_FALSE(pool->empty());
     GameObject* e = pool->front();
     auto* es = e->GetComponent<EnemySoldier>();

@@ -261,6 +261,70 @@ TEST_F(DrawTest, TheWorldBehindAnOpaqueBackdropNeitherDrawsNorCountsAsAChange) {
   EXPECT_EQ(PixelAt(PxX(1), PxY(0)), RED) << "a backdrop that no longer covers uncovers the world";
 }
 
+// Particles are drawn from rasters turned by hand (clockwise on screen, like the renderer's turns),
+// each on a canvas just big enough for the turned picture.
+TEST_F(DrawTest, TurnedArtTurnsClockwiseOntoACanvasThatHoldsIt) {
+  SvgCache& cache = platform.drawer()->sprites();
+  const SDL_Surface* t = cache.GetTurned("halves", 40, 20, 90);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->w, 20);
+  EXPECT_EQ(t->h, 40);
+  auto at = [&](int x, int y) { return static_cast<const uint32_t*>(t->pixels)[y * t->pitch / 4 + x]; };
+  EXPECT_EQ(at(10, 5), RED) << "the left half went to the top";
+  EXPECT_EQ(at(10, 34), BLUE);
+  const SDL_Surface* diagonal = cache.GetTurned("halves", 40, 20, 45);
+  ASSERT_NE(diagonal, nullptr);
+  EXPECT_EQ(diagonal->w, 43);  // ceil(40 cos 45 + 20 sin 45)
+  EXPECT_EQ(at(0, 0) >> 24, 0xFFu);
+  EXPECT_EQ(cache.GetTurned("halves", 40, 20, 90), t) << "kept";
+}
+
+// Over a still menu backdrop, an element that only fades or blinks is drawn again over its own
+// place alone; the picture must be the one a whole new frame would give, however its looks go.
+TEST_F(DrawTest, AMenuElementThatOnlyChangesItsLooksIsDrawnAgainAloneAndRight) {
+  GameObject* canvas = scene.CreateObject("canvas");
+  canvas->AddComponent<Canvas>();
+  GameObject* backdrop = scene.CreateObject("backdrop", canvas);
+  backdrop->AddComponent<RectTransform>()->stretch = true;
+  backdrop->AddComponent<Image>()->sprite = MakeSprite("halves");
+  GameObject* badge = scene.CreateObject("badge", canvas);
+  auto* rt = badge->AddComponent<RectTransform>();
+  rt->size = {300, 300};
+  badge->transform.localPosition = {-400, 100, 0};
+  Image* img = badge->AddComponent<Image>();
+  img->sprite = MakeSprite("green");
+  GameObject* label = scene.CreateObject("label", canvas);
+  label->AddComponent<RectTransform>()->size = {1000, 300};
+  Text* t = label->AddComponent<Text>();
+  t->text = "TAP";
+  t->fontSize = 200;
+  SdlPlatform fresh;  // draws every frame whole, for comparison
+  PlatformOptions o;
+  o.offscreen = true, o.width = 192, o.height = 108, o.audio = false, o.assetsDir = TestArtDir();
+  std::string error;
+  ASSERT_TRUE(fresh.Init(o, error)) << error;
+  std::vector<uint32_t> whole, now;
+  int w = 0, h = 0;
+  const float alphas[] = {1, 0.5f, 0, 0.25f, 1, 0.75f};
+  for (size_t i = 0; i < std::size(alphas); ++i) {
+    SCOPED_TRACE(i);
+    t->color.a = alphas[i];
+    img->color = {1, 1, alphas[i] > 0.5f ? 1.0f : 0.5f, 1 - alphas[i] * 0.5f};
+    EXPECT_TRUE(platform.Draw(scene));
+    if (i > 0) {
+      EXPECT_TRUE(platform.drawer()->partial()) << "only the badge and the label";
+    }
+    ASSERT_TRUE(platform.ReadPixels(now, w, h));
+    fresh.ForceRedraw();
+    EXPECT_TRUE(fresh.Draw(scene));
+    ASSERT_TRUE(fresh.ReadPixels(whole, w, h));
+    EXPECT_EQ(now, whole);
+  }
+  badge->transform.localPosition = {-380, 100, 0};  // a move is not a change of looks
+  EXPECT_TRUE(platform.Draw(scene));
+  EXPECT_FALSE(platform.drawer()->partial());
+}
+
 TEST(SizeBucket, ExactWhenSmallThenFineSteps) {
   struct Case {
     float px;
@@ -283,3 +347,105 @@ TEST(LogicalScreen, HeightIs1080AndAspectIsClamped) {
 }
 
 }  // namespace
+
+namespace {
+// One frame of real art drawn twice: by the renderer's own copies, and straight onto the
+// target surface in pieces.
+std::vector<uint32_t> DrawRealArt(bool straight, int w, int h) {
+  Scene scene;
+  scene.screen = {w * 1080 / h, 1080};
+  std::vector<std::unique_ptr<Sprite>> art;
+  auto put = [&](const char* name, float pw, float ph, float x, float y, int layer) {
+    art.push_back(std::make_unique<Sprite>(Sprite{name, pw, ph, 90, {0.5f, 0.5f}}));
+    GameObject* o = scene.CreateObject(name);
+    o->transform.localPosition = {x, y, 0};
+    auto* r = o->AddComponent<SpriteRenderer>();
+    r->sprite = art.back().get();
+    r->sortingLayer = layer;
+  };
+  put("sky_jungle", 1920, 1080, 0, 0, 0);
+  put("far_jungle", 2400, 700, -3, -1, 1);
+  put("near_jungle", 2400, 600, 4, -2.6f, 2);
+  put("heli_body", 260, 120, -6, 1, 3);
+  GameObject* g = scene.CreateObject("ground");
+  g->transform.localPosition = {0, -5, 0};
+  auto* m = g->AddComponent<MeshRenderer>();
+  m->size = {scene.VisibleWidth(), 2};
+  art.push_back(std::make_unique<Sprite>(Sprite{"ground_jungle", 1024, 256, 90, {0.5f, 0.5f}}));
+  m->material.mainTexture = art.back().get();
+  m->material.mainTextureScale = {1.7f, 1};
+  m->material.mainTextureOffset = {0.3f, 0};
+  m->sortingLayer = 4;
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGB888);
+  SDL_Renderer* r = SDL_CreateSoftwareRenderer(s);
+  std::vector<uint32_t> px(static_cast<size_t>(w) * static_cast<size_t>(h));
+  {
+    std::function<SDL_Surface*()> target;
+    if (straight) target = [s] { return s; };
+    SceneDrawer d(r, RS_ASSETS_DIR, true, s->format->format, nullptr, target);
+    d.Draw(scene, {0, 0, w, h});
+    SDL_RenderPresent(r);
+    SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), w * 4);
+  }
+  SDL_DestroyRenderer(r);
+  SDL_FreeSurface(s);
+  return px;
+}
+}  // namespace
+
+// Up to 1280x720 no piece of this art is wider than the texture limit, so the renderer copies it
+// unscaled too: the two may differ only in how an edge pixel's blend is rounded.
+TEST(StraightDraw, LooksLikeTheRenderersOwnCopies) {
+  for (const auto& [w, h] : std::vector<std::pair<int, int>>{{640, 360}, {1280, 720}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    const std::vector<uint32_t> a = DrawRealArt(false, w, h), b = DrawRealArt(true, w, h);
+    size_t off = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+      int worst = 0;
+      for (int sh = 0; sh < 24; sh += 8)
+        worst = std::max(worst, std::abs(static_cast<int>((a[i] >> sh) & 255) - static_cast<int>((b[i] >> sh) & 255)));
+      off += worst > 3;
+    }
+    EXPECT_LT(off, a.size() / 2000) << "pixels that differ by more than rounding";
+  }
+}
+
+// Wide art in pieces: each within the texture limit, only rows that show anything, opaque pieces
+// wholly opaque, and the pieces put back together make the very raster they were cut from.
+TEST_F(DrawTest, ArtIsCutIntoPiecesThatMakeTheWholePictureAgain) {
+  const char* svg =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"50\" viewBox=\"0 0 100 50\">"
+      "<circle cx=\"30\" cy=\"14\" r=\"6\" fill=\"#ff0000\"/>"
+      "<rect x=\"0\" y=\"25\" width=\"100\" height=\"20\" fill=\"#00ff00\"/></svg>";
+  std::ofstream(TestArtDir() + "/art/band.svg") << svg;
+  SvgCache& cache = platform.drawer()->sprites();
+  const int W = 5000, H = 400;
+  const SpriteSurface& s = cache.GetSurface("band", W, H);
+  ASSERT_FALSE(s.pieces.empty());
+  EXPECT_EQ(s.w, W);
+  EXPECT_FALSE(s.opaque);
+  SDL_Surface* whole = SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, SDL_PIXELFORMAT_ARGB8888);
+  SDL_FillRect(whole, nullptr, 0);
+  int opaqueRows = 0, top = H, bottom = 0;
+  for (const SpritePiece& p : s.pieces) {
+    EXPECT_LE(p.surface->w, MAX_TEXTURE_SIZE);
+    top = std::min(top, p.y), bottom = std::max(bottom, p.y + p.surface->h);
+    if (p.opaque && p.x == 0) opaqueRows += p.surface->h;
+    SDL_Surface* copy = SDL_ConvertSurfaceFormat(p.surface, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_SetSurfaceBlendMode(copy, SDL_BLENDMODE_NONE);
+    SDL_Rect d{p.x, p.y, copy->w, copy->h};
+    SDL_BlitSurface(copy, nullptr, whole, &d);
+    SDL_FreeSurface(copy);
+  }
+  // Nothing above the circle's top (row 64 of 400) nor below the band's end (row 360).
+  EXPECT_GE(top, 60);
+  EXPECT_LE(bottom, 364);
+  EXPECT_GE(opaqueRows, 150) << "the green band is copied without blending";
+  const auto* px = static_cast<const uint32_t*>(whole->pixels);
+  auto at = [&](int x, int y) { return px[y * whole->pitch / 4 + x]; };
+  EXPECT_EQ(at(1500, 140) | 0xFF000000u, RED);
+  EXPECT_EQ(at(4999, 300), GREEN);
+  EXPECT_EQ(at(2048, 300), GREEN) << "no seam where two columns meet";
+  EXPECT_EQ(at(10, 10) >> 24, 0u);
+  SDL_FreeSurface(whole);
+}

@@ -3,7 +3,7 @@
 // drones' follow.
 #include <string>
 
-#include "game/ConstController.h"
+#include "game/GameConstants.h"
 #include "player/PlayerFixture.h"
 
 using namespace eng;
@@ -16,7 +16,7 @@ class GunHandlerTest : public PlayerFixture {
   Heli Ready(bool dronesOn, int maxGun = 10, int maxDrones = 10) {
     Heli h = BuildHeli(maxGun, maxDrones);
     scene.Tick();
-    if (dronesOn) h.pc->ActiveOrInActiveDrones(true);
+    if (dronesOn) h.pc->SetDronesActive(true);
     scene.Tick();
     return h;
   }
@@ -24,7 +24,7 @@ class GunHandlerTest : public PlayerFixture {
 };
 
 TEST_F(GunHandlerTest, EveryGunFiresInTheFirstFrameAfterTheFirstTouchAndStopsAtGameOver) {
-  prefs.SetInt(ConstController::DRONES_LEVEL, 10);
+  prefs.SetInt(GameConstants::DRONES_LEVEL, 10);
   Heli h = Ready(false);
   ASSERT_TRUE(h.drone2->gameObject->activeSelf());
   scene.RunTicks(120);
@@ -46,7 +46,7 @@ TEST_F(GunHandlerTest, EveryGunFiresInTheFirstFrameAfterTheFirstTouchAndStopsAtG
   EXPECT_NEAR(h.pc->bulletList[0]->transform.position().x, h.pc->firePoint->transform.position().x, 0.05f);
 
   scene.RunTicks(30);
-  gc->GameOver = true;
+  gc->gameOver = true;
   for (GunHandler* gun : {static_cast<GunHandler*>(h.pc), static_cast<GunHandler*>(h.drone1)}) {
     for (GameObject* b : gun->bulletList) b->SetActive(false);
   }
@@ -77,18 +77,18 @@ TEST_F(GunHandlerTest, TemplateAndIntervalComeFromTheLevelTables) {
   };
   const Case cases[] = {
       {"helicopter, default level", false, 1, nullptr, 0, 10, 10, "gun0", 0.05f},
-      {"helicopter, saved level 3", false, 2, ConstController::PLAYER_GUN_LEVEL, 3, 10, 10, "gun2", 0.15f},
-      {"helicopter, training uses the maximum", false, 0, ConstController::PLAYER_GUN_LEVEL, 3, 5, 10, "gun4", 0.25f},
-      {"drone, saved level 1", true, 1, ConstController::DRONES_LEVEL, 1, 10, 10, "drone0", 0.05f},
-      {"drone, saved level 9", true, 4, ConstController::DRONES_LEVEL, 9, 10, 10, "drone8", 0.45f},
-      {"drone, saved level 10 shares entry 8", true, 4, ConstController::DRONES_LEVEL, 10, 10, 10, "drone8", 0.45f},
+      {"helicopter, saved level 3", false, 2, GameConstants::PLAYER_GUN_LEVEL, 3, 10, 10, "gun2", 0.15f},
+      {"helicopter, training uses the maximum", false, 0, GameConstants::PLAYER_GUN_LEVEL, 3, 5, 10, "gun4", 0.25f},
+      {"drone, saved level 1", true, 1, GameConstants::DRONES_LEVEL, 1, 10, 10, "drone0", 0.05f},
+      {"drone, saved level 9", true, 4, GameConstants::DRONES_LEVEL, 9, 10, 10, "drone8", 0.45f},
+      {"drone, saved level 10 shares entry 8", true, 4, GameConstants::DRONES_LEVEL, 10, 10, 10, "drone8", 0.45f},
       {"drone, training: bullet max-3, interval max-2", true, 0, nullptr, 0, 10, 10, "drone7", 0.45f},
       {"drone, training at max 4", true, 0, nullptr, 0, 10, 4, "drone1", 0.15f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    prefs.SetInt(ConstController::PLAYER_GUN_LEVEL, 1);
-    prefs.SetInt(ConstController::DRONES_LEVEL, 0);
+    prefs.SetInt(GameConstants::PLAYER_GUN_LEVEL, 1);
+    prefs.SetInt(GameConstants::DRONES_LEVEL, 0);
     if (c.key) prefs.SetInt(c.key, c.saved);
     gc->mapLevel = c.mission;
     Heli h = Ready(c.drone, c.maxGun, c.maxDrones);
@@ -104,7 +104,7 @@ TEST_F(GunHandlerTest, TemplateAndIntervalComeFromTheLevelTables) {
     for (GameObject* b : h.pc->bulletList) scene.Destroy(b);
     for (GameObject* b : h.drone1->bulletList) scene.Destroy(b);
     for (GameObject* b : h.drone2->bulletList) scene.Destroy(b);
-    gc->StartFire = false;
+    gc->firing = false;
     scene.Tick();
   }
 }
@@ -126,8 +126,8 @@ TEST_F(GunHandlerTest, LevelsOutsideTheTablesKeepTheGunSilent) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    prefs.SetInt(ConstController::PLAYER_GUN_LEVEL, c.gunLvl);
-    prefs.SetInt(ConstController::DRONES_LEVEL, c.dronesLvl);
+    prefs.SetInt(GameConstants::PLAYER_GUN_LEVEL, c.gunLvl);
+    prefs.SetInt(GameConstants::DRONES_LEVEL, c.dronesLvl);
     gc->mapLevel = c.mission;
     Heli h = Ready(true, 10, c.maxDrones);
     GunHandler* gun = c.drone ? static_cast<GunHandler*>(h.drone1) : h.pc;
@@ -140,31 +140,31 @@ TEST_F(GunHandlerTest, LevelsOutsideTheTablesKeepTheGunSilent) {
     for (GunHandler* g :
          {static_cast<GunHandler*>(h.pc), static_cast<GunHandler*>(h.drone1), static_cast<GunHandler*>(h.drone2)})
       for (GameObject* b : g->bulletList) scene.Destroy(b);
-    gc->StartFire = false;
+    gc->firing = false;
     scene.Tick();
   }
 }
 
 TEST_F(GunHandlerTest, ASilentGunStartsFiringOnceItsLevelHasAnEntry) {
-  prefs.SetInt(ConstController::DRONES_LEVEL, 0);
+  prefs.SetInt(GameConstants::DRONES_LEVEL, 0);
   Heli h = Ready(true);
   h.pc->PointerDown();
   scene.RunTicks(30);
   ASSERT_TRUE(h.drone1->bulletList.empty());
-  prefs.SetInt(ConstController::DRONES_LEVEL, 2);
+  prefs.SetInt(GameConstants::DRONES_LEVEL, 2);
   EXPECT_GT(TicksUntilPoolSize(h.drone1->bulletList, 1, 61), 0) << "it looks the level up again a second later";
   EXPECT_EQ(h.drone1->bulletList[0]->name, "drone1");
 }
 
 TEST_F(GunHandlerTest, AFreeBulletIsReusedWhateverLevelItWasClonedAt) {
-  prefs.SetInt(ConstController::PLAYER_GUN_LEVEL, 3);
+  prefs.SetInt(GameConstants::PLAYER_GUN_LEVEL, 3);
   Heli h = Ready(false);
   h.pc->PointerDown();
   scene.Tick();
   ASSERT_EQ(h.pc->bulletList.size(), 1u);
   GameObject* first = h.pc->bulletList[0];
   first->SetActive(false);
-  prefs.SetInt(ConstController::PLAYER_GUN_LEVEL, 5);
+  prefs.SetInt(GameConstants::PLAYER_GUN_LEVEL, 5);
   scene.RunTicks(Ticks(0.15f));  // the level-3 interval that was waited
   EXPECT_EQ(h.pc->bulletList.size(), 1u) << "reused, not cloned";
   EXPECT_TRUE(first->activeSelf());
@@ -173,7 +173,7 @@ TEST_F(GunHandlerTest, AFreeBulletIsReusedWhateverLevelItWasClonedAt) {
 }
 
 TEST_F(GunHandlerTest, ADroneGlidesAfterItsAnchorWithTheSpring) {
-  prefs.SetInt(ConstController::DRONES_LEVEL, 0);
+  prefs.SetInt(GameConstants::DRONES_LEVEL, 0);
   Heli h = Ready(true);
   h.pc->PointerDown();
   h.body->constraints = RigidbodyConstraints2D::FreezePosition;  // keep the anchor still

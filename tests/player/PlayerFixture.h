@@ -223,7 +223,7 @@ class PlayerFixture : public GameSceneFixture {
     pc->maxUpgradedArmorLvl = 10;
     pc->maxUpgradedGunLvl = maxGun;
     pc->maxUpgradedDronesLvl = maxDrones;
-    pc->helicoper = scene.CreateObject("body", h.obj);
+    pc->hull = scene.CreateObject("body", h.obj);
     pc->helicopter1 = Hidden("airframe1", h.obj);
     pc->helicopter2 = Hidden("airframe2", h.obj);
     pc->helicopter3 = Hidden("airframe3", h.obj);

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "scenery/CoinManager.h"
-#include "scenery/EbOverScript.h"
 #include "scenery/EventScript.h"
 #include "scenery/SceneryFixture.h"
 
@@ -112,7 +111,7 @@ TEST_F(EventScriptTest, OtherEffectsEndOnlyOnTheirAnimationEvent) {
   auto clip = std::make_shared<AnimationClip>();
   clip->name = "pop";
   clip->length = 0.5f;
-  clip->events.push_back({0.25f, "Disapper"});
+  clip->events.push_back({0.25f, "Disappear"});
   scene.BeginBuild();
   fx->AddComponent<Animation>()->clips.push_back(clip);
   scene.EndBuild();
@@ -127,25 +126,10 @@ TEST_F(EventScriptTest, OtherEffectsEndOnlyOnTheirAnimationEvent) {
 
   auto* script = fx->GetComponent<EventScript>();
   fx->SetActive(true);
-  EXPECT_FALSE(script->Invoke("Disappear")) << "names are exact";
+  EXPECT_FALSE(script->Invoke("disappear")) << "names are exact";
   EXPECT_TRUE(fx->activeSelf());
-  EXPECT_TRUE(script->Invoke("Disapper"));
+  EXPECT_TRUE(script->Invoke("Disappear"));
   EXPECT_FALSE(fx->activeSelf());
-}
-
-TEST_F(SceneryFixture, EbOverScriptLogsEachActivation) {
-  scene.BeginBuild();
-  GameObject* o = scene.CreateObject("over");
-  o->AddComponent<EbOverScript>();
-  scene.EndBuild();
-  scene.RunTicks(3);
-  EXPECT_EQ(scene.logLines, std::vector<std::string>{"Over Enabled!! "});
-  for (int i = 0; i < 2; ++i) {
-    o->SetActive(false);
-    o->SetActive(true);
-  }
-  scene.Tick();
-  EXPECT_EQ(scene.logLines, std::vector<std::string>(3, "Over Enabled!! "));
 }
 
 }  // namespace

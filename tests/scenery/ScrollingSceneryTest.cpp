@@ -2,10 +2,10 @@
 #include <string>
 #include <vector>
 
-#include "scenery/BackgroundParalexEffect.h"
 #include "scenery/InfiniteBackground.h"
+#include "scenery/ParallaxBackground.h"
+#include "scenery/RoadStrip.h"
 #include "scenery/SceneryFixture.h"
-#include "scenery/StuffOnTheRoad.h"
 
 using namespace eng;
 
@@ -14,9 +14,9 @@ namespace {
 class ParallaxTest : public SceneryFixture {
  protected:
   // One tile of 10 units under `layer`.
-  BackgroundParalexEffect* AddTile(GameObject* layer, float x, float slow = 6, float normal = 6) {
+  ParallaxBackground* AddTile(GameObject* layer, float x, float slow = 6, float normal = 6) {
     GameObject* o = MakeSpriteObject("tile", layer, {x, 1.5f, 2}, 10, 4);
-    auto* t = o->AddComponent<BackgroundParalexEffect>();
+    auto* t = o->AddComponent<ParallaxBackground>();
     t->slowSpeed = slow;
     t->normalSpeed = normal;
     return t;
@@ -84,7 +84,7 @@ TEST_F(ParallaxTest, SlowUntilTheFirstTouchAndNormalTheFrameAfter) {
   scene.EndBuild();
   scene.Tick();
   EXPECT_NEAR(tile->transform().position().x, -3 * DT, 1e-5);
-  gc->StartFire = true;
+  gc->firing = true;
   scene.Tick();
   EXPECT_NEAR(tile->transform().position().x, -3 * DT - 12 * DT, 1e-5);
 }
@@ -133,7 +133,7 @@ TEST_F(InfiniteBackgroundTest, TakesItsDrawingLayerAndUsesNormalSpeedAfterTheTou
   EXPECT_EQ(strip->renderer->sortingLayer, 2);
   EXPECT_EQ(strip->renderer->sortingOrder, 7);
   EXPECT_FLOAT_EQ(strip->posX, 0.01f);
-  gc->StartFire = true;
+  gc->firing = true;
   scene.time.timeScale = 0.5f;  // slow motion does not slow a per-frame step
   scene.Tick();
   EXPECT_FLOAT_EQ(strip->posX, 0.11f);
@@ -152,20 +152,20 @@ TEST_F(SceneryFixture, NothingMovesAfterGameOverOrDuringAPause) {
       {"game over", true, 1, true}, {"game over before the touch", true, 1, false}, {"paused", false, 0, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    gc->GameOver = false;
-    gc->StartFire = false;
+    gc->gameOver = false;
+    gc->firing = false;
     scene.time.timeScale = 1;
     scene.BeginBuild();
     GameObject* layer = scene.CreateObject("layer");
     GameObject* tileObj = MakeSpriteObject("tile", layer, {3, 0, 0}, 10);
-    tileObj->AddComponent<BackgroundParalexEffect>();
+    tileObj->AddComponent<ParallaxBackground>();
     GameObject* stripObj = scene.CreateObject("strip", layer);
     auto* strip = stripObj->AddComponent<InfiniteBackground>();
     strip->renderer = stripObj->AddComponent<MeshRenderer>();
     strip->slowSpeed = strip->normalSpeed = 0.1f;
     GameObject* road = MakeSpriteObject("obstacle", nullptr, {5, -2, 0}, 1);
     road->tag = "Obstacle";
-    road->AddComponent<StuffOnTheRoad>()->speed = 6;
+    road->AddComponent<RoadStrip>()->speed = 6;
     scene.EndBuild();
     scene.Tick();  // everything has run once and moved once
     const float tileX = tileObj->transform.position().x;
@@ -173,8 +173,8 @@ TEST_F(SceneryFixture, NothingMovesAfterGameOverOrDuringAPause) {
     const float roadX = road->transform.position().x;
     EXPECT_LT(roadX, 5.0f);
 
-    gc->GameOver = c.gameOver;
-    gc->StartFire = c.startFire;
+    gc->gameOver = c.gameOver;
+    gc->firing = c.startFire;
     scene.time.timeScale = c.timeScale;
     scene.RunTicks(10);
     EXPECT_FLOAT_EQ(tileObj->transform.position().x, tileX);

@@ -60,4 +60,19 @@ done
 click 840 667                                                                  # SKIP on the last page
 expect map "300x100+20+300" '[ "$b" -gt "$r" ]'                                # the sea of the map
 kill -0 "$gpid" || { echo "the game died"; cat "$work/game.log"; exit 1; }
+kill -9 "$gpid"; wait "$gpid" 2>/dev/null || true; gpid=""
+
+# Full screen with no window manager running: the window covers the whole display.
+"$game" --data-dir "$work/data2" --size 640x360 --fullscreen >"$work/game.log" 2>&1 &
+gpid=$!
+win=""
+for _ in $(seq 100); do
+  win=$(xdotool search --onlyvisible --name Rotorstrike 2>/dev/null | head -n1 || true)
+  [ -n "$win" ] && break
+  sleep 0.1
+done
+[ -n "$win" ] || { echo "no full-screen window"; cat "$work/game.log"; exit 1; }
+geometry=$(xdotool getwindowgeometry "$win" | tr -d ' ' | grep Geometry:)
+[ "$geometry" = "Geometry:1280x720" ] || { echo "FAIL fullscreen: $geometry"; exit 1; }
+expect fullscreen "400x60+440+150" '[ "$r" -gt 120 ] && [ "$r" -gt "$b" ]'    # the logo, where it belongs
 echo "window smoke test passed"

@@ -6,8 +6,8 @@ class MenuAudioTest : public MenuFixture {};
 class MenuAudioStoredTest : public MenuFixture {
  protected:
   void Seed(eng::Preferences& p) override {
-    p.SetInt(ConstController::MUSIC, 0);
-    p.SetInt(ConstController::SOUND, 5);  // anything but 1 is off
+    p.SetInt(GameConstants::MUSIC, 0);
+    p.SetInt(GameConstants::SOUND, 5);  // anything but 1 is off
   }
 };
 
@@ -26,21 +26,21 @@ TEST_F(MenuAudioTest, TheMusicBoxTogglesTheSettingAndTheMenuTheme) {
   audio.Clear();
   ui->MusicBtn_Onclick();
   EXPECT_EQ(ui->musicCheckBox->sprite, uncheckSpr);
-  EXPECT_EQ(GetInt(ConstController::MUSIC, -1), 0);
+  EXPECT_EQ(GetInt(GameConstants::MUSIC, -1), 0);
   EXPECT_FALSE(Playing("menuTheme"));
   EXPECT_EQ(Plays("click"), 1);
 
   ui->MusicBtn_Onclick();
   EXPECT_EQ(ui->musicCheckBox->sprite, checkSpr);
-  EXPECT_EQ(GetInt(ConstController::MUSIC, -1), 1);
+  EXPECT_EQ(GetInt(GameConstants::MUSIC, -1), 1);
   EXPECT_EQ(Plays("menuTheme"), 1);
   EXPECT_TRUE(Playing("menuTheme"));
   EXPECT_EQ(Plays("click"), 2);
 
   // With effects off the toggle still works, silently.
-  prefs.SetInt(ConstController::SOUND, 0);
+  prefs.SetInt(GameConstants::SOUND, 0);
   ui->MusicBtn_Onclick();
-  EXPECT_EQ(GetInt(ConstController::MUSIC, -1), 0);
+  EXPECT_EQ(GetInt(GameConstants::MUSIC, -1), 0);
   EXPECT_EQ(Plays("click"), 2);
 }
 
@@ -62,11 +62,11 @@ TEST_F(MenuAudioTest, BothTogglesGoByThePictureTheBoxShows) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    prefs.SetInt(ConstController::MUSIC, 1);
-    prefs.SetInt(ConstController::SOUND, 1);
+    prefs.SetInt(GameConstants::MUSIC, 1);
+    prefs.SetInt(GameConstants::SOUND, 1);
     Raw("menuTheme")->Play();
     audio.Clear();
-    prefs.SetInt(c.music ? ConstController::MUSIC : ConstController::SOUND, c.stored);
+    prefs.SetInt(c.music ? GameConstants::MUSIC : GameConstants::SOUND, c.stored);
     eng::Image* box = c.music ? ui->musicCheckBox : ui->soundCheckBox;
     box->sprite = c.showsTicked ? checkSpr : uncheckSpr;
     if (c.music)
@@ -74,7 +74,7 @@ TEST_F(MenuAudioTest, BothTogglesGoByThePictureTheBoxShows) {
     else
       ui->SoundBtn_Onclick();
     EXPECT_EQ(box->sprite, c.showsTicked ? uncheckSpr : checkSpr);
-    EXPECT_EQ(GetInt(c.music ? ConstController::MUSIC : ConstController::SOUND, -1), c.written);
+    EXPECT_EQ(GetInt(c.music ? GameConstants::MUSIC : GameConstants::SOUND, -1), c.written);
     if (c.music) {
       EXPECT_EQ(Plays("menuTheme"), c.showsTicked ? 0 : 1);
       EXPECT_EQ(Stops("menuTheme"), c.showsTicked ? 1 : 0);
@@ -85,10 +85,10 @@ TEST_F(MenuAudioTest, BothTogglesGoByThePictureTheBoxShows) {
 TEST_F(MenuAudioTest, SwitchingEffectsOffIsSilentAndOnClicks) {
   ui->SoundBtn_Onclick();
   EXPECT_EQ(ui->soundCheckBox->sprite, uncheckSpr);
-  EXPECT_EQ(GetInt(ConstController::SOUND, -1), 0);
+  EXPECT_EQ(GetInt(GameConstants::SOUND, -1), 0);
   EXPECT_TRUE(audio.events.empty());
   ui->SoundBtn_Onclick();
   EXPECT_EQ(ui->soundCheckBox->sprite, checkSpr);
-  EXPECT_EQ(GetInt(ConstController::SOUND, -1), 1);
+  EXPECT_EQ(GetInt(GameConstants::SOUND, -1), 1);
   EXPECT_EQ(Plays("click"), 1);
 }

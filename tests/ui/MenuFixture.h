@@ -12,7 +12,7 @@
 
 #include "enemies/EnemyHandler.h"
 #include "engine/Engine.h"
-#include "game/ConstController.h"
+#include "game/GameConstants.h"
 #include "game/GameController.h"
 #include "platform/headless/HeadlessAudio.h"
 #include "player/DronesManager.h"
@@ -179,16 +179,17 @@ class MenuFixture : public ::testing::Test {
     gc->normalBoss2 = Obj("Boss", bosses, false);
     gc->parachutist = Obj("Parachutist", nullptr, false);
     for (int i = 0; i < 6; ++i) gc->mapLevels.push_back(Obj("Scenery" + std::to_string(i + 1), nullptr, false));
-    eng::MeshRenderer** grounds[] = {&gc->bgMesh_level1, &gc->bgMesh_level2, &gc->bgMesh_level3, &gc->bgMesh_level4};
+    eng::MeshRenderer** grounds[] = {&gc->backgroundMesh_level1, &gc->backgroundMesh_level2, &gc->backgroundMesh_level3,
+                                     &gc->backgroundMesh_level4};
     for (auto** m : grounds) *m = Obj("Ground", gc->mapLevels[0])->AddComponent<eng::MeshRenderer>();
-    eng::MeshRenderer** fronts[] = {&gc->frMesh_level1, &gc->frMesh_level2, &gc->frMesh_level3, &gc->frMesh_level4,
-                                    &gc->frMesh_level5};
+    eng::MeshRenderer** fronts[] = {&gc->foregroundMesh_level1, &gc->foregroundMesh_level2, &gc->foregroundMesh_level3,
+                                    &gc->foregroundMesh_level4, &gc->foregroundMesh_level5};
     for (auto** m : fronts) *m = Obj("Foreground", gc->mapLevels[0])->AddComponent<eng::MeshRenderer>();
   }
 
   void BuildPlayer() {
     eng::GameObject* o = Obj("Helicopter");
-    o->tag = ConstController::PLAYER_TAG;
+    o->tag = GameConstants::PLAYER_TAG;
     auto* body = o->AddComponent<eng::Rigidbody2D>();
     body->gravityScale = 0;
     player = o->AddComponent<QuietPlayer>();
@@ -196,7 +197,7 @@ class MenuFixture : public ::testing::Test {
     player->maxUpgradedArmorLvl = LIMIT;
     player->maxUpgradedGunLvl = LIMIT;
     player->maxUpgradedDronesLvl = LIMIT;
-    player->helicoper = Obj("Body", o);
+    player->hull = Obj("Body", o);
     player->helicopter1 = Obj("Airframe1", o, false);
     player->helicopter2 = Obj("Airframe2", o, false);
     player->helicopter3 = Obj("Airframe3", o, false);
@@ -207,7 +208,7 @@ class MenuFixture : public ::testing::Test {
     DronesManager** drones[] = {&player->drones1, &player->drones2};
     for (auto** d : drones) {
       eng::GameObject* dob = Obj("Drone", nullptr, false);
-      dob->tag = ConstController::DRONES_TAG;
+      dob->tag = GameConstants::DRONES_TAG;
       *d = dob->AddComponent<QuietDrone>();
       (*d)->targetPosition = Obj("DroneAnchor", o);
     }
@@ -295,7 +296,7 @@ class MenuFixture : public ::testing::Test {
 
     ui->homeScreen = Obj("Home", o);
     ui->ExitPanel = Obj("ExitPanel", o, false);
-    ui->PrivacyPolicyGameobject = Obj("Privacy", o);
+    ui->privacyPolicyScreen = Obj("Privacy", o);
     ui->popupCoin = Obj("PopupCoin", o, false);
     ui->popupDiamond = Obj("PopupDiamond", o, false);
     popup = ui->popupCoin;
@@ -336,9 +337,9 @@ class MenuFixture : public ::testing::Test {
     for (int i = 0; i < LIMIT - 1; ++i) ui->armorTrail.push_back(Picture("ArmorStep", ui->hangar, emptySpr));
     for (int i = 0; i < LIMIT - 1; ++i) ui->mainGunTrail.push_back(Picture("GunStep", ui->hangar, emptySpr));
     for (int i = 0; i < LIMIT; ++i) ui->dronesTrail.push_back(Picture("DroneStep", ui->hangar, emptySpr));
-    ui->helicopper1 = Obj("PreviewAirframe1", ui->hangar, false);
-    ui->helicopper2 = Obj("PreviewAirframe2", ui->hangar, false);
-    ui->helicopper3 = Obj("PreviewAirframe3", ui->hangar, false);
+    ui->hangarAirframe1 = Obj("PreviewAirframe1", ui->hangar, false);
+    ui->hangarAirframe2 = Obj("PreviewAirframe2", ui->hangar, false);
+    ui->hangarAirframe3 = Obj("PreviewAirframe3", ui->hangar, false);
     ui->mainGun = Obj("PreviewMainGun", ui->hangar, false);
     ui->normalSideGun = Obj("PreviewSideGun", ui->hangar, false);
     ui->upgradedSideGun = Obj("PreviewSideGun2", ui->hangar, false);

@@ -86,7 +86,7 @@ TEST_F(MenuFlowTest, TapToStartOpensTutorialsOnTheFirstRunAndTheMapLater) {
   };
   for (const Case c : {Case{1, true, false}, Case{0, false, true}}) {
     SCOPED_TRACE(c.firstTime);
-    prefs.SetInt(ConstController::FIRST_TIME_PLAY, c.firstTime);
+    prefs.SetInt(GameConstants::FIRST_TIME_PLAY, c.firstTime);
     ui->homeScreen->SetActive(true);
     ui->tutorialsScreen->SetActive(false);
     ui->tutorials[0]->SetActive(false);
@@ -105,10 +105,10 @@ TEST_F(MenuFlowTest, TapToStartOpensTutorialsOnTheFirstRunAndTheMapLater) {
 }
 
 TEST_F(MenuFlowTest, TheLastTutorialPageCountsTheTutorialAsSeenAndGoesToTheMap) {
-  prefs.SetInt(ConstController::FIRST_TIME_PLAY, 0);
+  prefs.SetInt(GameConstants::FIRST_TIME_PLAY, 0);
   ui->TutorialBtn_Onclick();  // opened again from the map's help button
   RunFade();
-  prefs.SetInt(ConstController::FIRST_TIME_PLAY, 1);
+  prefs.SetInt(GameConstants::FIRST_TIME_PLAY, 1);
   ASSERT_TRUE(Active(ui->tutorials[0]));
 
   ui->TapTutorial(0);
@@ -116,12 +116,12 @@ TEST_F(MenuFlowTest, TheLastTutorialPageCountsTheTutorialAsSeenAndGoesToTheMap) 
   EXPECT_TRUE(Active(ui->tutorials[1]));
   ui->TapTutorial(1);
   EXPECT_TRUE(Active(ui->tutorials[2]));
-  EXPECT_EQ(GetInt(ConstController::FIRST_TIME_PLAY, -1), 1) << "only the last page marks it seen";
+  EXPECT_EQ(GetInt(GameConstants::FIRST_TIME_PLAY, -1), 1) << "only the last page marks it seen";
   EXPECT_FALSE(ui->ToMap);
 
   ui->TapTutorial(PAGES - 1);
   EXPECT_FALSE(Active(ui->tutorials[2]));
-  EXPECT_EQ(GetInt(ConstController::FIRST_TIME_PLAY, -1), 0);
+  EXPECT_EQ(GetInt(GameConstants::FIRST_TIME_PLAY, -1), 0);
   EXPECT_TRUE(ui->ToMap);
   RunFade();
   EXPECT_TRUE(Active(ui->mapScreen));
@@ -132,7 +132,7 @@ TEST_F(MenuFlowTest, TheLastTutorialPageCountsTheTutorialAsSeenAndGoesToTheMap) 
 
 // Opened from the home screen by a returning player, the tutorial ends where it began.
 TEST_F(MenuFlowTest, TheTutorialOpenedFromTheHomeScreenReturnsThere) {
-  prefs.SetInt(ConstController::FIRST_TIME_PLAY, 0);
+  prefs.SetInt(GameConstants::FIRST_TIME_PLAY, 0);
   ui->TutorialBtn_Onclick();
   RunFade();
   ASSERT_TRUE(Active(ui->tutorialsScreen));
@@ -169,19 +169,19 @@ TEST_F(MenuFlowTest, DoneOnTheFirstRunStartsTheTrainingMissionWithoutSetUpOrRoto
   ui->homeScreen->SetActive(false);
   ui->tutorialsScreen->SetActive(true);
   player->HP = -7;  // SetUp would give 65
-  gc->Coin = 12;    // and its reset would clear this
+  gc->coins = 12;   // and its reset would clear this
   gc->mapLevel = 4;
   Raw("menuTheme")->Play();
 
   ui->Done();
   EXPECT_EQ(Plays("click"), 1);
   RunFade();
-  EXPECT_EQ(GetInt(ConstController::FIRST_TIME_PLAY, -1), 0);
+  EXPECT_EQ(GetInt(GameConstants::FIRST_TIME_PLAY, -1), 0);
   EXPECT_FALSE(Active(ui->tutorialsScreen));
   EXPECT_TRUE(Active(ui->inGame));
   EXPECT_EQ(gc->mapLevel, 0);
   EXPECT_EQ(player->HP, -7);
-  EXPECT_EQ(gc->Coin, 12.0f);
+  EXPECT_EQ(gc->coins, 12.0f);
   // The display starts from nothing, as for any mission: what an earlier run left is gone.
   EXPECT_EQ(ui->scoreText->text, "0");
   EXPECT_EQ(ui->coinText->text, "0");
@@ -197,8 +197,8 @@ TEST_F(MenuFlowTest, DoneFromTheHangarSetsUpTheHelicopterAndStartsTheRotor) {
   for (const Case c : {Case{1, true}, Case{0, false}}) {
     SCOPED_TRACE(c.sound);
     audio.Clear();
-    prefs.SetInt(ConstController::FIRST_TIME_PLAY, 0);
-    prefs.SetInt(ConstController::SOUND, c.sound);
+    prefs.SetInt(GameConstants::FIRST_TIME_PLAY, 0);
+    prefs.SetInt(GameConstants::SOUND, c.sound);
     ui->homeScreen->SetActive(false);
     ui->inGame->SetActive(false);
     ui->hangar->SetActive(true);
@@ -221,12 +221,12 @@ TEST_F(MenuFlowTest, DoneFromTheHangarSetsUpTheHelicopterAndStartsTheRotor) {
 }
 
 TEST_F(MenuFlowTest, LeavingAPausedMissionCreditsNothingAndUnpauses) {
-  prefs.SetFloat(ConstController::COIN, 1000);
-  prefs.SetInt(ConstController::BEST_SCORE, 500);
+  prefs.SetFloat(GameConstants::COIN, 1000);
+  prefs.SetInt(GameConstants::BEST_SCORE, 500);
   ui->homeScreen->SetActive(false);
   ui->inGame->SetActive(true);
-  gc->Coin = 35;
-  gc->EnemyBonus = 900;
+  gc->coins = 35;
+  gc->enemyScore = 900;
   player->StartRoutine(Forever(), "Shoot");
   player->StartRoutine(Forever(), "Other");
   gc->StartRoutine(Forever(), "SetUpLevel_2");
@@ -245,7 +245,7 @@ TEST_F(MenuFlowTest, LeavingAPausedMissionCreditsNothingAndUnpauses) {
   EXPECT_FALSE(Active(ui->inGame));
   EXPECT_FALSE(Playing("gameplayTheme"));
   EXPECT_FALSE(Playing("chopGoingLoop"));
-  EXPECT_TRUE(gc->GameOver);
+  EXPECT_TRUE(gc->gameOver);
   EXPECT_EQ(player->rigid2D->constraints, eng::RigidbodyConstraints2D::FreezePosition);
   EXPECT_EQ(Plays("click"), 1);
   EXPECT_TRUE(ui->ToMap);
@@ -256,8 +256,8 @@ TEST_F(MenuFlowTest, LeavingAPausedMissionCreditsNothingAndUnpauses) {
   EXPECT_EQ(gc->RunningRoutines(), 0);
   EXPECT_TRUE(Active(ui->mapScreen));
   EXPECT_FALSE(Active(ui->overScreen));
-  EXPECT_EQ(GetFloat(ConstController::COIN, -1), 1000.0f);
-  EXPECT_EQ(GetInt(ConstController::BEST_SCORE, -1), 500);
+  EXPECT_EQ(GetFloat(GameConstants::COIN, -1), 1000.0f);
+  EXPECT_EQ(GetInt(GameConstants::BEST_SCORE, -1), 500);
 }
 
 TEST_F(MenuFlowTest, ResumeHidesThePauseMenuAndRestartsTime) {
@@ -268,7 +268,7 @@ TEST_F(MenuFlowTest, ResumeHidesThePauseMenuAndRestartsTime) {
 }
 
 TEST_F(MenuFlowTest, OkAfterTheTrainingSetsMissionOneUntilTheMapPreselectsTheLastChoice) {
-  prefs.SetInt(ConstController::LAST_LEVEL, 3);
+  prefs.SetInt(GameConstants::LAST_LEVEL, 3);
   prefs.SetInt("unlockedLvl3", 1);
   gc->mapLevel = 0;
   ui->overScreen->SetActive(true);
@@ -288,7 +288,7 @@ TEST_F(MenuFlowTest, ASavedLastMissionOutsideTheMarkersAnimatesNoMarker) {
   for (const int last : {0, 99, -1, MARKERS + 1, INT_MIN, INT_MAX, MARKERS}) {
     SCOPED_TRACE(last);
     for (auto* a : ui->levelAnim) a->Stop();
-    prefs.SetInt(ConstController::LAST_LEVEL, last);
+    prefs.SetInt(GameConstants::LAST_LEVEL, last);
     ui->SwitchToMap();
     for (int k = 0; k < MARKERS; ++k) EXPECT_EQ(ui->levelAnim[k]->isPlaying(), k + 1 == last) << k;
     EXPECT_EQ(gc->mapLevel, last);
@@ -298,11 +298,11 @@ TEST_F(MenuFlowTest, ASavedLastMissionOutsideTheMarkersAnimatesNoMarker) {
 TEST_F(MenuFlowTest, GoingHomeSwapsTheThemesOnlyWhileMusicIsOn) {
   for (const int music : {1, 0}) {
     SCOPED_TRACE(music);
-    prefs.SetInt(ConstController::MUSIC, 1);
+    prefs.SetInt(GameConstants::MUSIC, 1);
     Raw("mapTheme")->Play();
     Raw("menuTheme")->Stop();
     audio.Clear();
-    prefs.SetInt(ConstController::MUSIC, music);
+    prefs.SetInt(GameConstants::MUSIC, music);
     ui->homeScreen->SetActive(false);
     ui->mapScreen->SetActive(true);
     ui->tutorialsScreen->SetActive(true);
@@ -331,7 +331,7 @@ TEST_F(MenuFlowTest, PanelsPopupsAndTheStoreLink) {
   EXPECT_EQ(services.quits, 1);
 
   ui->OKBtn_OnclickPrivacy();
-  EXPECT_FALSE(Active(ui->PrivacyPolicyGameobject));
+  EXPECT_FALSE(Active(ui->privacyPolicyScreen));
   EXPECT_EQ(Plays("click"), 0) << "the panels make no sound";
 
   ui->OpenPopup_Onclick(popup);
@@ -369,7 +369,7 @@ TEST_F(MenuFlowTest, RateUsSaysSoWhenNoBrowserOpens) {
 // Older versions remembered missions started from the command line as chosen; FLY! must
 // never take the player into a mission that is not open to them.
 TEST_F(MenuFlowTest, AMissionRememberedButNotOpenGivesWayToMissionOne) {
-  prefs.SetInt(ConstController::LAST_LEVEL, 5);
+  prefs.SetInt(GameConstants::LAST_LEVEL, 5);
   ui->SwitchToMap();
   EXPECT_EQ(gc->mapLevel, 1);
   EXPECT_TRUE(ui->levelAnim[0]->isPlaying());

@@ -5,9 +5,9 @@
 class MenuHangarTest : public MenuFixture {
  protected:
   void Levels(int armor, int gun, int drones) {
-    prefs.SetInt(ConstController::ARMOR_LEVEL, armor);
-    prefs.SetInt(ConstController::PLAYER_GUN_LEVEL, gun);
-    prefs.SetInt(ConstController::DRONES_LEVEL, drones);
+    prefs.SetInt(GameConstants::ARMOR_LEVEL, armor);
+    prefs.SetInt(GameConstants::PLAYER_GUN_LEVEL, gun);
+    prefs.SetInt(GameConstants::DRONES_LEVEL, drones);
   }
   // Bought steps must lead the trail, each resized to its picture.
   static int Bought(const std::vector<eng::Image*>& trail, const eng::Sprite* upgraded) {
@@ -52,8 +52,8 @@ TEST_F(MenuHangarTest, TheOpeningDisplayFollowsTheSavedLevels) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.armor);
     Levels(c.armor, c.gun, c.drones);
-    prefs.SetFloat(ConstController::COIN, 2500);
-    prefs.SetFloat(ConstController::DIAMOND, 0.5f);
+    prefs.SetFloat(GameConstants::COIN, 2500);
+    prefs.SetFloat(GameConstants::DIAMOND, 0.5f);
     OpenHangar();
     EXPECT_TRUE(Active(ui->hangar));
     EXPECT_FALSE(Active(ui->mapScreen));
@@ -66,9 +66,9 @@ TEST_F(MenuHangarTest, TheOpeningDisplayFollowsTheSavedLevels) {
     EXPECT_EQ(Bought(ui->armorTrail, upgradedSpr), clampTo(c.armor - 1, ui->armorTrail.size()));
     EXPECT_EQ(Bought(ui->mainGunTrail, upgradedSpr), clampTo(c.gun - 1, ui->mainGunTrail.size()));
     EXPECT_EQ(Bought(ui->dronesTrail, upgradedSpr), clampTo(c.drones, ui->dronesTrail.size()));
-    EXPECT_EQ(Active(ui->helicopper1), c.heli1);
-    EXPECT_EQ(Active(ui->helicopper2), c.heli2);
-    EXPECT_EQ(Active(ui->helicopper3), c.heli3);
+    EXPECT_EQ(Active(ui->hangarAirframe1), c.heli1);
+    EXPECT_EQ(Active(ui->hangarAirframe2), c.heli2);
+    EXPECT_EQ(Active(ui->hangarAirframe3), c.heli3);
     EXPECT_EQ(Active(ui->normalSideGun), c.sideGun);
     EXPECT_EQ(Active(ui->upgradedSideGun), c.sideGun2);
     EXPECT_EQ(Active(ui->mainGun), c.mainGun);
@@ -113,13 +113,13 @@ TEST_F(MenuHangarTest, EachUpgradeHasItsPriceLimitAndRefusal) {
     const std::string type = c.type;
     const bool drones = type == "DRONES";
     const bool gun = type == "GUN";
-    const char* key = drones ? ConstController::DRONES_LEVEL
-                      : gun  ? ConstController::PLAYER_GUN_LEVEL
-                             : ConstController::ARMOR_LEVEL;
+    const char* key = drones ? GameConstants::DRONES_LEVEL
+                      : gun  ? GameConstants::PLAYER_GUN_LEVEL
+                             : GameConstants::ARMOR_LEVEL;
     Levels(1, 1, 0);
     prefs.SetInt(key, c.level);
-    prefs.SetFloat(ConstController::COIN, c.coins);
-    prefs.SetFloat(ConstController::DIAMOND, c.diamonds);
+    prefs.SetFloat(GameConstants::COIN, c.coins);
+    prefs.SetFloat(GameConstants::DIAMOND, c.diamonds);
     OpenHangar();
     const std::string coinLabel = ui->totalCoinInHangar->text;
     const std::string diamondLabel = ui->totalDiamondInHangar->text;
@@ -140,8 +140,8 @@ TEST_F(MenuHangarTest, EachUpgradeHasItsPriceLimitAndRefusal) {
       EXPECT_EQ(refusals[0].first, type);
       EXPECT_FLOAT_EQ(refusals[0].second, c.missing);
     }
-    EXPECT_EQ(GetFloat(ConstController::COIN, -1), c.coinsAfter);
-    EXPECT_EQ(GetFloat(ConstController::DIAMOND, -1), c.diamondsAfter);
+    EXPECT_EQ(GetFloat(GameConstants::COIN, -1), c.coinsAfter);
+    EXPECT_EQ(GetFloat(GameConstants::DIAMOND, -1), c.diamondsAfter);
     EXPECT_EQ(GetInt(key, -1), c.bought ? c.level + 1 : c.level);
     EXPECT_EQ(Bought(trail, upgradedSpr), boughtBefore + (c.bought ? 1 : 0));
     if (c.bought) {
@@ -159,25 +159,25 @@ TEST_F(MenuHangarTest, EachUpgradeHasItsPriceLimitAndRefusal) {
 TEST_F(MenuHangarTest, AnUnknownUpgradeSellsNothing) {
   bool told = false;
   ui->onUpgradeRefused = [&](const std::string&, float) { told = true; };
-  prefs.SetFloat(ConstController::COIN, 1e6f);
-  prefs.SetFloat(ConstController::DIAMOND, 1e6f);
+  prefs.SetFloat(GameConstants::COIN, 1e6f);
+  prefs.SetFloat(GameConstants::DIAMOND, 1e6f);
   OpenHangar();
   for (const char* type : {"WINGS", "armor", ""}) {
     ui->UpgradeBtn_Onclick(type);
-    EXPECT_EQ(GetFloat(ConstController::COIN, -1), 1e6f) << type;
-    EXPECT_EQ(GetFloat(ConstController::DIAMOND, -1), 1e6f) << type;
+    EXPECT_EQ(GetFloat(GameConstants::COIN, -1), 1e6f) << type;
+    EXPECT_EQ(GetFloat(GameConstants::DIAMOND, -1), 1e6f) << type;
   }
-  EXPECT_EQ(GetInt(ConstController::ARMOR_LEVEL, -1), -1);
+  EXPECT_EQ(GetInt(GameConstants::ARMOR_LEVEL, -1), -1);
   EXPECT_FALSE(told);
   EXPECT_EQ(Plays("hangarUpdate"), 0);
 }
 
 TEST_F(MenuHangarTest, WithSoundOffAnUpgradePressIsSilent) {
-  prefs.SetFloat(ConstController::COIN, 1000);
+  prefs.SetFloat(GameConstants::COIN, 1000);
   OpenHangar();
-  prefs.SetInt(ConstController::SOUND, 0);
+  prefs.SetInt(GameConstants::SOUND, 0);
   ui->UpgradeBtn_Onclick("ARMOR");
-  EXPECT_EQ(GetInt(ConstController::ARMOR_LEVEL, -1), 2);
+  EXPECT_EQ(GetInt(GameConstants::ARMOR_LEVEL, -1), 2);
   EXPECT_EQ(Plays("hangarUpdate"), 0);
 }
 
@@ -203,22 +203,22 @@ TEST_F(MenuHangarTest, ArmourPreviewsWhileBuyingRunOneLevelOff) {
     SCOPED_TRACE(c.level);
     player->maxUpgradedArmorLvl = c.limit;
     Levels(c.level, 1, 0);
-    prefs.SetFloat(ConstController::COIN, c.coins);
+    prefs.SetFloat(GameConstants::COIN, c.coins);
     OpenHangar();
     ui->UpgradeBtn_Onclick("ARMOR");
-    EXPECT_EQ(Active(ui->helicopper1), c.heli1);
-    EXPECT_EQ(Active(ui->helicopper2), c.heli2);
-    EXPECT_EQ(Active(ui->helicopper3), c.heli3);
+    EXPECT_EQ(Active(ui->hangarAirframe1), c.heli1);
+    EXPECT_EQ(Active(ui->hangarAirframe2), c.heli2);
+    EXPECT_EQ(Active(ui->hangarAirframe3), c.heli3);
   }
   // Reopening draws the opening display's choice for level 3.
   player->maxUpgradedArmorLvl = LIMIT;
   Levels(2, 1, 0);
-  prefs.SetFloat(ConstController::COIN, 2000);
+  prefs.SetFloat(GameConstants::COIN, 2000);
   OpenHangar();
   ui->UpgradeBtn_Onclick("ARMOR");
-  ASSERT_FALSE(Active(ui->helicopper1));
+  ASSERT_FALSE(Active(ui->hangarAirframe1));
   OpenHangar();
-  EXPECT_TRUE(Active(ui->helicopper1));
+  EXPECT_TRUE(Active(ui->hangarAirframe1));
 }
 
 TEST_F(MenuHangarTest, GunAndDronePreviewsFollowTheStepBought) {
@@ -236,8 +236,8 @@ TEST_F(MenuHangarTest, GunAndDronePreviewsFollowTheStepBought) {
     SCOPED_TRACE(std::string(c.type) + " " + std::to_string(c.level));
     const bool gun = std::string(c.type) == "GUN";
     Levels(1, gun ? c.level : 1, gun ? 0 : c.level);
-    prefs.SetFloat(ConstController::COIN, 1e6f);
-    prefs.SetFloat(ConstController::DIAMOND, 1e6f);
+    prefs.SetFloat(GameConstants::COIN, 1e6f);
+    prefs.SetFloat(GameConstants::DIAMOND, 1e6f);
     OpenHangar();
     ui->UpgradeBtn_Onclick(c.type);
     EXPECT_EQ(Active(ui->normalSideGun), c.sideGun);
@@ -261,14 +261,14 @@ TEST_F(MenuHangarTest, CurrencyCodesCreditByTheirFirstLettersAndDigits) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
-    prefs.SetFloat(ConstController::COIN, 100);
-    prefs.SetFloat(ConstController::DIAMOND, 2);
+    prefs.SetFloat(GameConstants::COIN, 100);
+    prefs.SetFloat(GameConstants::DIAMOND, 2);
     for (eng::Text* t : {ui->totalCoinInHangar, ui->totalCoinInOver, ui->totalCoinInMap, ui->totalDiamondInHangar,
                          ui->totalDiamondInOver, ui->totalDiamondInMap})
       t->text = "-";
     ui->Purchase(c.code);
-    EXPECT_EQ(GetFloat(ConstController::COIN, -1), c.coins);
-    EXPECT_EQ(GetFloat(ConstController::DIAMOND, -1), c.diamonds);
+    EXPECT_EQ(GetFloat(GameConstants::COIN, -1), c.coins);
+    EXPECT_EQ(GetFloat(GameConstants::DIAMOND, -1), c.diamonds);
     EXPECT_EQ(ui->totalCoinInHangar->text, "-");
     EXPECT_EQ(ui->totalCoinInOver->text, "-");
     EXPECT_EQ(ui->totalCoinInMap->text, "-");

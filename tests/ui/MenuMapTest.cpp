@@ -4,7 +4,7 @@
 class MenuMapTest : public MenuFixture {
  protected:
   void OpenMap() {
-    prefs.SetInt(ConstController::FIRST_TIME_PLAY, 0);
+    prefs.SetInt(GameConstants::FIRST_TIME_PLAY, 0);
     ui->TapToStart();
     RunFade();
     audio.Clear();
@@ -20,7 +20,7 @@ class MenuMapTest : public MenuFixture {
 };
 
 TEST_F(MenuMapTest, AFreshInstallShowsOnlyMissionOneUnlockedAndPreselected) {
-  prefs.SetInt(ConstController::FIRST_TIME_PLAY, 0);
+  prefs.SetInt(GameConstants::FIRST_TIME_PLAY, 0);
   ui->TapToStart();
   RunFade();
   EXPECT_TRUE(Active(ui->mapScreen));
@@ -60,7 +60,7 @@ TEST_F(MenuMapTest, ChoosingAnUnlockedMissionAnimatesOnlyItsMarkerAndRemembersIt
   ui->ChooseMission_Onclick(2);
   EXPECT_TRUE(ui->levelAnim[1]->isPlaying());
   EXPECT_EQ(Animating(), 1);
-  EXPECT_EQ(GetInt(ConstController::LAST_LEVEL, -1), 2);
+  EXPECT_EQ(GetInt(GameConstants::LAST_LEVEL, -1), 2);
   EXPECT_EQ(gc->mapLevel, 2);
   EXPECT_EQ(Plays("levelMapSelect"), 1);
   EXPECT_FALSE(Active(ui->unlockNotify));
@@ -74,7 +74,7 @@ TEST_F(MenuMapTest, ALockedMissionShowsTheNoticeWithTheMissionToWinFirst) {
   EXPECT_EQ(ui->lvlNeedUnlock->text, "3");
   EXPECT_EQ(Plays("needToUnlock"), 1);
   EXPECT_EQ(Plays("levelMapSelect"), 0);
-  EXPECT_EQ(GetInt(ConstController::LAST_LEVEL, -1), -1) << "nothing remembered";
+  EXPECT_EQ(GetInt(GameConstants::LAST_LEVEL, -1), -1) << "nothing remembered";
   EXPECT_EQ(gc->mapLevel, 1);
   EXPECT_TRUE(ui->levelAnim[0]->isPlaying());
 
@@ -86,10 +86,10 @@ TEST_F(MenuMapTest, ALockedMissionShowsTheNoticeWithTheMissionToWinFirst) {
 TEST_F(MenuMapTest, WithSoundOffChoosingIsSilentEitherWay) {
   prefs.SetInt("unlockedLvl2", 1);
   OpenMap();
-  prefs.SetInt(ConstController::SOUND, 0);
+  prefs.SetInt(GameConstants::SOUND, 0);
   ui->ChooseMission_Onclick(2);
   ui->ChooseMission_Onclick(5);
-  EXPECT_EQ(GetInt(ConstController::LAST_LEVEL, -1), 2);
+  EXPECT_EQ(GetInt(GameConstants::LAST_LEVEL, -1), 2);
   EXPECT_EQ(ui->lvlNeedUnlock->text, "4");
   EXPECT_TRUE(audio.events.empty());
 }
@@ -99,7 +99,7 @@ TEST_F(MenuMapTest, AnUnlockedMissionWithoutAMarkerStopsEveryMarker) {
   OpenMap();
   ui->ChooseMission_Onclick(7);
   EXPECT_EQ(Animating(), 0);
-  EXPECT_EQ(GetInt(ConstController::LAST_LEVEL, -1), 7);
+  EXPECT_EQ(GetInt(GameConstants::LAST_LEVEL, -1), 7);
   ui->ChooseMission_Onclick(0);  // the training mission is never unlocked on the map
   EXPECT_EQ(ui->lvlNeedUnlock->text, "-1");
 }

@@ -5,10 +5,10 @@ class MenuResultsTest : public MenuFixture {
  protected:
   void Run(int mission, int enemy, int boss, int rescue, bool dead) {
     gc->mapLevel = mission;
-    gc->EnemyBonus = enemy;
-    gc->BossBonus = boss;
-    gc->RescueBonus = rescue;
-    player->Dead = dead;
+    gc->enemyScore = enemy;
+    gc->bossScore = boss;
+    gc->rescueScore = rescue;
+    player->dead = dead;
     ui->homeScreen->SetActive(false);
     ui->inGame->SetActive(true);
     ui->victory->SetActive(!dead);
@@ -30,9 +30,9 @@ TEST_F(MenuResultsTest, AMapMissionShowsItsFiguresAndKeepsTheHighestScore) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.storedBest);
-    prefs.SetInt(ConstController::BEST_SCORE, c.storedBest);
-    prefs.SetFloat(ConstController::COIN, 1035);
-    prefs.SetFloat(ConstController::DIAMOND, 7.5f);
+    prefs.SetInt(GameConstants::BEST_SCORE, c.storedBest);
+    prefs.SetFloat(GameConstants::COIN, 1035);
+    prefs.SetFloat(GameConstants::DIAMOND, 7.5f);
     ui->notifyLevel_0->SetActive(true);
     Run(3, 100, 500, 30, c.dead);
     ui->SwitchToGameOver();
@@ -48,7 +48,7 @@ TEST_F(MenuResultsTest, AMapMissionShowsItsFiguresAndKeepsTheHighestScore) {
     EXPECT_EQ(ui->rescueBonus->text, "30");
     EXPECT_EQ(ui->score->text, "630");
     EXPECT_EQ(ui->bestScore->text, c.best);
-    EXPECT_EQ(GetInt(ConstController::BEST_SCORE, -1), std::stoi(c.best));
+    EXPECT_EQ(GetInt(GameConstants::BEST_SCORE, -1), std::stoi(c.best));
     EXPECT_EQ(ui->missionResult->text, c.headline);
   }
 }
@@ -56,14 +56,14 @@ TEST_F(MenuResultsTest, AMapMissionShowsItsFiguresAndKeepsTheHighestScore) {
 // Only the training panel: the map missions' panel, with the headline and the medals on it,
 // goes even when an earlier mission left it up.
 TEST_F(MenuResultsTest, TheTrainingMissionShowsItsOwnPanelOnlyAndTouchesNoScore) {
-  prefs.SetInt(ConstController::BEST_SCORE, 40);
+  prefs.SetInt(GameConstants::BEST_SCORE, 40);
   ui->notifyNormalLevel->SetActive(true);
   Run(0, 900, 900, 900, true);
   ui->SwitchToGameOver();
   EXPECT_TRUE(Active(ui->overScreen));
   EXPECT_TRUE(Active(ui->notifyLevel_0));
   EXPECT_FALSE(Active(ui->notifyNormalLevel));
-  EXPECT_EQ(GetInt(ConstController::BEST_SCORE, -1), 40);
+  EXPECT_EQ(GetInt(GameConstants::BEST_SCORE, -1), 40);
   for (eng::Text* t : {ui->enemyKillBonus, ui->bossBonus, ui->rescueBonus, ui->score, ui->bestScore})
     EXPECT_EQ(t->text, "-");
   EXPECT_EQ(ui->killBossMedal->sprite, nullptr);
@@ -102,8 +102,8 @@ TEST_F(MenuResultsTest, TheMedalsShownAreThoseStoredForThisMission) {
 
 // The whole way from the hand-off at the end of a mission to the results screen.
 TEST_F(MenuResultsTest, TheEndOfAMissionFadesToTheResultsWithTheRunsCoinsCredited) {
-  prefs.SetFloat(ConstController::COIN, 1000);
-  gc->Coin = 35;
+  prefs.SetFloat(GameConstants::COIN, 1000);
+  gc->coins = 35;
   Run(1, 10, 0, 0, true);
   ui->GameOver();
   EXPECT_TRUE(ui->ToOver);
@@ -117,24 +117,24 @@ TEST_F(MenuResultsTest, TheEndOfAMissionFadesToTheResultsWithTheRunsCoinsCredite
 // However many times a mission's end asks for it (a death and a victory both close a run),
 // its coins are credited once; the next mission hands off afresh.
 TEST_F(MenuResultsTest, TheHandOffHappensOncePerMission) {
-  prefs.SetFloat(ConstController::COIN, 1000);
-  gc->Coin = 110;
+  prefs.SetFloat(GameConstants::COIN, 1000);
+  gc->coins = 110;
   Run(2, 10, 0, 0, true);
   ui->GameOver();
   RunFade();
   ui->GameOver();
   EXPECT_FALSE(ui->ToOver);
   EXPECT_FALSE(Active(ui->fadeScreen)) << "no second fade";
-  EXPECT_FLOAT_EQ(GetFloat(ConstController::COIN, 0), 1110);
+  EXPECT_FLOAT_EQ(GetFloat(GameConstants::COIN, 0), 1110);
   EXPECT_EQ(ui->totalCoinInOver->text, "1110");
   EXPECT_EQ(Plays("menuTheme"), 1);
 
   gc->Reset();  // the next mission's start
-  gc->Coin = 20;
+  gc->coins = 20;
   Run(2, 10, 0, 0, false);
   ui->GameOver();
   EXPECT_TRUE(ui->ToOver);
   RunFade();
-  EXPECT_FLOAT_EQ(GetFloat(ConstController::COIN, 0), 1130);
+  EXPECT_FLOAT_EQ(GetFloat(GameConstants::COIN, 0), 1130);
   EXPECT_EQ(ui->totalCoinInOver->text, "1130");
 }

@@ -7,8 +7,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
+#ifndef __EMSCRIPTEN__
+#include <thread>
+#endif
 
 namespace eng {
 
@@ -17,6 +21,10 @@ namespace {
 // draining) would otherwise pile them up.
 constexpr size_t MAX_VARIANTS_PER_ART = 40;
 constexpr uint64_t FORGET_AFTER_FRAMES = 1800;
+// A screen-sized raster (a menu's backdrop, 8 MB at 1080p) goes sooner: a mission should not
+// carry the backdrops of the menus that led to it. Coming back costs one raster behind the fade.
+constexpr uint64_t FORGET_BIG_AFTER_FRAMES = 120;
+constexpr size_t BIG_RASTER_BYTES = 1 << 20;
 
 std::string Attribute(const std::string& tag, const char* name) {
   const std::string key = std::string(name) + "=\"";
@@ -46,17 +54,17 @@ double Number(const std::string& s) {
 }  // "56" and "56px" alike
 }  // namespace
 
-int SizeBucket(float pixels, bool roundUp) {
+int SizeBucket(float pixels, bool roundUp, int limit) {
   if (!(pixels > 1)) return 1;
-  if (pixels >= MAX_TEXTURE_SIZE) return MAX_TEXTURE_SIZE;
+  if (pixels >= static_cast<float>(limit)) return limit;
   if (pixels <= 32) return static_cast<int>(roundUp ? std::ceil(pixels - 0.01f) : std::lround(pixels));
   const int octave = static_cast<int>(std::floor(std::log2(pixels)));
   const float step = std::ldexp(1.0f, octave - 5);
   const float n = roundUp ? std::ceil(pixels / step - 0.001f) : std::round(pixels / step);
-  return std::min(MAX_TEXTURE_SIZE, static_cast<int>(n * step));
+  return std::min(limit, static_cast<int>(n * step));
 }
 
-std::string SizedSvg(const std::string& svg, int w, int h) {
+std::string SizedSvg(const std::string& svg, int w, int h, int fromRow, int toRow) {
   const size_t open = svg.find("<svg");
   if (open == std::string::npos) return svg;
   size_t close = svg.find('>', open);
@@ -71,12 +79,27 @@ std::string SizedSvg(const std::string& svg, int w, int h) {
     vb << "0 0 " << ow << ' ' << oh;
     viewBox = vb.str();
   }
+  int rows = h;
+  if (fromRow > 0 || (toRow >= 0 && toRow < h)) {
+    // Only rows [fromRow, toRow) of the w x h picture: the same view, cut to that band.
+    double vx = 0, vy = 0, vw = 0, vh = 0;
+    for (char& c : viewBox)
+      if (c == ',') c = ' ';
+    std::istringstream in(viewBox);
+    if (!(in >> vx >> vy >> vw >> vh) || vh <= 0 || fromRow >= std::min(toRow < 0 ? h : toRow, h)) return {};
+    toRow = toRow < 0 ? h : std::min(toRow, h);
+    rows = toRow - fromRow;
+    std::ostringstream vb;
+    vb.precision(17);
+    vb << vx << ' ' << vy + vh * fromRow / h << ' ' << vw << ' ' << vh * rows / h;
+    viewBox = vb.str();
+  }
   DropAttribute(tag, "width");
   DropAttribute(tag, "height");
   DropAttribute(tag, "viewBox");
   DropAttribute(tag, "preserveAspectRatio");
   std::ostringstream out;
-  out << tag << " width=\"" << w << "\" height=\"" << h << "\" viewBox=\"" << viewBox
+  out << tag << " width=\"" << w << "\" height=\"" << rows << "\" viewBox=\"" << viewBox
       << "\" preserveAspectRatio=\"none\"";
   return svg.substr(0, open) + out.str() + svg.substr(close);
 }
@@ -88,16 +111,27 @@ SvgCache::~SvgCache() {
   Clear();
 }
 
+void SvgCache::Free(SpriteSurface& s) {
+  for (SpritePiece& p : s.pieces)
+    if (p.surface) SDL_FreeSurface(p.surface);
+  s.pieces.clear();
+}
+
 void SvgCache::Clear() {
-  for (auto& [name, art] : arts_)
+  for (auto& [name, art] : arts_) {
     for (Variant& v : art.variants)
       if (v.tex.texture) SDL_DestroyTexture(v.tex.texture);
-  for (auto& [name, art] : arts_) art.variants.clear();
+    art.variants.clear();
+    for (SurfaceVariant& v : art.surfaces) Free(v.surf);
+    art.surfaces.clear();
+    for (TurnedVariant& v : art.turned) SDL_FreeSurface(v.surface);
+    art.turned.clear();
+  }
 }
 
 size_t SvgCache::TextureCount() const {
   size_t n = 0;
-  for (const auto& [name, art] : arts_) n += art.variants.size();
+  for (const auto& [name, art] : arts_) n += art.variants.size() + art.surfaces.size() + art.turned.size();
   return n;
 }
 
@@ -158,32 +192,90 @@ SpriteTexture SvgCache::Upload(SDL_Surface* argb, bool opaque) {
   return t;
 }
 
-SpriteTexture SvgCache::Rasterise(Art& art, const std::string& name, int w, int h, uint8_t flips) {
+namespace {
+// Rows [from, to) of the w x h picture as ARGB8888, or null (with the loader's reason).
+SDL_Surface* RasteriseRows(const std::string& svg, int w, int h, int from, int to, std::string& problem) {
+  const std::string sized = SizedSvg(svg, w, h, from, to);
+  const int rows = to - from;
+  SDL_RWops* rw = SDL_RWFromConstMem(sized.data(), static_cast<int>(sized.size()));
+  SDL_Surface* raw = rw ? IMG_LoadSizedSVG_RW(rw, w, rows) : nullptr;
+  if (rw) SDL_RWclose(rw);
+  if (!raw) {
+    problem = IMG_GetError();
+    return nullptr;
+  }
+  SDL_Surface* argb = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
+  SDL_FreeSurface(raw);
+  if (argb && (argb->w != w || argb->h != rows)) {  // the loader kept an aspect after all
+    SDL_Surface* exact = SDL_CreateRGBSurfaceWithFormat(0, w, rows, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_SetSurfaceBlendMode(argb, SDL_BLENDMODE_NONE);
+    SDL_BlitScaled(argb, nullptr, exact, nullptr);
+    SDL_FreeSurface(argb);
+    argb = exact;
+  }
+  return argb;
+}
+
+// Big pictures (a screen's backdrop) in bands, one per core, each band the same view cut to its
+// rows: a full-screen backdrop takes a good part of the wait for the first frame otherwise.
+// The browser build has no threads: one band there.
+constexpr int BAND_FROM_PIXELS = 256 * 1024;
+constexpr int MIN_BAND_ROWS = 64;
+constexpr unsigned MAX_BANDS = 8;
+}  // namespace
+
+SDL_Surface* SvgCache::RasteriseBands(const std::string& svg, int w, int h, std::string& problem) {
+  unsigned bands = 1;
+#ifndef __EMSCRIPTEN__
+  if (w * h >= BAND_FROM_PIXELS && !SizedSvg(svg, w, h, 0, 1).empty())
+    bands = std::clamp(std::min(std::thread::hardware_concurrency(), static_cast<unsigned>(h / MIN_BAND_ROWS)), 1u,
+                       MAX_BANDS);
+#endif
+  if (bands == 1) return RasteriseRows(svg, w, h, 0, h, problem);
+  SDL_Surface* whole = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!whole) return RasteriseRows(svg, w, h, 0, h, problem);
+  std::vector<std::string> problems(bands);
+  std::vector<char> ok(bands, 0);
+  auto band = [&](unsigned i) {
+    const int from = static_cast<int>(static_cast<long>(h) * i / bands);
+    const int to = static_cast<int>(static_cast<long>(h) * (i + 1) / bands);
+    SDL_Surface* part = RasteriseRows(svg, w, h, from, to, problems[i]);
+    if (!part) return;
+    for (int y = 0; y < part->h; ++y)
+      std::memcpy(static_cast<char*>(whole->pixels) + static_cast<size_t>(from + y) * static_cast<size_t>(whole->pitch),
+                  static_cast<char*>(part->pixels) + static_cast<size_t>(y) * static_cast<size_t>(part->pitch),
+                  static_cast<size_t>(w) * 4);
+    SDL_FreeSurface(part);
+    ok[i] = 1;
+  };
+#ifndef __EMSCRIPTEN__
+  std::vector<std::thread> workers;
+  for (unsigned i = 1; i < bands; ++i) workers.emplace_back(band, i);
+  band(0);
+  for (std::thread& t : workers) t.join();
+#endif
+  for (unsigned i = 0; i < bands; ++i)
+    if (!ok[i]) {
+      problem = problems[i];
+      SDL_FreeSurface(whole);
+      return nullptr;
+    }
+  return whole;
+}
+
+SDL_Surface* SvgCache::RasteriseArgb(Art& art, const std::string& name, int w, int h, uint8_t flips,
+                                     bool& placeholder) {
   ++rasterisations;
   SDL_Surface* argb = nullptr;
   if (!art.failed) {
-    const std::string sized = SizedSvg(art.svg, w, h);
-    SDL_RWops* rw = SDL_RWFromConstMem(sized.data(), static_cast<int>(sized.size()));
-    SDL_Surface* raw = rw ? IMG_LoadSizedSVG_RW(rw, w, h) : nullptr;
-    if (rw) SDL_RWclose(rw);
-    if (!raw) {
-      Fail(art, "sprite art unreadable: " + PathOf(name) + ": " + IMG_GetError() + " (drawn as a magenta box)");
-    } else {
-      argb = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
-      SDL_FreeSurface(raw);
-      if (argb && (argb->w != w || argb->h != h)) {  // the loader kept an aspect after all
-        SDL_Surface* exact = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-        SDL_SetSurfaceBlendMode(argb, SDL_BLENDMODE_NONE);
-        SDL_BlitScaled(argb, nullptr, exact, nullptr);
-        SDL_FreeSurface(argb);
-        argb = exact;
-      }
-    }
+    std::string problem;
+    argb = RasteriseBands(art.svg, w, h, problem);
+    if (!argb) Fail(art, "sprite art unreadable: " + PathOf(name) + ": " + problem + " (drawn as a magenta box)");
   }
-  const bool placeholder = argb == nullptr;
+  placeholder = argb == nullptr;
   if (placeholder) {
     argb = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (!argb) return {};
+    if (!argb) return nullptr;
     SDL_FillRect(argb, nullptr, 0xFFFF00FFu);
   }
   // Flips are baked into their own raster: the software renderer mirrors through a slow
@@ -194,6 +286,15 @@ SpriteTexture SvgCache::Rasterise(Art& art, const std::string& name, int w, int 
     for (int y = 0; y < h; ++y) std::reverse(px + y * stride, px + y * stride + w);
   if (flips & 2)
     for (int y = 0; y < h / 2; ++y) std::swap_ranges(px + y * stride, px + y * stride + w, px + (h - 1 - y) * stride);
+  return argb;
+}
+
+SpriteTexture SvgCache::Rasterise(Art& art, const std::string& name, int w, int h, uint8_t flips) {
+  bool placeholder = false;
+  SDL_Surface* argb = RasteriseArgb(art, name, w, h, flips, placeholder);
+  if (!argb) return {};
+  const auto* px = static_cast<const uint32_t*>(argb->pixels);
+  const int stride = argb->pitch / 4;
   bool opaque = true;
   for (int y = 0; y < h && opaque; ++y)
     for (int x = 0; x < w; ++x)
@@ -205,6 +306,189 @@ SpriteTexture SvgCache::Rasterise(Art& art, const std::string& name, int w, int 
   SDL_FreeSurface(argb);
   t.placeholder = placeholder;
   return t;
+}
+
+namespace {
+enum class RowKind : uint8_t { Empty, Opaque, Mixed };
+// Bands of opaque rows thinner than this go with their blended neighbours: a piece per few
+// rows would cost more in bookkeeping than blending them does.
+constexpr int MIN_OPAQUE_BAND = 8;
+}  // namespace
+
+SpriteSurface SvgCache::Cut(SDL_Surface* argb) {
+  SpriteSurface out;
+  out.w = argb->w;
+  out.h = argb->h;
+  out.opaque = true;
+  const auto* px = static_cast<const uint32_t*>(argb->pixels);
+  const int stride = argb->pitch / 4;
+  const int columns = (argb->w + MAX_TEXTURE_SIZE - 1) / MAX_TEXTURE_SIZE;
+  std::vector<RowKind> kind(static_cast<size_t>(argb->h));
+  for (int c = 0; c < columns; ++c) {
+    const int x0 = argb->w * c / columns, x1 = argb->w * (c + 1) / columns;
+    for (int y = 0; y < argb->h; ++y) {
+      bool any = false, all = true;
+      for (int x = x0; x < x1; ++x) {
+        const uint32_t a = px[y * stride + x] >> 24;
+        any = any || a != 0;
+        all = all && a == 0xFF;
+      }
+      kind[static_cast<size_t>(y)] = all ? RowKind::Opaque : any ? RowKind::Mixed : RowKind::Empty;
+      out.opaque = out.opaque && all;
+    }
+    // Thin opaque bands become blended ones.
+    for (int y = 0; y < argb->h;) {
+      int e = y;
+      while (e < argb->h && kind[static_cast<size_t>(e)] == kind[static_cast<size_t>(y)]) ++e;
+      if (kind[static_cast<size_t>(y)] == RowKind::Opaque && e - y < MIN_OPAQUE_BAND && !out.opaque)
+        for (int k = y; k < e; ++k) kind[static_cast<size_t>(k)] = RowKind::Mixed;
+      y = e;
+    }
+    for (int y = 0; y < argb->h;) {
+      const RowKind k = kind[static_cast<size_t>(y)];
+      int e = y;
+      while (e < argb->h && kind[static_cast<size_t>(e)] == k) ++e;
+      if (k != RowKind::Empty) {
+        SDL_Rect src{x0, y, x1 - x0, e - y};
+        SDL_Surface* piece = SDL_CreateRGBSurfaceWithFormat(0, src.w, src.h, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (piece) {
+          SDL_SetSurfaceBlendMode(argb, SDL_BLENDMODE_NONE);
+          SDL_BlitSurface(argb, &src, piece, nullptr);
+          if (k == RowKind::Opaque && opaqueFormat_ != SDL_PIXELFORMAT_ARGB8888 &&
+              opaqueFormat_ != SDL_PIXELFORMAT_UNKNOWN) {
+            if (SDL_Surface* conv = SDL_ConvertSurfaceFormat(piece, opaqueFormat_, 0)) {
+              SDL_FreeSurface(piece);
+              piece = conv;
+            }
+          }
+          if (k == RowKind::Opaque) {
+            SDL_SetSurfaceBlendMode(piece, SDL_BLENDMODE_NONE);
+          } else {
+            SDL_SetSurfaceBlendMode(piece, SDL_BLENDMODE_BLEND);
+            SDL_SetSurfaceRLE(piece, 1);
+          }
+          out.pieces.push_back({piece, x0, y, k == RowKind::Opaque});
+        }
+      }
+      y = e;
+    }
+  }
+  return out;
+}
+
+namespace {
+constexpr size_t MAX_TURNED_PER_ART = 320;  // sizes times turns of a particle's art, with room
+constexpr size_t MAX_TURNED_BYTES_PER_ART = 1 << 20;
+}  // namespace
+
+// `src` (ARGB8888) turned by `degrees` clockwise about its centre onto a canvas of the turned
+// box's size, sampled bilinearly with premultiplied alpha.
+SDL_Surface* SvgCache::Turn(const SDL_Surface* src, int degrees) {
+  const double r = degrees * 3.14159265358979323846 / 180, c = std::cos(r), s = std::sin(r);
+  const int w = src->w, h = src->h;
+  const int ow = std::max(1, static_cast<int>(std::ceil(w * std::fabs(c) + h * std::fabs(s) - 1e-6)));
+  const int oh = std::max(1, static_cast<int>(std::ceil(w * std::fabs(s) + h * std::fabs(c) - 1e-6)));
+  SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, ow, oh, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (!out) return nullptr;
+  const auto* sp = static_cast<const uint32_t*>(src->pixels);
+  const int ss = src->pitch / 4;
+  auto* op = static_cast<uint32_t*>(out->pixels);
+  const int os = out->pitch / 4;
+  const double scx = w * 0.5, scy = h * 0.5, ocx = ow * 0.5, ocy = oh * 0.5;
+  auto at = [&](int x, int y, double* px) {  // premultiplied, transparent outside
+    if (x < 0 || y < 0 || x >= w || y >= h) {
+      px[0] = px[1] = px[2] = px[3] = 0;
+      return;
+    }
+    const uint32_t p = sp[y * ss + x];
+    const double a = (p >> 24) / 255.0;
+    px[0] = a, px[1] = ((p >> 16) & 255) * a, px[2] = ((p >> 8) & 255) * a, px[3] = (p & 255) * a;
+  };
+  for (int y = 0; y < oh; ++y)
+    for (int x = 0; x < ow; ++x) {
+      // Back from the turned picture (clockwise on screen, y down) to the upright one.
+      const double dx = x + 0.5 - ocx, dy = y + 0.5 - ocy;
+      const double fx = dx * c + dy * s + scx - 0.5, fy = -dx * s + dy * c + scy - 0.5;
+      const int x0 = static_cast<int>(std::floor(fx)), y0 = static_cast<int>(std::floor(fy));
+      const double tx = fx - x0, ty = fy - y0;
+      double p00[4], p10[4], p01[4], p11[4], m[4];
+      at(x0, y0, p00), at(x0 + 1, y0, p10), at(x0, y0 + 1, p01), at(x0 + 1, y0 + 1, p11);
+      for (int k = 0; k < 4; ++k)
+        m[k] = (p00[k] * (1 - tx) + p10[k] * tx) * (1 - ty) + (p01[k] * (1 - tx) + p11[k] * tx) * ty;
+      if (m[0] <= 1e-6) {
+        op[y * os + x] = 0;
+        continue;
+      }
+      auto ch = [&](double v) { return static_cast<uint32_t>(std::clamp(std::lround(v / m[0]), 0L, 255L)); };
+      op[y * os + x] =
+          (static_cast<uint32_t>(std::lround(m[0] * 255)) << 24) | (ch(m[1]) << 16) | (ch(m[2]) << 8) | ch(m[3]);
+    }
+  return out;
+}
+
+const SDL_Surface* SvgCache::GetTurned(const std::string& name, int w, int h, int degrees, bool flipX, bool flipY) {
+  w = std::clamp(w, 1, 1024);
+  h = std::clamp(h, 1, 1024);
+  degrees = ((degrees % 360) + 360) % 360;
+  const uint8_t flips = static_cast<uint8_t>((flipX ? 1 : 0) | (flipY ? 2 : 0));
+  Art& art = Load(name);
+  for (TurnedVariant& v : art.turned)
+    if (v.w == w && v.h == h && v.degrees == degrees && v.flips == flips) {
+      v.lastUse = frame_;
+      return v.surface;
+    }
+  // A bounded number of turns per art, and of bytes: a big sprite that keeps tilting must not
+  // pile up a raster for every degree it has ever shown.
+  size_t bytes = 0;
+  for (const TurnedVariant& v : art.turned) bytes += static_cast<size_t>(v.surface->pitch) * v.surface->h;
+  while (!art.turned.empty() && (art.turned.size() >= MAX_TURNED_PER_ART || bytes > MAX_TURNED_BYTES_PER_ART)) {
+    auto oldest =
+        std::min_element(art.turned.begin(), art.turned.end(), [](const TurnedVariant& a, const TurnedVariant& b) {
+          return (a.degrees == 0) != (b.degrees == 0) ? b.degrees == 0 : a.lastUse < b.lastUse;  // uprights last
+        });
+    bytes -= static_cast<size_t>(oldest->surface->pitch) * oldest->surface->h;
+    SDL_FreeSurface(oldest->surface);
+    art.turned.erase(oldest);
+  }
+  SDL_Surface* argb = nullptr;
+  if (degrees == 0) {
+    bool placeholder = false;
+    argb = RasteriseArgb(art, name, w, h, flips, placeholder);
+  } else if (const SDL_Surface* upright = GetTurned(name, w, h, 0, flipX, flipY)) {
+    // Turned from the upright raster, not rastered again: a burst's first frame meets dozens of
+    // new sizes and turns at once, and rastering each would be a hitch.
+    argb = Turn(upright, degrees);
+  }
+  art.turned.push_back({argb, w, h, degrees, flips, frame_});
+  return argb;
+}
+
+const SpriteSurface& SvgCache::GetSurface(const std::string& name, int w, int h, bool flipX, bool flipY) {
+  w = std::clamp(w, 1, MAX_SURFACE_SIZE);
+  h = std::clamp(h, 1, MAX_SURFACE_SIZE);
+  const uint8_t flips = static_cast<uint8_t>((flipX ? 1 : 0) | (flipY ? 2 : 0));
+  Art& art = Load(name);
+  for (SurfaceVariant& v : art.surfaces)
+    if (v.w == w && v.h == h && v.flips == flips) {
+      v.lastUse = frame_;
+      return v.surf;
+    }
+  if (art.surfaces.size() >= MAX_VARIANTS_PER_ART) {
+    auto oldest =
+        std::min_element(art.surfaces.begin(), art.surfaces.end(),
+                         [](const SurfaceVariant& a, const SurfaceVariant& b) { return a.lastUse < b.lastUse; });
+    Free(oldest->surf);
+    art.surfaces.erase(oldest);
+  }
+  bool placeholder = false;
+  SpriteSurface surf;
+  if (SDL_Surface* argb = RasteriseArgb(art, name, w, h, flips, placeholder)) {
+    surf = Cut(argb);
+    SDL_FreeSurface(argb);
+  }
+  surf.placeholder = placeholder;
+  art.surfaces.push_back({std::move(surf), w, h, flips, frame_});
+  return art.surfaces.back().surf;
 }
 
 const SpriteTexture& SvgCache::Get(const std::string& name, int w, int h, bool flipX, bool flipY) {
@@ -229,13 +513,29 @@ const SpriteTexture& SvgCache::Get(const std::string& name, int w, int h, bool f
 
 void SvgCache::EndFrame() {
   ++frame_;
-  if (frame_ % 600 != 0) return;
+  if (frame_ % 60 != 0) return;
   for (auto& [name, art] : arts_) {
     auto& v = art.variants;
-    for (size_t i = v.size(); i-- > 0;)
-      if (frame_ - v[i].lastUse > FORGET_AFTER_FRAMES) {
+    for (size_t i = v.size(); i-- > 0;) {
+      const bool big = static_cast<size_t>(v[i].w) * static_cast<size_t>(v[i].h) * 4 >= BIG_RASTER_BYTES;
+      if (frame_ - v[i].lastUse > (big ? FORGET_BIG_AFTER_FRAMES : FORGET_AFTER_FRAMES)) {
         if (v[i].tex.texture) SDL_DestroyTexture(v[i].tex.texture);
         v.erase(v.begin() + static_cast<long>(i));
+      }
+    }
+    auto& sv = art.surfaces;
+    for (size_t i = sv.size(); i-- > 0;) {
+      const bool big = static_cast<size_t>(sv[i].w) * static_cast<size_t>(sv[i].h) * 4 >= BIG_RASTER_BYTES;
+      if (frame_ - sv[i].lastUse > (big ? FORGET_BIG_AFTER_FRAMES : FORGET_AFTER_FRAMES)) {
+        Free(sv[i].surf);
+        sv.erase(sv.begin() + static_cast<long>(i));
+      }
+    }
+    auto& tv = art.turned;
+    for (size_t i = tv.size(); i-- > 0;)
+      if (frame_ - tv[i].lastUse > FORGET_AFTER_FRAMES) {
+        SDL_FreeSurface(tv[i].surface);
+        tv.erase(tv.begin() + static_cast<long>(i));
       }
   }
 }

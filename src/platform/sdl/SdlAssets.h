@@ -17,16 +17,35 @@ struct SpriteTexture {
   bool placeholder = false;  // the art could not be read: flat magenta
 };
 
+// The art as plain surfaces, for drawing straight onto the software renderer's own target:
+// cut into columns of at most MAX_TEXTURE_SIZE, cropped to the rows that show anything, the
+// fully opaque bands kept apart (copied without blending) and the rest run-length encoded
+// (transparent runs skipped, opaque runs copied, only the edges blended).
+struct SpritePiece {
+  SDL_Surface* surface = nullptr;
+  int x = 0, y = 0;  // where the piece sits in the whole picture
+  bool opaque = false;
+};
+struct SpriteSurface {
+  std::vector<SpritePiece> pieces;
+  int w = 0, h = 0;
+  bool opaque = false;  // every pixel of the whole picture
+  bool placeholder = false;
+};
+
 // Rasterisation size for a wanted on-screen size: exact below 32 px, then steps of 1/32 of an
 // octave (about 3 %), so an object whose size animates makes a bounded number of rasters.
 // `roundUp` for renderers that scale smoothly (a bigger raster scales down crisply); the
 // software renderer takes the nearest step and draws it unscaled.
-int SizeBucket(float pixels, bool roundUp);
+int SizeBucket(float pixels, bool roundUp, int limit = 2048);
 inline constexpr int MAX_TEXTURE_SIZE = 2048;
+inline constexpr int MAX_SURFACE_SIZE = 8192;  // a whole 4K screen and then some
 
 // Rewrites the root element of an SVG so it rasterises to exactly w x h pixels, stretching if
-// the art's own aspect differs (strips and bars are stretched on purpose).
-std::string SizedSvg(const std::string& svg, int w, int h);
+// the art's own aspect differs (strips and bars are stretched on purpose); with a row range,
+// to only rows [fromRow, toRow) of that picture (toRow -1: to the bottom), or empty when the
+// SVG has no view to cut.
+std::string SizedSvg(const std::string& svg, int w, int h, int fromRow = 0, int toRow = -1);
 
 class SvgCache {
  public:
@@ -40,6 +59,12 @@ class SvgCache {
   // The art `name` rasterised at exactly w x h pixels (clamped to 1..MAX_TEXTURE_SIZE), with
   // flips baked in when asked. Never fails: broken art gives a magenta placeholder.
   const SpriteTexture& Get(const std::string& name, int w, int h, bool flipX = false, bool flipY = false);
+  // The same art as surfaces (clamped to 1..MAX_SURFACE_SIZE), cut as SpriteSurface says.
+  const SpriteSurface& GetSurface(const std::string& name, int w, int h, bool flipX = false, bool flipY = false);
+  // The art at w x h (each at most 1024) turned by `degrees` clockwise, on a canvas just big enough
+  // for it, as one plain ARGB8888 surface: for particles, drawn tinted and faded by hand.
+  const SDL_Surface* GetTurned(const std::string& name, int w, int h, int degrees, bool flipX = false,
+                               bool flipY = false);
   std::string PathOf(const std::string& name) const;
   void EndFrame();  // forgets rasters nobody drew for a long while
   void Clear();     // drops every texture (the renderer lost them)
@@ -56,13 +81,33 @@ class SvgCache {
     uint8_t flips;
     uint64_t lastUse;
   };
+  struct SurfaceVariant {
+    SpriteSurface surf;
+    int w, h;
+    uint8_t flips;
+    uint64_t lastUse;
+  };
+  struct TurnedVariant {
+    SDL_Surface* surface;
+    int w, h, degrees;
+    uint8_t flips;
+    uint64_t lastUse;
+  };
   struct Art {
     bool loaded = false, failed = false;
     std::string svg;
     std::vector<Variant> variants;
+    std::vector<SurfaceVariant> surfaces;
+    std::vector<TurnedVariant> turned;
   };
   Art& Load(const std::string& name);
+  // The art at exactly w x h as ARGB8888, flips baked in; a magenta box when it can't be read.
+  SDL_Surface* RasteriseArgb(Art& art, const std::string& name, int w, int h, uint8_t flips, bool& placeholder);
   SpriteTexture Rasterise(Art& art, const std::string& name, int w, int h, uint8_t flips);
+  static SDL_Surface* RasteriseBands(const std::string& svg, int w, int h, std::string& problem);
+  SpriteSurface Cut(SDL_Surface* argb);
+  static SDL_Surface* Turn(const SDL_Surface* src, int degrees);
+  static void Free(SpriteSurface& s);
   SpriteTexture Upload(SDL_Surface* argb, bool opaque);
   void Fail(Art& art, const std::string& message);
 

@@ -32,12 +32,120 @@ bool CloseEnough(int raster, float wanted) {
 }  // namespace
 
 SceneDrawer::SceneDrawer(SDL_Renderer* renderer, const std::string& assetsDir, bool software, Uint32 targetFormat,
-                         const FontSet* fonts)
-    : renderer_(renderer), software_(software), sprites_(renderer, assetsDir, targetFormat, software) {
-  if (fonts) texts_ = std::make_unique<TextCache>(renderer, *fonts);
+                         const FontSet* fonts, std::function<SDL_Surface*()> target)
+    : renderer_(renderer),
+      software_(software),
+      targetOf_(software ? std::move(target) : std::function<SDL_Surface*()>()),
+      sprites_(renderer, assetsDir, targetFormat, software) {
+  if (fonts) texts_ = std::make_unique<TextCache>(renderer, *fonts, static_cast<bool>(targetOf_));
+}
+
+namespace {
+// Text, with its alpha scaled by `alpha`, over a 32-bit target whose red, green and blue sit where
+// ARGB8888's do. SDL's own blit with an alpha modulation is its slow general one, which works
+// every pixel of the box; text is mostly transparent, and those pixels are skipped here.
+bool BlendText(const SDL_Surface* src, SDL_Surface* dst, SDL_Rect at, const SDL_Rect& clip, Uint8 alpha) {
+  const Uint32 f = dst->format->format;
+  if (f != SDL_PIXELFORMAT_RGB888 && f != SDL_PIXELFORMAT_ARGB8888) return false;
+  SDL_Rect area;
+  if (!SDL_IntersectRect(&at, &clip, &area)) return true;
+  const bool keepAlpha = f == SDL_PIXELFORMAT_ARGB8888;
+  for (int y = area.y; y < area.y + area.h; ++y) {
+    const auto* s = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(src->pixels) +
+                                                    static_cast<size_t>(y - at.y) * static_cast<size_t>(src->pitch)) +
+                    (area.x - at.x);
+    auto* d = reinterpret_cast<Uint32*>(static_cast<Uint8*>(dst->pixels) +
+                                        static_cast<size_t>(y) * static_cast<size_t>(dst->pitch)) +
+              area.x;
+    for (int x = 0; x < area.w; ++x) {
+      const Uint32 p = s[x];
+      const Uint32 a = ((p >> 24) * alpha + 127) / 255;
+      if (a == 0) continue;
+      const Uint32 q = d[x], na = 255 - a;
+      const Uint32 r = (((p >> 16) & 255) * a + ((q >> 16) & 255) * na + 127) / 255;
+      const Uint32 g = (((p >> 8) & 255) * a + ((q >> 8) & 255) * na + 127) / 255;
+      const Uint32 b = ((p & 255) * a + (q & 255) * na + 127) / 255;
+      d[x] = (keepAlpha ? 0xFF000000u : (q & 0xFF000000u)) | (r << 16) | (g << 8) | b;
+    }
+  }
+  return true;
+}
+// Art tinted by (r, g, b) and faded by `alpha` (each of 255 = as it is), the same way.
+bool BlendTinted(const SDL_Surface* src, SDL_Surface* dst, SDL_Rect at, const SDL_Rect& clip, Uint8 r, Uint8 g, Uint8 b,
+                 Uint8 alpha) {
+  const Uint32 f = dst->format->format;
+  if (src->format->format != SDL_PIXELFORMAT_ARGB8888 || (f != SDL_PIXELFORMAT_RGB888 && f != SDL_PIXELFORMAT_ARGB8888))
+    return false;
+  SDL_Rect area;
+  if (!SDL_IntersectRect(&at, &clip, &area)) return true;
+  const bool keepAlpha = f == SDL_PIXELFORMAT_ARGB8888;
+  for (int y = area.y; y < area.y + area.h; ++y) {
+    const auto* s = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(src->pixels) +
+                                                    static_cast<size_t>(y - at.y) * static_cast<size_t>(src->pitch)) +
+                    (area.x - at.x);
+    auto* d = reinterpret_cast<Uint32*>(static_cast<Uint8*>(dst->pixels) +
+                                        static_cast<size_t>(y) * static_cast<size_t>(dst->pitch)) +
+              area.x;
+    for (int x = 0; x < area.w; ++x) {
+      const Uint32 p = s[x];
+      const Uint32 a = ((p >> 24) * alpha + 127) / 255;
+      if (a == 0) continue;
+      const Uint32 q = d[x], na = 255 - a;
+      const Uint32 sr = (((p >> 16) & 255) * r + 127) / 255, sg = (((p >> 8) & 255) * g + 127) / 255,
+                   sb = ((p & 255) * b + 127) / 255;
+      const Uint32 nr = (sr * a + ((q >> 16) & 255) * na + 127) / 255;
+      const Uint32 ng = (sg * a + ((q >> 8) & 255) * na + 127) / 255;
+      const Uint32 nb = (sb * a + (q & 255) * na + 127) / 255;
+      d[x] = (keepAlpha ? 0xFF000000u : (q & 0xFF000000u)) | (nr << 16) | (ng << 8) | nb;
+    }
+  }
+  return true;
+}
+
+// Particles: sizes in steps of a quarter of an octave, turns in steps of 360/16 degrees, so that
+// bursts growing, shrinking and spinning reuse a bounded set of rasters (a puff of smoke a few
+// per cent bigger or smaller than asked is not seen in the middle of an explosion).
+constexpr int PARTICLE_TURNS = 16;
+int ParticleBucket(float px) {
+  if (!(px > 8)) return std::max(1, static_cast<int>(std::lround(px)));
+  const int octave = static_cast<int>(std::floor(std::log2(px)));
+  const float step = std::ldexp(1.0f, octave - 2);
+  return static_cast<int>(std::lround(px / step) * step);
+}
+}  // namespace
+
+SDL_Rect SceneDrawer::SoftwareRect(int rasterW, int rasterH, float cx, float cy, float w, float h) {
+  const bool close = CloseEnough(rasterW, w) && CloseEnough(rasterH, h);
+  const int dw = close ? rasterW : static_cast<int>(std::lround(w));
+  const int dh = close ? rasterH : static_cast<int>(std::lround(h));
+  return {static_cast<int>(std::lround(cx - static_cast<float>(dw) * 0.5f)),
+          static_cast<int>(std::lround(cy - static_cast<float>(dh) * 0.5f)), dw, dh};
+}
+
+void SceneDrawer::Note(int x, int y, int w, int h) {
+  if (!noting_ || w <= 0 || h <= 0) return;
+  SDL_Rect r{x, y, w, h}, out;
+  if (!SDL_IntersectRect(&r, &viewport_, &out)) return;
+  if (SDL_RectEmpty(noting_))
+    *noting_ = out;
+  else
+    SDL_UnionRect(noting_, &out, noting_);
+}
+
+void SceneDrawer::DirectBlit(const SpriteSurface& s, int x, int y, const SDL_Rect& clip) {
+  if (!target_) return;
+  // The renderer's queued draws come first: they were asked for first.
+  if (queued_) SDL_RenderFlush(renderer_), queued_ = false;
+  SDL_SetClipRect(target_, &clip);
+  for (const SpritePiece& p : s.pieces) {
+    SDL_Rect d{x + p.x, y + p.y, p.surface->w, p.surface->h};
+    if (d.x >= clip.x + clip.w || d.y >= clip.y + clip.h || d.x + d.w <= clip.x || d.y + d.h <= clip.y) continue;
+    SDL_BlitSurface(p.surface, nullptr, target_, &d);
+  }
 }
 
 void SceneDrawer::Forget() {
+  shownValid_ = false;
   sprites_.Clear();
   if (texts_) texts_->Clear();
 }
@@ -48,23 +156,46 @@ void SceneDrawer::Blit(const std::string& name, float cx, float cy, float w, flo
   const bool rotated = std::fabs(angle) > 0.01f;
   const float reach = rotated ? 0.5f * std::sqrt(w * w + h * h) : 0;
   const float hx = rotated ? reach : w * 0.5f, hy = rotated ? reach : h * 0.5f;
+  // Whatever this draw may touch, a pixel more all round for rounding.
+  Note(static_cast<int>(std::floor(cx - hx)) - 1, static_cast<int>(std::floor(cy - hy)) - 1,
+       static_cast<int>(std::ceil(2 * hx)) + 3, static_cast<int>(std::ceil(2 * hy)) + 3);
   if (cx + hx < static_cast<float>(clip_.x) || cx - hx > static_cast<float>(clip_.x + clip_.w) ||
       cy + hy < static_cast<float>(clip_.y) || cy - hy > static_cast<float>(clip_.y + clip_.h))
     return;
+  const Uint8 r = Byte(color.r), g = Byte(color.g), b = Byte(color.b), alpha = Byte(color.a);
+  if (Direct() && !rotated && (r & g & b & alpha) == 255) {
+    // Plain art, as drawn: straight onto the target, whatever its size.
+    const SpriteSurface& s = sprites_.GetSurface(name, SizeBucket(w, false, MAX_SURFACE_SIZE),
+                                                 SizeBucket(h, false, MAX_SURFACE_SIZE), flipX, flipY);
+    const SDL_Rect d = SoftwareRect(s.w, s.h, cx, cy, w, h);
+    if (d.w == s.w && d.h == s.h) {
+      DirectBlit(s, d.x, d.y, clip_);
+      return;
+    }
+  }
+  if (Direct() && target_ && rotated && w < 1024 && h < 1024 && !SDL_MUSTLOCK(target_)) {
+    // Turned by hand, to the nearest degree, and blended with its colour: the renderer's turned
+    // copies make and free scratch surfaces on every draw.
+    const int turn = static_cast<int>(std::lround(angle));
+    const SDL_Surface* t = sprites_.GetTurned(name, SizeBucket(w, false), SizeBucket(h, false), turn, flipX, flipY);
+    if (t) {
+      const SDL_Rect at{static_cast<int>(std::lround(cx - static_cast<float>(t->w) * 0.5f)),
+                        static_cast<int>(std::lround(cy - static_cast<float>(t->h) * 0.5f)), t->w, t->h};
+      if (queued_) SDL_RenderFlush(renderer_), queued_ = false;
+      if (BlendTinted(t, target_, at, clip_, r, g, b, alpha)) return;
+    }
+  }
   const int bw = SizeBucket(w, !software_), bh = SizeBucket(h, !software_);
   const SpriteTexture& t = sprites_.Get(name, bw, bh, software_ && flipX, software_ && flipY);
   if (!t.texture) return;
-  const Uint8 alpha = Byte(color.a);
-  SDL_SetTextureColorMod(t.texture, Byte(color.r), Byte(color.g), Byte(color.b));
+  SDL_SetTextureColorMod(t.texture, r, g, b);
   SDL_SetTextureAlphaMod(t.texture, alpha);
   if (t.opaque) SDL_SetTextureBlendMode(t.texture, alpha == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   const int flip = software_ ? SDL_FLIP_NONE : (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
+  queued_ = true;
   if (software_) {
     // Whole pixels, and the raster's own size when it is close: the unscaled copy path.
-    const int dw = CloseEnough(t.w, w) && CloseEnough(t.h, h) ? t.w : static_cast<int>(std::lround(w));
-    const int dh = CloseEnough(t.w, w) && CloseEnough(t.h, h) ? t.h : static_cast<int>(std::lround(h));
-    const SDL_Rect d{static_cast<int>(std::lround(cx - static_cast<float>(dw) * 0.5f)),
-                     static_cast<int>(std::lround(cy - static_cast<float>(dh) * 0.5f)), dw, dh};
+    const SDL_Rect d = SoftwareRect(t.w, t.h, cx, cy, w, h);
     if (!rotated)
       SDL_RenderCopy(renderer_, t.texture, nullptr, &d);
     else
@@ -84,7 +215,9 @@ void SceneDrawer::FillRect(float x, float y, float w, float h, Color c) {
   SDL_SetRenderDrawBlendMode(renderer_, a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   SDL_SetRenderDrawColor(renderer_, Byte(c.r), Byte(c.g), Byte(c.b), a);
   const SDL_FRect r{std::round(x), std::round(y), std::round(w), std::round(h)};
+  Note(static_cast<int>(r.x) - 1, static_cast<int>(r.y) - 1, static_cast<int>(r.w) + 2, static_cast<int>(r.h) + 2);
   SDL_RenderFillRectF(renderer_, &r);
+  queued_ = true;
 }
 
 void SceneDrawer::DrawSprite(const SpriteRenderer& r, const View& v) {
@@ -120,15 +253,27 @@ void SceneDrawer::DrawStrip(const MeshRenderer& m, const View& v) {
   const float repeats = mat.mainTextureScale.x > 0 ? mat.mainTextureScale.x : 1;
   // The tile is rastered at whole pixels so that neighbouring copies meet without a seam.
   const int tw = std::max(1, static_cast<int>(std::lround(qw / repeats))), th = bottom - top;
+  // As with texture coordinates: the quad's left edge shows the texture at `offset` of its width,
+  // so a growing offset slides the picture to the left.
+  const float f = mat.mainTextureOffset.x - std::floor(mat.mainTextureOffset.x);
+  if (Direct() && (Byte(mat.color.r) & Byte(mat.color.g) & Byte(mat.color.b) & Byte(mat.color.a)) == 255 &&
+      tw <= MAX_SURFACE_SIZE && th <= MAX_SURFACE_SIZE) {
+    // Tiles side by side, each in pieces within the texture limit, cut off at the strip's ends.
+    const SpriteSurface& s = sprites_.GetSurface(mat.mainTexture->name, tw, th);
+    const SDL_Rect strip{visL, std::max(top, clip_.y), visR - visL,
+                         std::min(bottom, clip_.y + clip_.h) - std::max(top, clip_.y)};
+    int x = left - static_cast<int>(std::lround(f * static_cast<float>(tw)));
+    if (x + tw <= visL) x += ((visL - x) / tw) * tw;
+    for (; x < visR; x += tw) DirectBlit(s, x, top, strip);
+    return;
+  }
   const SpriteTexture& t = sprites_.Get(mat.mainTexture->name, tw, th);
   if (!t.texture) return;
   const Uint8 alpha = Byte(mat.color.a);
   SDL_SetTextureColorMod(t.texture, Byte(mat.color.r), Byte(mat.color.g), Byte(mat.color.b));
   SDL_SetTextureAlphaMod(t.texture, alpha);
   if (t.opaque) SDL_SetTextureBlendMode(t.texture, alpha == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-  // As with texture coordinates: the quad's left edge shows the texture at `offset` of its width,
-  // so a growing offset slides the picture to the left.
-  const float f = mat.mainTextureOffset.x - std::floor(mat.mainTextureOffset.x);
+  queued_ = true;
   int x = left - static_cast<int>(std::lround(f * static_cast<float>(tw)));
   if (x + tw <= visL) x += ((visL - x) / tw) * tw;
   const float sx = static_cast<float>(t.w) / static_cast<float>(tw);  // 1 unless the tile hit the size cap
@@ -152,19 +297,34 @@ void SceneDrawer::DrawParticles(const ParticleSystem& ps, const View& v) {
     const float size = (ps.startSize + (ps.endSize - ps.startSize) * t) * v.k;
     const Color c = Lerp(ps.startColor, ps.endColor, t);
     const float x = v.Px(q.position.x), y = v.Py(q.position.y);
-    if (ps.sprite)
+    if (ps.sprite && Direct() && target_ && !SDL_MUSTLOCK(target_) && size * aspect < 1024 && size < 1024) {
+      // Straight onto the target, tinted and faded by hand: the renderer turns, tints and fades
+      // each one through its slowest paths, with scratch surfaces made and freed every time.
+      const float w = size * aspect, h = size;
+      if (!(w >= 0.5f && h >= 0.5f) || c.a <= 0.002f) continue;
+      const int turn = static_cast<int>(std::lround(-q.rotation / (360.0f / PARTICLE_TURNS))) % PARTICLE_TURNS;
+      const SDL_Surface* t =
+          sprites_.GetTurned(ps.sprite->name, ParticleBucket(w), ParticleBucket(h), turn * 360 / PARTICLE_TURNS);
+      if (!t) continue;
+      const SDL_Rect at{static_cast<int>(std::lround(x - static_cast<float>(t->w) * 0.5f)),
+                        static_cast<int>(std::lround(y - static_cast<float>(t->h) * 0.5f)), t->w, t->h};
+      Note(at.x - 1, at.y - 1, at.w + 2, at.h + 2);
+      if (queued_) SDL_RenderFlush(renderer_), queued_ = false;
+      if (BlendTinted(t, target_, at, clip_, Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a))) continue;
+      Blit(ps.sprite->name, x, y, w, h, -q.rotation, false, false, c);
+    } else if (ps.sprite) {
       Blit(ps.sprite->name, x, y, size * aspect, size, -q.rotation, false, false, c);
-    else
+    } else
       FillRect(x - size * 0.5f, y - size * 0.5f, size, size, c);
   }
 }
 
 SceneDrawer::UIBox SceneDrawer::LayoutUI(const UIDrawItem& item, const Image* img) const {
   const float refH = item.canvas ? item.canvas->referenceHeight : 1080.0f;
-  const float upx = static_cast<float>(clip_.h) / refH;  // output pixels per canvas unit
+  const float upx = static_cast<float>(viewport_.h) / refH;  // output pixels per canvas unit
   const Rect& r = item.rect;
-  UIBox b{static_cast<float>(clip_.x) + r.x * upx,
-          static_cast<float>(clip_.y) + (refH - r.y - r.h) * upx,
+  UIBox b{static_cast<float>(viewport_.x) + r.x * upx,
+          static_cast<float>(viewport_.y) + (refH - r.y - r.h) * upx,
           r.w * upx,
           r.h * upx,
           0,
@@ -198,16 +358,25 @@ bool SceneDrawer::Covers(const UIDrawItem& item) {
   // The rectangle Blit will fill, rounded as it rounds.
   float l = b.x + (b.w - b.dw) * 0.5f, t = b.y + (b.h - b.dh) * 0.5f, w = b.dw, h = b.dh;
   if (!(w >= 0.5f && h >= 0.5f)) return false;
-  const SpriteTexture& tex = sprites_.Get(img->sprite->name, SizeBucket(w, !software_), SizeBucket(h, !software_));
-  if (!tex.texture || !tex.opaque) return false;
-  if (software_) {
-    const float cx = l + w * 0.5f, cy = t + h * 0.5f;
-    if (CloseEnough(tex.w, w) && CloseEnough(tex.h, h)) w = static_cast<float>(tex.w), h = static_cast<float>(tex.h);
-    w = std::round(w), h = std::round(h);
-    l = std::round(cx - w * 0.5f), t = std::round(cy - h * 0.5f);
+  int rw = 0, rh = 0;
+  if (Direct() && (Byte(b.c.r) & Byte(b.c.g) & Byte(b.c.b)) == 255) {  // drawn as Blit draws it, straight
+    const SpriteSurface& s = sprites_.GetSurface(img->sprite->name, SizeBucket(w, false, MAX_SURFACE_SIZE),
+                                                 SizeBucket(h, false, MAX_SURFACE_SIZE));
+    const SDL_Rect d = SoftwareRect(s.w, s.h, l + w * 0.5f, t + h * 0.5f, w, h);
+    if (s.pieces.empty() || !s.opaque || d.w != s.w || d.h != s.h) return false;
+    rw = s.w, rh = s.h;
+  } else {
+    const SpriteTexture& tex = sprites_.Get(img->sprite->name, SizeBucket(w, !software_), SizeBucket(h, !software_));
+    if (!tex.texture || !tex.opaque) return false;
+    rw = tex.w, rh = tex.h;
   }
-  return l <= static_cast<float>(clip_.x) && t <= static_cast<float>(clip_.y) &&
-         l + w >= static_cast<float>(clip_.x + clip_.w) && t + h >= static_cast<float>(clip_.y + clip_.h);
+  if (software_) {
+    const SDL_Rect d = SoftwareRect(rw, rh, l + w * 0.5f, t + h * 0.5f, w, h);
+    l = static_cast<float>(d.x), t = static_cast<float>(d.y), w = static_cast<float>(d.w), h = static_cast<float>(d.h);
+  }
+  return l <= static_cast<float>(viewport_.x) && t <= static_cast<float>(viewport_.y) &&
+         l + w >= static_cast<float>(viewport_.x + viewport_.w) &&
+         t + h >= static_cast<float>(viewport_.y + viewport_.h);
 }
 
 void SceneDrawer::DrawUI(const Scene& scene, const UIDrawItem& item) {
@@ -217,7 +386,7 @@ void SceneDrawer::DrawUI(const Scene& scene, const UIDrawItem& item) {
   const Text* txt = o->GetComponent<Text>();
   if (!img && !txt) return;
   const float refH = item.canvas ? item.canvas->referenceHeight : 1080.0f;
-  const float upx = static_cast<float>(clip_.h) / refH;  // output pixels per canvas unit
+  const float upx = static_cast<float>(viewport_.h) / refH;  // output pixels per canvas unit
   const UIBox box = LayoutUI(item, img);
   const float x = box.x, y = box.y, w = box.w, h = box.h;
   if (img) {
@@ -239,7 +408,17 @@ void SceneDrawer::DrawUI(const Scene& scene, const UIDrawItem& item) {
     const float gy = y + (h - gh) * 0.5f;
     const SDL_Rect d{static_cast<int>(std::lround(gx)) - tt->glyphX, static_cast<int>(std::lround(gy)) - tt->glyphY,
                      tt->w, tt->h};
+    const int reach = std::fabs(item.rotation) > 0.01f ? static_cast<int>(std::ceil(std::hypot(d.w, d.h))) : 0;
+    if (reach)
+      Note(d.x + d.w / 2 - reach / 2 - 1, d.y + d.h / 2 - reach / 2 - 1, reach + 3, reach + 3);
+    else
+      Note(d.x - 1, d.y - 1, d.w + 2, d.h + 2);
+    if (!reach && target_ && tt->surface && !SDL_MUSTLOCK(target_)) {
+      if (queued_) SDL_RenderFlush(renderer_), queued_ = false;
+      if (BlendText(tt->surface, target_, d, clip_, Byte(a))) return;
+    }
     SDL_SetTextureAlphaMod(tt->texture, Byte(a));
+    queued_ = true;
     if (std::fabs(item.rotation) > 0.01f)
       SDL_RenderCopyEx(renderer_, tt->texture, nullptr, &d, -item.rotation, nullptr, SDL_FLIP_NONE);
     else
@@ -321,21 +500,86 @@ uint64_t SceneDrawer::Prepare(const Scene& scene, SDL_Rect viewport) {
     }
   }
   f.U(ui_.size());
+  items_.clear();
   for (size_t i = firstUI_; i < ui_.size(); ++i) {
     const UIDrawItem& it = ui_[i];
     const GameObject* o = it.object;
-    f.U(o->id()), f.F(it.canvas ? it.canvas->referenceHeight : 0);
-    f.F(it.rect.x), f.F(it.rect.y), f.F(it.rect.w), f.F(it.rect.h);
-    f.V2(it.scale), f.F(it.rotation), f.F(it.alpha);
+    // Where and what (geometry) apart from how it looks (colour and alpha): an element that only
+    // fades or blinks can be drawn again over its own place alone.
+    FrameHash g, l;
+    g.U(o->id()), g.F(it.canvas ? it.canvas->referenceHeight : 0);
+    g.F(it.rect.x), g.F(it.rect.y), g.F(it.rect.w), g.F(it.rect.h);
+    g.V2(it.scale), g.F(it.rotation);
+    l.F(it.alpha);
     if (const Image* img = o->GetComponent<Image>())
-      f.U(5), f.Art(img->sprite), f.C(img->color), f.I(img->preserveAspect);
-    if (const Button* b = o->GetComponent<Button>()) f.U(6), f.I(b->pressed);
+      g.U(5), g.Art(img->sprite), l.C(img->color), g.I(img->preserveAspect);
+    if (const Button* b = o->GetComponent<Button>()) g.U(6), g.I(b->pressed);
     if (const Text* t = o->GetComponent<Text>()) {
-      f.U(7), f.S(t->text), f.F(t->fontSize), f.I(t->font), f.C(t->color), f.I(t->shadow);
-      f.I(static_cast<int>(t->alignment));
+      g.U(7), g.S(t->text), g.F(t->fontSize), g.I(t->font), l.C(t->color), g.I(t->shadow);
+      g.I(static_cast<int>(t->alignment));
     }
+    items_.push_back({o->id(), g.h, l.h, {}});
+    f.U(g.h), f.U(l.h);
+  }
+  // Only some elements changed their looks over a still backdrop: draw again only where they are.
+  partial_ = false;
+  dirty_ = {};
+  if (!drawWorld_ && Direct() && shownValid_ && shownViewport_.x == viewport.x && shownViewport_.y == viewport.y &&
+      shownViewport_.w == viewport.w && shownViewport_.h == viewport.h && shownFirstUI_ == firstUI_ &&
+      shown_.size() == items_.size()) {
+    bool same = true;
+    for (size_t k = 0; k < items_.size() && same; ++k) {
+      same = items_[k].id == shown_[k].id && items_[k].geometry == shown_[k].geometry;
+      if (!same || items_[k].look == shown_[k].look) continue;
+      if (SDL_RectEmpty(&shown_[k].drawn))
+        same = false;  // never seen: nobody knows where it goes
+      else if (SDL_RectEmpty(&dirty_))
+        dirty_ = shown_[k].drawn;
+      else
+        SDL_UnionRect(&dirty_, &shown_[k].drawn, &dirty_);
+    }
+    partial_ = same && !SDL_RectEmpty(&dirty_);
   }
   return f.h;
+}
+
+// What this frame drew, by element, for the next frame to compare with. An element whose place
+// is the same keeps the union of where it drew, so one that has faded out still knows its place.
+void SceneDrawer::KeepShown() {
+  const bool comparable = shownValid_ && shown_.size() == items_.size() && shownFirstUI_ == firstUI_;
+  for (size_t k = 0; k < items_.size(); ++k)
+    if (comparable && shown_[k].id == items_[k].id && shown_[k].geometry == items_[k].geometry &&
+        !SDL_RectEmpty(&shown_[k].drawn)) {
+      if (SDL_RectEmpty(&items_[k].drawn))
+        items_[k].drawn = shown_[k].drawn;
+      else
+        SDL_UnionRect(&items_[k].drawn, &shown_[k].drawn, &items_[k].drawn);
+    }
+  shown_.swap(items_);
+  shownViewport_ = viewport_;
+  shownFirstUI_ = firstUI_;
+  shownValid_ = !drawWorld_ && Direct();
+}
+
+// The menus over a still backdrop, drawn again inside dirty_ only: every element that reaches
+// into it, in order, clipped to it.
+void SceneDrawer::DrawChanged(const Scene& scene) {
+  clip_ = dirty_;
+  SDL_RenderSetClipRect(renderer_, &clip_);
+  for (size_t i = firstUI_; i < ui_.size(); ++i) {
+    Item& it = items_[i - firstUI_];
+    it.drawn = shown_[i - firstUI_].drawn;  // the same place: it may not draw at all this time
+    if (!SDL_HasIntersection(&it.drawn, &dirty_)) continue;
+    noting_ = &it.drawn;
+    DrawUI(scene, ui_[i]);
+  }
+  noting_ = nullptr;
+  KeepShown();
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  if (target_) SDL_SetClipRect(target_, nullptr);
+  target_ = nullptr;
+  sprites_.EndFrame();
+  if (texts_) texts_->EndFrame();
 }
 
 void SceneDrawer::Draw(const Scene& scene, SDL_Rect viewport) {
@@ -345,6 +589,13 @@ void SceneDrawer::Draw(const Scene& scene, SDL_Rect viewport) {
 
 void SceneDrawer::DrawPrepared(const Scene& scene) {
   const SDL_Rect viewport = viewport_;
+  target_ = targetOf_ ? targetOf_() : nullptr;
+  queued_ = true;
+  if (partial_ && target_) {
+    DrawChanged(scene);
+    return;
+  }
+  partial_ = false;
   SDL_RenderSetClipRect(renderer_, nullptr);
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -380,9 +631,16 @@ void SceneDrawer::DrawPrepared(const Scene& scene) {
       DrawStrip(*m, v);
     }
   }
-  for (size_t i = firstUI_; i < ui_.size(); ++i) DrawUI(scene, ui_[i]);
+  for (size_t i = firstUI_; i < ui_.size(); ++i) {
+    noting_ = &items_[i - firstUI_].drawn;
+    DrawUI(scene, ui_[i]);
+  }
+  noting_ = nullptr;
+  KeepShown();
 
   SDL_RenderSetClipRect(renderer_, nullptr);
+  if (target_) SDL_SetClipRect(target_, nullptr);
+  target_ = nullptr;
   sprites_.EndFrame();
   if (texts_) texts_->EndFrame();
 }

@@ -22,8 +22,11 @@ class SceneDrawer {
   // `software`: the renderer is SDL's software one. Then every copy is kept unscaled where
   // possible (rasters are made at the size drawn) and any scaling is nearest-neighbour: its
   // smooth scaling allocates scratch surfaces on every draw.
+  // `target`: the surface a software renderer draws into, if it has one; plain unrotated art is
+  // then copied onto it directly (cropped, opaque bands unblended, the rest run-length encoded),
+  // which the renderer's own copies can't do.
   SceneDrawer(SDL_Renderer* renderer, const std::string& assetsDir, bool software, Uint32 targetFormat,
-              const FontSet* fonts);
+              const FontSet* fonts, std::function<SDL_Surface*()> target = {});
   void Draw(const Scene& scene, SDL_Rect viewport);  // clears, draws, does not present
   // Draw in two halves. Prepare lists what the scene would show and returns a fingerprint of
   // it: equal fingerprints are equal pictures (same art, places, sizes, colours, texts), so a
@@ -32,6 +35,12 @@ class SceneDrawer {
   uint64_t Prepare(const Scene& scene, SDL_Rect viewport);
   void DrawPrepared(const Scene& scene);
   void Forget();  // textures were lost with the device
+  // The next frame is drawn whole: the output's pixels may be gone.
+  void ForgetShown() { shownValid_ = false; }
+  // The frame DrawPrepared drew was only the changed part of the menus, inside this rectangle
+  // of the output; anything else on screen is as it was.
+  bool partial() const { return partial_; }
+  SDL_Rect changed() const { return dirty_; }
 
   SvgCache& sprites() { return sprites_; }
   TextCache* texts() { return texts_.get(); }
@@ -49,6 +58,14 @@ class SceneDrawer {
   void Blit(const std::string& name, float cx, float cy, float w, float h, float angle, bool flipX, bool flipY,
             Color color);
   void FillRect(float x, float y, float w, float h, Color color);
+  void Note(int x, int y, int w, int h);  // a draw of the current element may touch this
+  void KeepShown();
+  void DrawChanged(const Scene& scene);
+  // Straight onto the target surface (see the constructor); false when it has none.
+  bool Direct() const { return static_cast<bool>(targetOf_); }
+  void DirectBlit(const SpriteSurface& s, int x, int y, const SDL_Rect& clip);
+  // Where a software copy lands: whole pixels, the raster's own size when it is close.
+  static SDL_Rect SoftwareRect(int rasterW, int rasterH, float cx, float cy, float w, float h);
   void DrawSprite(const SpriteRenderer& r, const View& v);
   void DrawStrip(const MeshRenderer& m, const View& v);
   void DrawParticles(const ParticleSystem& p, const View& v);
@@ -65,6 +82,9 @@ class SceneDrawer {
 
   SDL_Renderer* renderer_;
   bool software_;
+  std::function<SDL_Surface*()> targetOf_;
+  SDL_Surface* target_ = nullptr;  // of this frame
+  bool queued_ = false;            // the renderer holds draws not yet carried out
   SvgCache sprites_;
   std::unique_ptr<TextCache> texts_;
   SDL_Rect clip_{};
@@ -73,6 +93,16 @@ class SceneDrawer {
   std::vector<UIDrawItem> ui_;
   size_t firstUI_ = 0;  // the UI from here on is drawn, and the world only when it is 0
   bool drawWorld_ = true;
+  // Per UI element drawn: its fingerprints apart and where it drew, this frame and the last.
+  struct Item {
+    uint64_t id, geometry, look;
+    SDL_Rect drawn;
+  };
+  std::vector<Item> items_, shown_;
+  SDL_Rect* noting_ = nullptr;
+  SDL_Rect shownViewport_{}, dirty_{};
+  size_t shownFirstUI_ = 0;
+  bool shownValid_ = false, partial_ = false;
 };
 
 }  // namespace eng

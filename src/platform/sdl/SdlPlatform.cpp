@@ -1,10 +1,14 @@
 #include "platform/sdl/SdlPlatform.h"
 
 #include <SDL_image.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +17,11 @@
 
 #include "engine/FileSystem.h"
 
+#ifndef __EMSCRIPTEN__
+#include <filesystem>
+#include <future>
+#include <thread>
+#endif
 #if !defined(__EMSCRIPTEN__) && defined(__unix__)
 #include <poll.h>
 #include <signal.h>
@@ -89,7 +98,7 @@ constexpr int LOGICAL_HEIGHT = 1080;
 constexpr int DEFAULT_W = 1280, DEFAULT_H = 720;
 // A "vsync" present that returns this fast many frames in a row is not waiting for anything
 // (hidden windows, some virtual displays): cap the frame rate ourselves then.
-constexpr double NO_WAIT_SECONDS = 1.0 / 250.0;
+constexpr double NO_WAIT_SECONDS = 1.0 / 1000.0;
 constexpr int NO_WAIT_FRAMES = 10;
 
 bool HasVideoDriver(const char* name) {
@@ -127,17 +136,39 @@ bool IsSoftwareGl(const std::string& glRenderer) {
 // The GL a window on this display would get, asked in a child process. Asking costs the whole
 // Mesa driver when there is no GPU (libLLVM alone is ~45 MB resident, plus a dozen idle
 // llvmpipe threads) and a driver once loaded stays loaded for the life of the process: the
-// child pays that and exits. Must run before this process opens its own display connection.
-// Empty when the child could not tell; the renderer is then checked in place.
-std::string ProbeGlRendererAside() {
+// child pays that and exits. Must start before this process opens its own display connection;
+// the answer is collected later, so that the window opens while the child asks. Empty when the
+// child could not tell; the renderer is then checked in place.
+struct GlProbe {
+  pid_t pid = -1;
+  int fd = -1;
+  Uint64 deadline = 0;
+  GlProbe() = default;
+  GlProbe(const GlProbe&) = delete;
+  GlProbe& operator=(const GlProbe&) = delete;
+  GlProbe(GlProbe&& o) noexcept : pid(o.pid), fd(o.fd), deadline(o.deadline) { o.pid = -1, o.fd = -1; }
+  GlProbe& operator=(GlProbe&& o) noexcept {
+    std::swap(pid, o.pid), std::swap(fd, o.fd), std::swap(deadline, o.deadline);
+    return *this;
+  }
+  ~GlProbe() {  // a launch that failed before it needed the answer
+    if (pid < 0) return;
+    kill(pid, SIGKILL);
+    close(fd);
+    waitpid(pid, nullptr, 0);
+  }
+};
+
+GlProbe StartGlProbe() {
+  GlProbe probe;
   int fds[2];
-  if (pipe(fds) != 0) return "";
+  if (pipe(fds) != 0) return probe;
   std::fflush(nullptr);  // or the child's exit could write our buffered output twice
   const pid_t pid = fork();
   if (pid < 0) {
     close(fds[0]);
     close(fds[1]);
-    return "";
+    return probe;
   }
   if (pid == 0) {
     close(fds[0]);
@@ -154,24 +185,103 @@ std::string ProbeGlRendererAside() {
     _exit(0);  // no atexit handlers, no SDL_Quit: nothing of the parent's is torn down
   }
   close(fds[1]);
+  probe.pid = pid;
+  probe.fd = fds[0];
+  probe.deadline = SDL_GetTicks64() + 5000;  // a wedged driver must not hold up the launch
+  return probe;
+}
+
+std::string FinishGlProbe(GlProbe& probe) {
+  if (probe.pid < 0) return "";
   std::string answer;
   char buf[256];
-  const Uint64 deadline = SDL_GetTicks64() + 5000;  // a wedged driver must not hold up the launch
   for (;;) {
     const Uint64 now = SDL_GetTicks64();
-    pollfd pfd{fds[0], POLLIN, 0};
-    if (now >= deadline || poll(&pfd, 1, static_cast<int>(deadline - now)) <= 0) {
-      kill(pid, SIGKILL);
+    pollfd pfd{probe.fd, POLLIN, 0};
+    if (now >= probe.deadline || poll(&pfd, 1, static_cast<int>(probe.deadline - now)) <= 0) {
+      kill(probe.pid, SIGKILL);
       answer.clear();
       break;
     }
-    const ssize_t n = read(fds[0], buf, sizeof buf);
+    const ssize_t n = read(probe.fd, buf, sizeof buf);
     if (n <= 0) break;
     answer.append(buf, static_cast<size_t>(n));
   }
-  close(fds[0]);
-  waitpid(pid, nullptr, 0);
+  close(probe.fd);
+  waitpid(probe.pid, nullptr, 0);
+  probe.pid = -1, probe.fd = -1;
   return answer;
+}
+
+// What decides the probe's answer, so that a verdict kept in the data folder is used only where
+// it was found: the display and the variables that steer GL, the GPU device nodes, the GL and
+// driver libraries as installed, the machine and SDL's version. Anything else changes, we ask again.
+std::string GlProbeKey() {
+  std::ostringstream k;
+  SDL_version v;
+  SDL_GetVersion(&v);
+  k << "sdl " << int{v.major} << '.' << int{v.minor} << '.' << int{v.patch} << '\n';
+  for (const char* var :
+       {"DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "SDL_VIDEODRIVER", "SDL_VIDEO_X11_FORCE_EGL",
+        "LIBGL_ALWAYS_SOFTWARE", "LIBGL_DRIVERS_PATH", "GALLIUM_DRIVER", "MESA_LOADER_DRIVER_OVERRIDE",
+        "__GLX_VENDOR_LIBRARY_NAME", "__EGL_VENDOR_LIBRARY_FILENAMES", "DRI_PRIME", "LD_LIBRARY_PATH", "LD_PRELOAD"}) {
+    const char* value = std::getenv(var);
+    k << var << '=' << (value ? value : "") << '\n';
+  }
+  std::error_code ec;
+  std::vector<std::string> nodes;
+  for (const char* dir : {"/dev/dri", "/dev"})
+    for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
+      const std::string n = e.path().filename().string();
+      if (std::strcmp(dir, "/dev/dri") == 0 || n.rfind("nvidia", 0) == 0) nodes.push_back(e.path().string());
+    }
+  std::sort(nodes.begin(), nodes.end());
+  for (const std::string& n : nodes) k << "node " << n << '\n';
+  for (const char* lib : {"/usr/lib/x86_64-linux-gnu", "/usr/lib/aarch64-linux-gnu", "/usr/lib64", "/usr/lib"})
+    for (const char* file : {"libGL.so.1", "libGLX_mesa.so.0", "libGLX_nvidia.so.0", "libEGL_mesa.so.0", "dri"}) {
+      const std::filesystem::path path = std::filesystem::path(lib) / file;
+      const auto time = std::filesystem::last_write_time(path, ec);
+      if (!ec) k << "lib " << path.string() << ' ' << time.time_since_epoch().count() << '\n';
+    }
+  std::ifstream id("/etc/machine-id");
+  std::string machine;
+  id >> machine;
+  k << "machine " << machine << '\n';
+  return k.str();
+}
+
+uint64_t Fnv1a(const std::string& s) {
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (unsigned char c : s) h = (h ^ c) * 0x100000001b3ull;
+  return h;
+}
+
+// gl-probe.txt in the data folder: "version 1", the key's fingerprint, then GL's renderer name.
+constexpr const char* PROBE_FILE = "/gl-probe.txt";
+
+bool CachedGlRenderer(const std::string& dataDir, const std::string& key, std::string& renderer) {
+  if (dataDir.empty()) return false;
+  std::ifstream in(dataDir + PROBE_FILE);
+  std::string line, version, fingerprint;
+  if (!std::getline(in, version) || version != "version 1" || !std::getline(in, fingerprint) ||
+      !std::getline(in, line) || line.rfind("renderer ", 0) != 0)
+    return false;
+  if (fingerprint != "key " + std::to_string(Fnv1a(key))) return false;
+  renderer = line.substr(9);
+  return !renderer.empty();
+}
+
+void KeepGlRenderer(const std::string& dataDir, const std::string& key, const std::string& renderer) {
+  if (dataDir.empty() || renderer.empty() || renderer.find('\n') != std::string::npos) return;
+  std::error_code ec;
+  std::filesystem::create_directories(dataDir, ec);
+  const std::string path = dataDir + PROBE_FILE, tmp = path + ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::trunc);
+    out << "version 1\nkey " << Fnv1a(key) << "\nrenderer " << renderer << "\n";
+    if (!out) return;  // the next launch asks again: no harm done
+  }
+  std::filesystem::rename(tmp, path, ec);
 }
 #endif
 
@@ -205,12 +315,28 @@ void SdlPlatform::LogOnce(const std::string& line) {
   if (reported_.insert(line).second) Log(line);
 }
 
+// The surface SDL's software renderer draws into: ours offscreen, else the window's (which SDL
+// makes anew after a resize, for the renderer and for us alike).
+std::function<SDL_Surface*()> SdlPlatform::SoftwareTarget() {
+  if (!software_) return {};
+  if (surface_) return [this] { return surface_; };
+  if (window_) return [this] { return SDL_GetWindowSurface(window_); };
+  return {};
+}
+
 void SdlPlatform::WireDrawer(SceneDrawer& d) {
   d.sprites().onError = [this](const std::string& line) { LogOnce(line); };
 }
 
 bool SdlPlatform::Init(const PlatformOptions& o, std::string& error) {
   if (inited_) Shutdown();
+#ifdef __GLIBC__
+  // Rasters, pieces and sound buffers are big and come and go (a screen's art is dropped when it
+  // has not been shown for a while; bands are rastered on threads of their own). glibc raises its
+  // threshold for giving big blocks their own mapping each time one is freed, after which freed
+  // rasters stay resident in the heap and the threads' arenas; a fixed threshold gives them back.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
   options_ = o;
   offscreen_ = o.offscreen;
   quit_ = false;
@@ -229,7 +355,20 @@ bool SdlPlatform::Init(const PlatformOptions& o, std::string& error) {
   const bool driverNamed = namedDriver && *namedDriver;
   std::string probedGl;
 #if !defined(__EMSCRIPTEN__) && defined(__unix__)
-  if (!offscreen_ && !driverNamed && !SDL_WasInit(SDL_INIT_VIDEO)) probedGl = ProbeGlRendererAside();
+  // What GL draws with on this display: known from an earlier launch in the same setting, else
+  // asked aside while the window opens.
+  GlProbe probe;
+  std::string probeKey;
+  bool probeCached = false;
+  if (!offscreen_ && !driverNamed && !SDL_WasInit(SDL_INIT_VIDEO)) {
+    probeKey = GlProbeKey();
+    probeCached = CachedGlRenderer(o.dataDir, probeKey, probedGl);
+    if (!probeCached) probe = StartGlProbe();
+  }
+  // The fonts are looked up aside while the display and the window open (after the probe's
+  // fork: a child must not be made while that thread may hold a lock).
+  std::future<std::array<std::string, 2>> faces;
+  if (!offscreen_) faces = std::async(std::launch::async, FontSet::FindFaces);
 #endif
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     error = std::string("cannot start SDL video (no display? try --headless): ") + SDL_GetError();
@@ -272,7 +411,12 @@ bool SdlPlatform::Init(const PlatformOptions& o, std::string& error) {
     fs = fs || o.fullscreen;
     windowedW_ = w, windowedH_ = h;
     const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (fs ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    window_ = SDL_CreateWindow("Rotorstrike", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    // Full screen starts as a window that already covers the display: with no window manager to
+    // honour the request, SDL would think the window as big as the display while it stays as
+    // small as it was made (a cropped picture in a small window).
+    SDL_Rect at{static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED), w, h};
+    if (fs) DisplayBounds(0, at);
+    window_ = SDL_CreateWindow("Rotorstrike", at.x, at.y, at.w, at.h, flags);
     if (!window_) {
       error = std::string("cannot open a window: ") + SDL_GetError();
       Shutdown();
@@ -281,6 +425,12 @@ bool SdlPlatform::Init(const PlatformOptions& o, std::string& error) {
     SDL_SetWindowMinimumSize(window_, 320, 180);
     fullscreen_ = fs;
     if (driverNamed && SDL_strcasecmp(namedDriver, "software") == 0) PlainWindowFramebuffer();
+#if !defined(__EMSCRIPTEN__) && defined(__unix__)
+    if (probe.pid >= 0) {
+      probedGl = FinishGlProbe(probe);
+      KeepGlRenderer(o.dataDir, probeKey, probedGl);
+    }
+#endif
 #ifndef __EMSCRIPTEN__
     if (IsSoftwareGl(probedGl)) {
       Log("no GPU (GL would draw with " + probedGl + "): using SDL's software renderer");
@@ -309,7 +459,8 @@ bool SdlPlatform::Init(const PlatformOptions& o, std::string& error) {
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(renderer_, &info);
     software_ = info.name && std::strcmp(info.name, "software") == 0;
-    vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    // SDL's software renderer says it waits for the display when asked to, and never does.
+    vsync_ = !software_ && (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
     if (software_) targetFormat = SDL_GetWindowPixelFormat(window_);
     // The aspect of the whole run: the size asked for, else what the window really got.
     int aw = o.width, ah = o.height;
@@ -322,10 +473,16 @@ bool SdlPlatform::Init(const PlatformOptions& o, std::string& error) {
 
   fonts_ = std::make_unique<FontSet>();
   std::string fontError;
+#if !defined(__EMSCRIPTEN__) && defined(__unix__)
+  const bool looked = faces.valid();
+  const std::array<std::string, 2> found = looked ? faces.get() : std::array<std::string, 2>{};
+  const bool haveFonts = fonts_->Open(fontError, looked ? &found : nullptr);
+#else
   const bool haveFonts = fonts_->Open(fontError);
+#endif
   if (!haveFonts) Log("text will not be drawn: " + fontError);
   drawer_ = std::make_unique<SceneDrawer>(renderer_, o.assetsDir, software_, targetFormat,
-                                          haveFonts ? fonts_.get() : nullptr);
+                                          haveFonts ? fonts_.get() : nullptr, SoftwareTarget());
   WireDrawer(*drawer_);
 
   audio_.onLog = [this](const std::string& line) { Log(line); };
@@ -347,6 +504,9 @@ void SdlPlatform::ReadRefreshRate() {
 
 void SdlPlatform::Shutdown() {
   if (!inited_) return;
+  if (window_ && SDL_getenv("ROTORSTRIKE_FRAME_STATS"))
+    std::fprintf(stderr, "rotorstrike: frames at 60 fps: %d, intervals over 20 ms: %d, worst %.1f ms\n", pacedFrames_,
+                 lateFrames_, worstFrameMs_);
   if (window_) SaveWindowState();
   audio_.Close();
   drawer_.reset();
@@ -389,7 +549,7 @@ void SdlPlatform::SetOutputSize(int w, int h) {
   surface_ = s;
   renderer_ = r;
   drawer_ = std::make_unique<SceneDrawer>(renderer_, options_.assetsDir, true, surface_->format->format,
-                                          fonts_ && fonts_->Face(0) ? fonts_.get() : nullptr);
+                                          fonts_ && fonts_->Face(0) ? fonts_.get() : nullptr, SoftwareTarget());
   WireDrawer(*drawer_);
 }
 
@@ -398,19 +558,51 @@ bool SdlPlatform::Draw(const Scene& scene) {
   if (!renderer_ || !drawer_) return false;
   int ow, oh;
   OutputSize(ow, oh);
+  if (redraw_ || !haveShown_) drawer_->ForgetShown();
   const uint64_t signature = drawer_->Prepare(scene, Letterbox(ow, oh, scene.screen.width, scene.screen.height));
   if (haveShown_ && !redraw_ && signature == shownSignature_) {
     ++framesKept_;
     return false;
   }
   drawer_->DrawPrepared(scene);
-  SDL_RenderPresent(renderer_);
+  const Uint64 beforePresent = SDL_GetPerformanceCounter();
+  if (drawer_->partial() && window_) {
+    // Only the changed part goes to the display.
+    const SDL_Rect r = drawer_->changed();
+    SDL_RenderFlush(renderer_);
+    SDL_UpdateWindowSurfaceRects(window_, &r, 1);
+  } else {
+    SDL_RenderPresent(renderer_);
+  }
+  presentSeconds_ = static_cast<double>(SDL_GetPerformanceCounter() - beforePresent) /
+                    static_cast<double>(SDL_GetPerformanceFrequency());
+  NoteFrameInterval();
+  if (framesDrawn_ == 0 && SDL_getenv("ROTORSTRIKE_SAY_FIRST_FRAME")) {
+    // For scripts/perf, which times the launch to this line: the first whole frame is on screen.
+    std::fprintf(stderr, "rotorstrike: first frame\n");
+    std::fflush(stderr);
+  }
   shownSignature_ = signature;
   haveShown_ = true;
   redraw_ = false;
   presented_ = true;
   ++framesDrawn_;
   return true;
+}
+
+// Frame pacing at the full rate (missions): how often a frame came late. Printed at the end of a
+// run when ROTORSTRIKE_FRAME_STATS is set, for scripts/perf.
+void SdlPlatform::NoteFrameInterval() {
+  const Uint64 now = SDL_GetPerformanceCounter();
+  if (capFps_ >= 60 && lastPresent_ != 0 && lastPresentCap_ >= 60) {
+    const double ms =
+        static_cast<double>(now - lastPresent_) * 1000.0 / static_cast<double>(SDL_GetPerformanceFrequency());
+    ++pacedFrames_;
+    if (ms > 20) ++lateFrames_;
+    worstFrameMs_ = std::max(worstFrameMs_, ms);
+  }
+  lastPresent_ = now;
+  lastPresentCap_ = capFps_;
 }
 
 bool SdlPlatform::ReadPixels(std::vector<uint32_t>& argb, int& w, int& h) const {
@@ -441,7 +633,8 @@ bool SdlPlatform::SaveScreenshot(const Scene& scene, const std::string& pngPath,
     return false;
   }
   {
-    SceneDrawer d(r, options_.assetsDir, true, s->format->format, fonts_ && fonts_->Face(0) ? fonts_.get() : nullptr);
+    SceneDrawer d(r, options_.assetsDir, true, s->format->format, fonts_ && fonts_->Face(0) ? fonts_.get() : nullptr,
+                  [s] { return s; });
     WireDrawer(d);
     d.Draw(scene, {0, 0, w, h});
     SDL_RenderPresent(r);
@@ -455,28 +648,62 @@ bool SdlPlatform::SaveScreenshot(const Scene& scene, const std::string& pngPath,
 void SdlPlatform::FrameCap() {
   if (offscreen_) return;
   const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
-  const double dt = static_cast<double>(SDL_GetPerformanceCounter() - lastFrame_) / freq;
-  // Only a frame that presented says anything about vsync: a kept one returns at once.
+  const Uint64 now = SDL_GetPerformanceCounter();
+  const double dt = static_cast<double>(now - lastFrame_) / freq;
+  // Only a frame that presented says anything about vsync: a kept one returns at once. A present
+  // that waits for the display takes most of a refresh whenever the frame's work is short.
   if (presented_ && vsync_ && vsyncSeemsReal_) {
-    fastFrames_ = dt < NO_WAIT_SECONDS ? fastFrames_ + 1 : 0;
+    fastFrames_ = presentSeconds_ < NO_WAIT_SECONDS ? fastFrames_ + 1 : 0;
     if (fastFrames_ > NO_WAIT_FRAMES) vsyncSeemsReal_ = false;
   }
   const double cap = 1.0 / capFps_;
-  double wait = cap - dt;
   if (presented_ && vsync_ && vsyncSeemsReal_) {
     // The present already waited for the display. Under a cap slower than the display, sleep
     // to half a refresh short of it: the next present's wait for vblank lands it on the cap.
     const double refresh = 1.0 / std::max(refreshHz_, 1);
-    wait = cap > refresh * 1.5 ? cap - refresh * 0.5 - dt : 0;
+    const double wait = cap > refresh * 1.5 ? cap - refresh * 0.5 - dt : 0;
+    if (wait > 0.0005) SDL_Delay(static_cast<Uint32>(wait * 1000.0));
+    lastFrame_ = SDL_GetPerformanceCounter();
+    nextFrame_ = 0;
+    return;
   }
-  if (wait > 0.0005) SDL_Delay(static_cast<Uint32>(wait * 1000.0));
+  // Our own clock: frames on a fixed schedule, each exactly one cap after the last, so that a
+  // 60 fps cap and 60 ticks a second stay in step. Sleeping "the rest of the frame" in whole
+  // milliseconds ran a little fast, and every so often a frame found no new tick to show and
+  // the picture stood still for two frames.
+  const Uint64 period = static_cast<Uint64>(cap * freq);
+  if (nextFrame_ == 0 || now > nextFrame_ + period) nextFrame_ = now;  // first, or far behind
+  nextFrame_ += period;
+  if (nextFrame_ > now) {
+#ifndef __EMSCRIPTEN__
+    std::this_thread::sleep_for(
+        std::chrono::nanoseconds(static_cast<int64_t>(static_cast<double>(nextFrame_ - now) / freq * 1e9)));
+#else
+    SDL_Delay(static_cast<Uint32>(static_cast<double>(nextFrame_ - now) / freq * 1000.0));
+#endif
+  }
   lastFrame_ = SDL_GetPerformanceCounter();
+}
+
+bool SdlPlatform::DisplayBounds(int display, SDL_Rect& r) {
+  SDL_Rect b{};
+  if (SDL_GetDisplayBounds(display, &b) != 0 || b.w <= 0 || b.h <= 0) return false;
+  r = b;
+  return true;
 }
 
 void SdlPlatform::ToggleFullscreen() {
   if (!window_) return;
   const bool fs = !fullscreen_;
-  if (fs) SDL_GetWindowSize(window_, &windowedW_, &windowedH_);
+  const int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
+  if (fs) {
+    SDL_GetWindowSize(window_, &windowedW_, &windowedH_);
+    // Cover the display first, as a window manager would: with none running, nobody else will.
+    if (SDL_Rect b{}; DisplayBounds(display, b)) {
+      SDL_SetWindowPosition(window_, b.x, b.y);
+      SDL_SetWindowSize(window_, b.w, b.h);
+    }
+  }
   // Desktop fullscreen: on the monitor the window is on, without a mode change.
   if (SDL_SetWindowFullscreen(window_, fs ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
     Log(std::string("cannot switch fullscreen: ") + SDL_GetError());
@@ -485,7 +712,10 @@ void SdlPlatform::ToggleFullscreen() {
   fullscreen_ = fs;
   redraw_ = true;
   // Back from fullscreen at the size the player had; not every window manager restores it.
-  if (!fs) SDL_SetWindowSize(window_, windowedW_, windowedH_);
+  if (!fs) {
+    SDL_SetWindowSize(window_, windowedW_, windowedH_);
+    SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED_DISPLAY(display), SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+  }
 }
 
 // ---------------------------------------------------------------- input
@@ -697,6 +927,13 @@ bool SdlPlatform::PumpEvents(Scene& scene) {
 }
 
 // ---------------------------------------------------------------- services
+void SdlPlatform::Rumble(float strength, int milliseconds) {
+  const float k = std::clamp(strength, 0.0f, 1.0f);
+  const auto low = static_cast<Uint16>(k * 0xffff), high = static_cast<Uint16>(k * 0x9fff);
+  for (const auto& [id, c] : controllers_)
+    SDL_GameControllerRumble(c, low, high, static_cast<Uint32>(std::max(0, milliseconds)));  // unsupported: a no-op
+}
+
 bool SdlPlatform::OpenURL(const std::string& url) {
   bool ok = url.rfind("https://", 0) == 0 && url.size() > 8;
   for (char c : url) ok = ok && static_cast<unsigned char>(c) > 0x20 && c != 0x7f;

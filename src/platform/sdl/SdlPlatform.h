@@ -58,6 +58,7 @@ class SdlPlatform : public Services {
   SdlAudio& Mixer() { return audio_; }
   bool OpenURL(const std::string& url) override;
   void Quit() override { quit_ = true; }
+  void Rumble(float strength, int milliseconds) override;
   // Waits out the rest of the frame: the display's vsync when presents really wait for it,
   // else a sleep to the cap. Skipped frames always sleep.
   void FrameCap();
@@ -89,7 +90,10 @@ class SdlPlatform : public Services {
   void Log(const std::string& line);
   void LogOnce(const std::string& line);  // broken art is named once, whichever drawer met it
   void WireDrawer(SceneDrawer& d);
+  std::function<SDL_Surface*()> SoftwareTarget();
+  static bool DisplayBounds(int display, SDL_Rect& r);
   void SetFocus(bool focused);
+  void NoteFrameInterval();
   void ReadRefreshRate();
   void Key(SDL_Keycode key, bool down, Scene& scene);
   void LoadWindowState(int& w, int& h, bool& fs) const;
@@ -109,6 +113,9 @@ class SdlPlatform : public Services {
   bool fullscreen_ = false, focused_ = true, quit_ = false;
   int windowedW_ = 1280, windowedH_ = 720;
   uint64_t lastFrame_ = 0;
+  uint64_t nextFrame_ = 0;
+  double presentSeconds_ =
+      0;  // how long the last present took  // when the next frame is due, on our own schedule (0: none yet)
   int fastFrames_ = 0;
   int capFps_ = 60;
   int refreshHz_ = 60;      // the display's, for pacing a cap below it
@@ -116,6 +123,9 @@ class SdlPlatform : public Services {
   bool redraw_ = true, haveShown_ = false;
   uint64_t shownSignature_ = 0;  // of the frame on screen
   int framesDrawn_ = 0, framesKept_ = 0;
+  uint64_t lastPresent_ = 0;
+  int lastPresentCap_ = 0, pacedFrames_ = 0, lateFrames_ = 0;
+  double worstFrameMs_ = 0;
   std::set<std::string> reported_;
   std::unordered_map<int64_t, int> fingers_;  // SDL finger -> pointer id
   std::unordered_map<int32_t, SDL_GameController*> controllers_;

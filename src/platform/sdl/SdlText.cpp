@@ -92,7 +92,18 @@ TTF_Font* FontSet::Face(int index) const {
   return f ? f : faces_[index == 1 ? 0 : 1];
 }
 
-bool FontSet::Open(std::string& error) {
+std::array<std::string, 2> FontSet::FindFaces() {
+  std::array<std::string, 2> found;
+#ifndef __EMSCRIPTEN__
+  for (const FaceChoice& c : BODY_FACES)
+    if (found[0].empty()) found[0] = FindFontFile(c.pattern, c.family, c.bold, c.condensed);
+  for (const FaceChoice& c : DISPLAY_FACES)
+    if (found[1].empty()) found[1] = FindFontFile(c.pattern, c.family, c.bold, c.condensed);
+#endif
+  return found;
+}
+
+bool FontSet::Open(std::string& error, const std::array<std::string, 2>* found) {
   if (!ttfInit_) {
     if (TTF_Init() != 0) {
       error = std::string("SDL_ttf failed to start: ") + TTF_GetError();
@@ -108,6 +119,7 @@ bool FontSet::Open(std::string& error) {
     }
   };
 #ifndef __EMSCRIPTEN__
+  if (found) open(0, (*found)[0]), open(1, (*found)[1]);  // what an earlier look found; the rest if it won't open
   for (const FaceChoice& c : DISPLAY_FACES) open(1, FindFontFile(c.pattern, c.family, c.bold, c.condensed));
   for (const FaceChoice& c : BODY_FACES) open(0, FindFontFile(c.pattern, c.family, c.bold, c.condensed));
 #else
@@ -156,9 +168,14 @@ void BoxBlur(std::vector<float>& a, int w, int h, int r) {
 }
 }  // namespace
 
+void TextCache::Free(TextTexture& t) {
+  if (t.texture) SDL_DestroyTexture(t.texture);
+  if (t.surface) SDL_FreeSurface(t.surface);
+  t = {};
+}
+
 bool TextCache::Render(Entry& e) {
-  if (e.tex.texture) SDL_DestroyTexture(e.tex.texture);
-  e.tex = {};
+  Free(e.tex);
   TTF_Font* font = fonts_.Face(e.font);
   if (!font || e.text.empty() || e.px < 1) return false;
   ++renders;
@@ -220,10 +237,13 @@ bool TextCache::Render(Entry& e) {
     }
   SDL_FreeSurface(src);
   SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, out);
-  SDL_FreeSurface(out);
-  if (!t) return false;
+  if (!t) {
+    SDL_FreeSurface(out);
+    return false;
+  }
   SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-  e.tex = {t, tw, th, blur, blur, gw, gh};
+  if (!keepSurfaces_) SDL_FreeSurface(out), out = nullptr;
+  e.tex = {t, out, tw, th, blur, blur, gw, gh};
   return true;
 }
 
@@ -250,7 +270,7 @@ void TextCache::EndFrame() {
   if (frame_ % 300 != 0) return;
   for (auto it = entries_.begin(); it != entries_.end();) {
     if (frame_ - it->second.lastUse > 600) {  // the object is gone or long hidden
-      if (it->second.tex.texture) SDL_DestroyTexture(it->second.tex.texture);
+      Free(it->second.tex);
       it = entries_.erase(it);
     } else {
       ++it;
@@ -259,8 +279,7 @@ void TextCache::EndFrame() {
 }
 
 void TextCache::Clear() {
-  for (auto& [k, e] : entries_)
-    if (e.tex.texture) SDL_DestroyTexture(e.tex.texture);
+  for (auto& [k, e] : entries_) Free(e.tex);
   entries_.clear();
 }
 

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -19,8 +20,12 @@ class FontSet {
   ~FontSet();
   FontSet(const FontSet&) = delete;
   FontSet& operator=(const FontSet&) = delete;
-  // False (with the reason) when no usable face was found; text is then not drawn.
-  bool Open(std::string& error);
+  // False (with the reason) when no usable face was found; text is then not drawn. `found`: the
+  // files FindFaces gave, tried first.
+  bool Open(std::string& error, const std::array<std::string, 2>* found = nullptr);
+  // The files of the two faces through fontconfig, which reads its caches the first time (slow
+  // when they are cold): safe on a thread of its own, so the window need not wait for it.
+  static std::array<std::string, 2> FindFaces();
   TTF_Font* Face(int index) const;
   const std::string& Path(int index) const { return paths_[index == 1 ? 1 : 0]; }
 
@@ -36,14 +41,17 @@ std::string FindFontFile(const std::string& pattern, const std::string& family, 
 
 struct TextTexture {
   SDL_Texture* texture = nullptr;
-  int w = 0, h = 0;            // the whole texture, shadow included
-  int glyphX = 0, glyphY = 0;  // where the text's own box starts inside it
+  SDL_Surface* surface = nullptr;  // the same pixels (ARGB8888), kept when asked for
+  int w = 0, h = 0;                // the whole texture, shadow included
+  int glyphX = 0, glyphY = 0;      // where the text's own box starts inside it
   int glyphW = 0, glyphH = 0;
 };
 
 class TextCache {
  public:
-  TextCache(SDL_Renderer* renderer, const FontSet& fonts) : renderer_(renderer), fonts_(fonts) {}
+  // `keepSurfaces`: keep each text's pixels as a surface too, for drawing it straight.
+  TextCache(SDL_Renderer* renderer, const FontSet& fonts, bool keepSurfaces = false)
+      : renderer_(renderer), fonts_(fonts), keepSurfaces_(keepSurfaces) {}
   ~TextCache() { Clear(); }
   TextCache(const TextCache&) = delete;
   TextCache& operator=(const TextCache&) = delete;
@@ -67,8 +75,10 @@ class TextCache {
     uint64_t lastUse = 0;
   };
   bool Render(Entry& e);
+  static void Free(TextTexture& t);
   SDL_Renderer* renderer_;
   const FontSet& fonts_;
+  bool keepSurfaces_ = false;
   std::unordered_map<uint64_t, Entry> entries_;
   uint64_t frame_ = 0;
 };

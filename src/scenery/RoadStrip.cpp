@@ -1,6 +1,6 @@
-#include "scenery/StuffOnTheRoad.h"
+#include "scenery/RoadStrip.h"
 
-#include "game/ConstController.h"
+#include "game/GameConstants.h"
 #include "game/GameController.h"
 
 using namespace eng;
@@ -19,16 +19,16 @@ SpriteRenderer* FirstShownSprite(const GameObject* o) {
 }
 }  // namespace
 
-void StuffOnTheRoad::Awake() {
+void RoadStrip::Awake() {
   spriteRender = FirstShownSprite(gameObject);
 }
 
-void StuffOnTheRoad::Start() {
+void RoadStrip::Start() {
   SetStartPosAndEndPos();
-  childsList = gameObject->GetComponentsInChildren<SpriteRenderer>(true);
+  childSprites = gameObject->GetComponentsInChildren<SpriteRenderer>(true);
 }
 
-void StuffOnTheRoad::SetStartPosAndEndPos() {
+void RoadStrip::SetStartPosAndEndPos() {
   const float w = spriteRender ? spriteRender->bounds().size.x : 0.0f;
   const auto shown = gameObject->GetComponentsInChildren<SpriteRenderer>(false);
   // The strip is gone once its whole row of sprites is past the left edge.
@@ -38,28 +38,28 @@ void StuffOnTheRoad::SetStartPosAndEndPos() {
   transform().SetPosition({startPos, p.y, 0});
 }
 
-void StuffOnTheRoad::Update() {
-  if (const GameController* gc = GameController::Instance; gc && gc->GameOver) return;
+void RoadStrip::Update() {
+  if (const GameController* gc = GameController::Instance; gc && gc->gameOver) return;
   Vector3 p = transform().position();
   p.x -= scene().time.deltaTime * speed;
   transform().SetPosition(p);
   if (p.x <= endPos) gameObject->SetActive(false);
 }
 
-void StuffOnTheRoad::OnEnable() {
-  if (!gameObject->CompareTag(ConstController::BONUS_TAG)) return;
+void RoadStrip::OnEnable() {
+  if (!gameObject->CompareTag(GameConstants::BONUS_TAG)) return;
   // Only even row lengths look right on the road, so odd draws round up (10 is half as likely).
   int k = scene().random.Range(10, 17);
   if (k % 2 == 1) ++k;
   // The very first activation can come before we have run: keep the coins as placed.
-  if (childsList.empty()) return;
-  for (int i = static_cast<int>(childsList.size()) - 1; i >= 0; --i)
-    childsList[static_cast<size_t>(i)]->gameObject->SetActive(i < k);
+  if (childSprites.empty()) return;
+  for (int i = static_cast<int>(childSprites.size()) - 1; i >= 0; --i)
+    childSprites[static_cast<size_t>(i)]->gameObject->SetActive(i < k);
 }
 
-void StuffOnTheRoad::OnDisable() {
+void RoadStrip::OnDisable() {
   const Vector3 p = transform().position();
-  const float y = gameObject->CompareTag(ConstController::OBSTACLE_TAG) ? p.y : scene().random.Range(-3.5f, 3.5f);
+  const float y = gameObject->CompareTag(GameConstants::OBSTACLE_TAG) ? p.y : scene().random.Range(-3.5f, 3.5f);
   // Switched off before it ever ran (a reset right after an activation): its start is not taken
   // yet, so it stays where the scene put it rather than jumping to x = 0.
   const float x = isStarted() ? startPos : p.x;

@@ -4,18 +4,18 @@
 #include <string>
 #include <vector>
 
+#include "scenery/RoadStrip.h"
 #include "scenery/SceneryFixture.h"
-#include "scenery/StuffOnTheRoad.h"
 
 using namespace eng;
 
 namespace {
 
-class StuffOnTheRoadTest : public SceneryFixture {
+class RoadStripTest : public SceneryFixture {
  protected:
   // A bonus row as the scene lays it out: an empty holder with 16 coin sprites, switched off
   // until a wave activates it.
-  StuffOnTheRoad* MakeBonusRow(std::vector<GameObject*>& coins) {
+  RoadStrip* MakeBonusRow(std::vector<GameObject*>& coins) {
     scene.BeginBuild();
     GameObject* row = scene.CreateObject("bonusCoin");
     row->tag = "Bonus";
@@ -23,7 +23,7 @@ class StuffOnTheRoadTest : public SceneryFixture {
     row->SetActive(false);
     for (int i = 0; i < 16; ++i)
       coins.push_back(MakeSpriteObject("coin" + std::to_string(i), row, {float(i), 0, 0}, 1));
-    auto* stuff = row->AddComponent<StuffOnTheRoad>();
+    auto* stuff = row->AddComponent<RoadStrip>();
     scene.EndBuild();
     return stuff;
   }
@@ -38,16 +38,16 @@ class StuffOnTheRoadTest : public SceneryFixture {
   }
 };
 
-TEST_F(StuffOnTheRoadTest, BonusRowShowsItsFirstCoinsButKeepsTheSceneLayoutOnItsVeryFirstActivation) {
+TEST_F(RoadStripTest, BonusRowShowsItsFirstCoinsButKeepsTheSceneLayoutOnItsVeryFirstActivation) {
   std::vector<GameObject*> coins;
-  StuffOnTheRoad* stuff = MakeBonusRow(coins);
+  RoadStrip* stuff = MakeBonusRow(coins);
   coins[3]->SetActive(false);
   coins[15]->SetActive(false);
 
   stuff->gameObject->SetActive(true);  // before it has ever run
   for (int i = 0; i < 16; ++i) EXPECT_EQ(coins[i]->activeSelf(), i != 3 && i != 15) << "coin " << i;
   scene.Tick();
-  ASSERT_EQ(stuff->childsList.size(), 16u) << "hidden coins belong to the row too";
+  ASSERT_EQ(stuff->childSprites.size(), 16u) << "hidden coins belong to the row too";
   EXPECT_EQ(stuff->spriteRender, coins[0]->GetComponent<SpriteRenderer>());
   EXPECT_NEAR(stuff->endPos, LeftEdge() - 0.5f * 14, 1e-4) << "14 coins are shown when it first runs";
   EXPECT_FLOAT_EQ(stuff->startPos, 14);
@@ -62,9 +62,9 @@ TEST_F(StuffOnTheRoadTest, BonusRowShowsItsFirstCoinsButKeepsTheSceneLayoutOnIts
 }
 
 // Row lengths 10, 12, 14, 16 with 10 half as likely as the others; odd lengths never.
-TEST_F(StuffOnTheRoadTest, RowLengthsFollowTheRoundedUpDraw) {
+TEST_F(RoadStripTest, RowLengthsFollowTheRoundedUpDraw) {
   std::vector<GameObject*> coins;
-  StuffOnTheRoad* stuff = MakeBonusRow(coins);
+  RoadStrip* stuff = MakeBonusRow(coins);
   stuff->gameObject->SetActive(true);
   scene.Tick();
   const int draws = 7000;
@@ -80,14 +80,14 @@ TEST_F(StuffOnTheRoadTest, RowLengthsFollowTheRoundedUpDraw) {
 }
 
 // An obstacle comes back at its own height every time; a bonus row at a new random height.
-TEST_F(StuffOnTheRoadTest, StripCrossesOnceAndWaitsAtItsStart) {
+TEST_F(RoadStripTest, StripCrossesOnceAndWaitsAtItsStart) {
   for (const char* tag : {"Obstacle", "Bonus"}) {
     SCOPED_TRACE(tag);
     scene.BeginBuild();
     GameObject* strip = MakeSpriteObject("strip", nullptr, {4, -2, 3}, 2);
     strip->tag = tag;
     strip->SetActive(false);
-    auto* stuff = strip->AddComponent<StuffOnTheRoad>();
+    auto* stuff = strip->AddComponent<RoadStrip>();
     stuff->speed = 60;  // one unit a tick
     scene.EndBuild();
 
@@ -118,11 +118,11 @@ TEST_F(StuffOnTheRoadTest, StripCrossesOnceAndWaitsAtItsStart) {
 
 // A strip switched off before it ever ran has no start yet: it stays where the scene put it
 // instead of jumping to x = 0, and takes that place as its start later.
-TEST_F(StuffOnTheRoadTest, SwitchedOffBeforeItsFirstRunKeepsItsScenePlace) {
+TEST_F(RoadStripTest, SwitchedOffBeforeItsFirstRunKeepsItsScenePlace) {
   scene.BeginBuild();
   GameObject* strip = MakeSpriteObject("obstacle", nullptr, {9, 1, 0}, 2);
   strip->tag = "Obstacle";
-  auto* stuff = strip->AddComponent<StuffOnTheRoad>();
+  auto* stuff = strip->AddComponent<RoadStrip>();
   scene.EndBuild();
   strip->SetActive(false);
   EXPECT_EQ(strip->transform.position(), (Vector3{9, 1, 0}));

@@ -4,7 +4,7 @@
 // Every tag, effect name and saved-progress key of the game, declared once. The saved-progress
 // format is these keys: ints unless noted, composite keys are a prefix followed by a mission
 // number in plain decimal ("unlockedLvl3").
-struct ConstController {
+struct GameConstants {
   static constexpr const char* PLAYER_TAG = "Player";
   static constexpr const char* DRONES_TAG = "Drones";
   static constexpr const char* ENEMY_TAG = "Enemy";
@@ -27,7 +27,6 @@ struct ConstController {
   static constexpr const char* EXPLOSION_EFFECT = "explosionEffect";
   static constexpr const char* COIN_EFFECT = "coinEffect";
   static constexpr const char* FIRST_TIME_PLAY = "firstTimeToPlay";
-  static constexpr const char* PLAYER_HP = "playerHP";  // declared for the save format; nothing reads it
   static constexpr const char* ARMOR_LEVEL = "armorLvl";
   static constexpr const char* PLAYER_GUN_LEVEL = "playerGunLvl";
   static constexpr const char* DRONES_LEVEL = "dronesLvl";

@@ -5,11 +5,11 @@
 
 // A strip of things on the road (a row of bonus coins, an obstacle) that crosses the screen
 // once per activation and waits at its start for the next one.
-class StuffOnTheRoad : public eng::Behaviour {
+class RoadStrip : public eng::Behaviour {
  public:
   // ---- set in code
   eng::SpriteRenderer* spriteRender = nullptr;
-  std::vector<eng::SpriteRenderer*> childsList;
+  std::vector<eng::SpriteRenderer*> childSprites;
   float startPos = 0;
   float endPos = 0;
 

@@ -3,7 +3,7 @@
 
 // One tile of a parallax layer: slides left and, once fully off the left edge, jumps to the
 // far end of its row.
-class BackgroundParalexEffect : public eng::Behaviour {
+class ParallaxBackground : public eng::Behaviour {
  public:
   // ---- set in code
   eng::SpriteRenderer* spriteRender = nullptr;

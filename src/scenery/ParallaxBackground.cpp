@@ -1,31 +1,31 @@
-#include "scenery/BackgroundParalexEffect.h"
+#include "scenery/ParallaxBackground.h"
 
 #include "game/GameController.h"
 
 using namespace eng;
 
-void BackgroundParalexEffect::Awake() {
+void ParallaxBackground::Awake() {
   spriteRender = gameObject->GetComponent<SpriteRenderer>();
 }
 
-void BackgroundParalexEffect::Start() {
+void ParallaxBackground::Start() {
   SetStartPosAndEndPos();
 }
 
-void BackgroundParalexEffect::SetStartPosAndEndPos() {
+void ParallaxBackground::SetStartPosAndEndPos() {
   const float w = spriteRender ? spriteRender->bounds().size.x : 0.0f;
   endPos = scene().LeftEdge() - w * 0.5f;
   // The row is every tile under our parent; a tile hung straight under the scene root is a
   // row on its own (and counts whatever tiles sit below it).
   const GameObject* row = gameObject->parent() ? gameObject->parent() : gameObject;
-  const auto tiles = row->GetComponentsInChildren<BackgroundParalexEffect>(false);
+  const auto tiles = row->GetComponentsInChildren<ParallaxBackground>(false);
   startPos = w * static_cast<float>(tiles.size());
 }
 
-void BackgroundParalexEffect::Update() {
+void ParallaxBackground::Update() {
   const GameController* gc = GameController::Instance;
-  if (gc && gc->GameOver) return;
-  const float speed = (gc && gc->StartFire) ? normalSpeed : slowSpeed;
+  if (gc && gc->gameOver) return;
+  const float speed = (gc && gc->firing) ? normalSpeed : slowSpeed;
   Vector3 p = transform().position();
   p.x -= scene().time.deltaTime * speed;
   // One step is enough: a tile never travels a whole row in a single frame.

@@ -1,7 +1,0 @@
-#include "scenery/EbOverScript.h"
-
-void EbOverScript::Start() {}
-
-void EbOverScript::OnEnable() {
-  scene().Log("Over Enabled!! ");
-}
