@@ -18,7 +18,7 @@
 #include "engine/Preferences.h"
 #include "engine/Scene.h"
 #include "engine/UI.h"
-#include "game/ConstController.h"
+#include "game/GameConstants.h"
 #include "platform/sdl/SdlDraw.h"
 #include "platform/sdl/SdlPlatform.h"
 #include "player/PlayerController.h"
@@ -250,14 +250,14 @@ void TellThePage(Game& g) {
   const PlayerController* p = g.player;
   if (!p || !g.InMission()) {
     app->lastHP = p ? p->HP : 0;
-    app->wasDead = p && p->Dead;
+    app->wasDead = p && p->dead;
     return;
   }
   const bool hit = p->HP < app->lastHP;
-  const bool died = p->Dead && !app->wasDead;
+  const bool died = p->dead && !app->wasDead;
   app->lastHP = p->HP;
-  app->wasDead = p->Dead;
-  if ((hit || died) && g.prefs.GetInt(ConstController::SOUND, 1) == 1) rs_page_vibrate(died ? 1 : 0);
+  app->wasDead = p->dead;
+  if ((hit || died) && g.prefs.GetInt(GameConstants::SOUND, 1) == 1) rs_page_vibrate(died ? 1 : 0);
 }
 
 void Frame() {
