@@ -41,36 +41,10 @@ SceneDrawer::SceneDrawer(SDL_Renderer* renderer, const std::string& assetsDir, b
 }
 
 namespace {
-// Text, with its alpha scaled by `alpha`, over a 32-bit target whose red, green and blue sit where
-// ARGB8888's do. SDL's own blit with an alpha modulation is its slow general one, which works
-// every pixel of the box; text is mostly transparent, and those pixels are skipped here.
-bool BlendText(const SDL_Surface* src, SDL_Surface* dst, SDL_Rect at, const SDL_Rect& clip, Uint8 alpha) {
-  const Uint32 f = dst->format->format;
-  if (f != SDL_PIXELFORMAT_RGB888 && f != SDL_PIXELFORMAT_ARGB8888) return false;
-  SDL_Rect area;
-  if (!SDL_IntersectRect(&at, &clip, &area)) return true;
-  const bool keepAlpha = f == SDL_PIXELFORMAT_ARGB8888;
-  for (int y = area.y; y < area.y + area.h; ++y) {
-    const auto* s = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(src->pixels) +
-                                                    static_cast<size_t>(y - at.y) * static_cast<size_t>(src->pitch)) +
-                    (area.x - at.x);
-    auto* d = reinterpret_cast<Uint32*>(static_cast<Uint8*>(dst->pixels) +
-                                        static_cast<size_t>(y) * static_cast<size_t>(dst->pitch)) +
-              area.x;
-    for (int x = 0; x < area.w; ++x) {
-      const Uint32 p = s[x];
-      const Uint32 a = ((p >> 24) * alpha + 127) / 255;
-      if (a == 0) continue;
-      const Uint32 q = d[x], na = 255 - a;
-      const Uint32 r = (((p >> 16) & 255) * a + ((q >> 16) & 255) * na + 127) / 255;
-      const Uint32 g = (((p >> 8) & 255) * a + ((q >> 8) & 255) * na + 127) / 255;
-      const Uint32 b = ((p & 255) * a + (q & 255) * na + 127) / 255;
-      d[x] = (keepAlpha ? 0xFF000000u : (q & 0xFF000000u)) | (r << 16) | (g << 8) | b;
-    }
-  }
-  return true;
-}
-// Art tinted by (r, g, b) and faded by `alpha` (each of 255 = as it is), the same way.
+// Art tinted by (r, g, b) and faded by `alpha` (each of 255 = as it is), over a 32-bit target
+// whose red, green and blue sit where ARGB8888's do. SDL's own blit with a modulation is its slow
+// general one, which works every pixel of the box; art is mostly transparent, and those pixels
+// are skipped here.
 bool BlendTinted(const SDL_Surface* src, SDL_Surface* dst, SDL_Rect at, const SDL_Rect& clip, Uint8 r, Uint8 g, Uint8 b,
                  Uint8 alpha) {
   const Uint32 f = dst->format->format;
@@ -100,6 +74,11 @@ bool BlendTinted(const SDL_Surface* src, SDL_Surface* dst, SDL_Rect at, const SD
     }
   }
   return true;
+}
+
+// Text is untinted art: a tint of 255 leaves every channel exactly as it is.
+bool BlendText(const SDL_Surface* src, SDL_Surface* dst, SDL_Rect at, const SDL_Rect& clip, Uint8 alpha) {
+  return BlendTinted(src, dst, at, clip, 255, 255, 255, alpha);
 }
 
 // Particles: sizes in steps of a quarter of an octave, turns in steps of 360/16 degrees, so that
