@@ -63,7 +63,7 @@ void HitFlash::OnDisable() {
 }
 
 void LowHpWarning::Update() {
-  const PlayerController* p = PlayerController::Instance;
+  const PlayerController* p = PlayerController::Of(scene());
   if (!fill || !p || p->originalHP <= 0) return;
   const float share = static_cast<float>(p->HP) / static_cast<float>(p->originalHP);
   if (p->HP > 0 && share <= below) {

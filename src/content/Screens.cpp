@@ -201,11 +201,11 @@ void Game::BuildScreens() {
   {
     GameObject* touch = k.FullScreen(inGame, "TouchArea");
     touchArea = touch->AddComponent<PointerArea>();
-    touchArea->onPointerDown = [] {
-      if (PlayerController::Instance) PlayerController::Instance->PointerDown();
+    touchArea->onPointerDown = [this] {
+      if (PlayerController* p = PlayerController::Of(scene)) p->PointerDown();
     };
-    touchArea->onPointerUp = [] {
-      if (PlayerController::Instance) PlayerController::Instance->PointerUp();
+    touchArea->onPointerUp = [this] {
+      if (PlayerController* p = PlayerController::Of(scene)) p->PointerUp();
     };
     const float B = tuning::HUD_BAND, mid = -B * 0.5f;
     GameObject* band = k.Node(inGame, "Band", {0.5f, 1}, {0, 0}, {CW, B}, true, {0.5f, 1});

@@ -47,7 +47,7 @@ void BulletMoveScript::OnEnable() {
 
   const float spread = gameObject->CompareTag(GameConstants::ENEMY_ROCKET_TAG) ? ROCKET_SPREAD : BULLET_SPREAD;
   const float s = scene().random.Range(-spread, spread);
-  const PlayerController* heli = PlayerController::Instance;
+  const PlayerController* heli = PlayerController::Of(scene());
   if (!heli) {
     // Nobody to aim at (a scene without the helicopter): fly the way the scenery goes.
     playerDirect = {-1, 0, 0};

@@ -1,5 +1,7 @@
 #include "enemies/EnemyHandler.h"
 
+#include <algorithm>
+
 #include "enemies/BulletMoveScript.h"
 #include "game/GameConstants.h"
 #include "game/GameController.h"
@@ -12,8 +14,8 @@ constexpr const char* BOSS_NAME = "Boss";
 constexpr const char* BIG_BOSS_NAME = "Big Boss";
 constexpr double BURST_PAUSE = 2.0;
 
-bool IsOver() {
-  const auto* gc = GameController::Instance;
+bool IsOver(const Scene& scene) {
+  const auto* gc = GameController::Of(scene);
   return gc && gc->gameOver;
 }
 }  // namespace
@@ -37,7 +39,7 @@ void EnemyHandler::SetHP(int value) {
 
 void EnemyHandler::OnEnable() {
   firstStage = true;
-  const auto* gc = GameController::Instance;
+  const auto* gc = GameController::Of(scene());
   firstTargetPos = {gc ? gc->endPosBigBoss : 0.0f, gameObject->transform.position().y, 0};
   RestoreHP();
 }
@@ -68,12 +70,10 @@ void EnemyHandler::Update() {
 
 void EnemyHandler::AppendHeld(GameObject* holder, std::vector<GameObject*>& pool) {
   if (!holder) return;
-  // Reused between bursts so that starting one does not allocate once the game has warmed up.
-  static std::vector<GameObject*> held;
-  held.clear();
-  holder->GetDescendants(held);
+  // Filled in place, so that starting a burst does not allocate once the pool has grown.
   pool.clear();
-  for (auto it = held.rbegin(); it != held.rend(); ++it) pool.push_back(*it);
+  holder->GetDescendants(pool);
+  std::reverse(pool.begin(), pool.end());
 }
 
 GameObject* EnemyHandler::FreeMember(const std::vector<GameObject*>& pool) {
@@ -86,11 +86,11 @@ Routine EnemyHandler::Shoot(GameObject* firePoint) {
   int count = 0;
   AppendHeld(bulletsHolder, bulletList);
   for (;;) {
-    if (IsOver()) co_return;
+    if (IsOver(scene())) co_return;
     if (bulletList.empty()) {
       CreateNewBullet(firePoint);
     } else {
-      if (auto* s = SoundManager::Instance) s->enemyShootSpread.Play();
+      if (auto* s = SoundManager::Of(scene())) s->enemyShootSpread.Play();
       if (GameObject* bullet = FreeMember(bulletList)) {
         bullet->transform.SetPosition(firePoint ? firePoint->transform.position() : gameObject->transform.position());
         bullet->SetActive(true);
@@ -119,7 +119,7 @@ void EnemyHandler::OnTriggerEnter2D(Collider2D& other) {
   GameObject* hit = other.gameObject;
   if (!hit->CompareTag(GameConstants::PLAYER_BULLET_TAG) && !hit->CompareTag(GameConstants::PLAYER_MINI_BULLET_TAG))
     return;
-  SoundManager* s = SoundManager::Instance;
+  SoundManager* s = SoundManager::Of(scene());
   if (s) s->shootHitEnemy.Play();
   if (const auto* mover = hit->GetComponent<BulletMoveScript>()) HP -= mover->damage;
   if (hpBar) {
@@ -134,14 +134,14 @@ void EnemyHandler::Die() {
   const std::string& n = gameObject->name;
   const bool boss = n == BOSS_NAME;
   const bool anyBoss = boss || n == BIG_BOSS_NAME;
-  if (auto* s = SoundManager::Instance) {
+  if (auto* s = SoundManager::Of(scene())) {
     if (gameObject->CompareTag(GameConstants::BELVEDERE_TAG))
       s->explodeTower.Play();
     else
       (anyBoss ? s->enemyMediumExplode : s->enemySmallExplode).Play();
   }
   const Vector3 at = gameObject->transform.position();
-  if (auto* gc = GameController::Instance) {
+  if (auto* gc = GameController::Of(scene())) {
     gc->enemiesKilled += 1;
     gc->CreateEffect(GameConstants::EXPLOSION_EFFECT, gc->explosionPrefab, gc->explosionHolder, at);
     gc->SpawnBounty(amountOfCoin, at);

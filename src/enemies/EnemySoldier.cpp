@@ -62,7 +62,7 @@ void EnemySoldier::Update() {
       activeSecondStage = true;
       StartRoutine("Shoot");
     }
-    const auto* gc = GameController::Instance;
+    const auto* gc = GameController::Of(scene());
     // Towers stand in the ground, which stops at the end of a mission; vehicles drive on.
     if (IsTower() && gc && gc->gameOver) {
       if (t.position().x <= endPos) gameObject->SetActive(false);
@@ -81,11 +81,11 @@ Routine EnemySoldier::StartSecondStage() {
 }
 
 Routine EnemySoldier::Shoot() {
-  if (auto* s = SoundManager::Instance) (bulletLimit == 1 ? s->enemyShootSinger : s->enemyShootSpread).Play();
+  if (auto* s = SoundManager::Of(scene())) (bulletLimit == 1 ? s->enemyShootSinger : s->enemyShootSpread).Play();
   int count = 0;
   AppendHeld(bulletsHolder, bulletList);
   for (;;) {
-    if (auto* gc = GameController::Instance; gc && gc->gameOver) co_return;
+    if (auto* gc = GameController::Of(scene()); gc && gc->gameOver) co_return;
     if (bulletList.empty()) {
       CreateNewBullet();
     } else if (GameObject* bullet = FreeMember(bulletList)) {

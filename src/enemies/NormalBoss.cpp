@@ -56,8 +56,8 @@ Routine NormalBoss::ShootRocket() {
   int count = 0;
   AppendHeld(rocketsHolder, rocketList);
   for (;;) {
-    if (auto* gc = GameController::Instance; gc && gc->gameOver) co_return;
-    if (auto* s = SoundManager::Instance) s->enemyShootRocket.Play();
+    if (auto* gc = GameController::Of(scene()); gc && gc->gameOver) co_return;
+    if (auto* s = SoundManager::Of(scene())) s->enemyShootRocket.Play();
     if (rocketList.empty()) {
       CreateNewRocket();
     } else if (GameObject* rocket = FreeMember(rocketList)) {

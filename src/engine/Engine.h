@@ -10,4 +10,5 @@
 #include "engine/Render.h"
 #include "engine/Routine.h"
 #include "engine/Scene.h"
+#include "engine/SceneSingleton.h"
 #include "engine/UI.h"

@@ -12,7 +12,10 @@ namespace eng {
 
 // ---------------------------------------------------------------- routine frames
 namespace {
-// Coroutine frames come in a handful of sizes; recycle them per 64-byte bucket.
+// Coroutine frames come in a handful of sizes; recycle them per 64-byte bucket. The pool is the
+// one thing scenes share: a frame is allocated before it knows its scene (it is given only its
+// size), and what the pool holds is spare memory, not anybody's state, so a frame freed by one
+// scene serves any other as well.
 struct FramePool {
   static constexpr std::size_t BUCKET = 64;
   static constexpr int BUCKETS = 64;  // frames up to 4 KiB are pooled
@@ -39,11 +42,6 @@ struct FramePool {
 FramePool& Frames() {
   static FramePool pool;
   return pool;
-}
-
-std::vector<std::string>& NameTable() {
-  static std::vector<std::string> names;
-  return names;
 }
 }  // namespace
 
@@ -73,7 +71,7 @@ void NextFrame::await_suspend(Routine::Handle h) const noexcept {
 
 int Scene::InternName(std::string_view name) {
   if (name.empty()) return -1;
-  auto& t = NameTable();
+  auto& t = routineNames_;
   for (size_t i = 0; i < t.size(); ++i)
     if (t[i] == name) return static_cast<int>(i);
   t.emplace_back(name);
@@ -464,6 +462,24 @@ void Scene::SetLayersCollide(int a, int b, bool collide) {
 }
 
 // ---------------------------------------------------------------- services
+void Scene::SetSingleton(const void* key, Behaviour* behaviour) {
+  for (auto it = singletons_.begin(); it != singletons_.end(); ++it)
+    if (it->key == key) {
+      if (behaviour)
+        it->behaviour = behaviour;
+      else
+        singletons_.erase(it);
+      return;
+    }
+  if (behaviour) singletons_.push_back({key, behaviour});
+}
+
+Preferences& Scene::PrefsOrMemory() {
+  if (prefs) return *prefs;
+  if (!memoryPrefs_) memoryPrefs_ = std::make_unique<Preferences>();
+  return *memoryPrefs_;
+}
+
 bool Scene::OpenURL(const std::string& url) {
   // Only secure web addresses leave the game; anything else is refused.
   if (url.rfind("https://", 0) != 0 || url.size() <= 8) {

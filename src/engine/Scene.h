@@ -167,6 +167,9 @@ class Scene {
   AudioBackend* audio = nullptr;
   Services* services = nullptr;
   Preferences* prefs = nullptr;
+  // `prefs`, or when the scene was given none a memory-only store of its own: such a scene still
+  // plays, it just forgets, and never shares what it remembers with another scene.
+  Preferences& PrefsOrMemory();
   std::function<double()> realClock;     // seconds, monotonic; for the save retry back-off
   bool OpenURL(const std::string& url);  // https only; false when refused or nothing could open it
   void Quit();
@@ -174,6 +177,14 @@ class Scene {
   void Log(const std::string& line);
   std::function<void(const std::string&)> logSink;
   std::vector<std::string> logLines;  // kept for tests and reports (last 256)
+
+  // --- behaviours the scene holds one of (engine/SceneSingleton.h), by their class's key ---
+  Behaviour* Singleton(const void* key) const {
+    for (const SingletonEntry& e : singletons_)
+      if (e.key == key) return e.behaviour;
+    return nullptr;
+  }
+  void SetSingleton(const void* key, Behaviour* behaviour);  // null forgets the key's
 
   // --- registries (engine internals and the platform's drawing code) ---
   LiveList renderers;        // of Renderer
@@ -187,7 +198,7 @@ class Scene {
   void StartRoutine(Behaviour* owner, Routine r, std::string_view name);
   void StopRoutines(Behaviour* owner, std::string_view name, bool all);
   size_t RoutineCount() const { return routines_.size(); }
-  static int InternName(std::string_view name);
+  int InternName(std::string_view name);
   uint32_t NextColliderSerial() { return ++colliderSerial_; }
   // Contact pairs of the last physics step, as (older serial << 32 | newer serial), sorted.
   const std::vector<uint64_t>& ContactPairs() const { return prevPairs_; }
@@ -224,7 +235,8 @@ class Scene {
   int buildDepth_ = 0;
   uint64_t nextId_ = 1;
 
-  std::vector<RoutineSlot*> routines_;  // start order
+  std::vector<std::string> routineNames_;  // interned names of routines, by id
+  std::vector<RoutineSlot*> routines_;     // start order
   std::vector<RoutineSlot*> freeSlots_;
   bool routinesDirty_ = false;
 
@@ -273,6 +285,12 @@ class Scene {
   uint32_t colliderSerial_ = 0;
   uint64_t layerMask_[32];
   bool destroyingAll_ = false;
+  struct SingletonEntry {
+    const void* key;
+    Behaviour* behaviour;
+  };
+  std::vector<SingletonEntry> singletons_;
+  std::unique_ptr<Preferences> memoryPrefs_;
 };
 
 }  // namespace eng

@@ -10,25 +10,11 @@
 
 using namespace eng;
 
-GameController* GameController::Instance = nullptr;
-
 // ---------------------------------------------------------------- engine events
 
-void GameController::Awake() {
-  if (Instance && Instance != this) {
-    scene().Destroy(gameObject);
-    return;
-  }
-  Instance = this;
-}
-
 void GameController::Start() {
-  if (Instance != this) return;
+  if (!IsTheOne()) return;
   SetUp();
-}
-
-void GameController::OnDestroy() {
-  if (Instance == this) Instance = nullptr;
 }
 
 std::optional<Routine> GameController::MakeRoutine(std::string_view name) {
@@ -238,12 +224,12 @@ void GameController::DressScenery() {
   DressBoss(normalBoss, normalBossHP);
   DressBoss(normalBoss2, normalBoss2HP);
   Inactive(mapLevels);
-  Text* rescueText = UIManager::Instance ? UIManager::Instance->rescueText : nullptr;
+  Text* rescueText = UIManager::Of(scene()) ? UIManager::Of(scene())->rescueText : nullptr;
   SetText(rescueText, "0/5");
 
   switch (mapLevel) {
     case 0:
-      if (PlayerController* heli = PlayerController::Instance) {
+      if (PlayerController* heli = PlayerController::Of(scene())) {
         heli->SetDronesActive(true);
         if (heli->normalSideGun) heli->normalSideGun->SetActive(true);
       }
@@ -291,13 +277,13 @@ void GameController::StartLevel() {
 
 void GameController::UpdateScore() {
   if (mapLevel == 0) return;  // the training mission keeps no score
-  if (UIManager* ui = UIManager::Instance)
+  if (UIManager* ui = UIManager::Of(scene()))
     if (ui->scoreText) ui->scoreText->text = IntText(enemyScore + bossScore + rescueScore);
 }
 
 void GameController::Rescue() {
   parachutistAmount += 1;
-  if (UIManager* ui = UIManager::Instance) ui->AddParachutist(parachutistAmount);
+  if (UIManager* ui = UIManager::Of(scene())) ui->AddParachutist(parachutistAmount);
   rescueScore += 10;
   UpdateScore();
 }
@@ -305,7 +291,7 @@ void GameController::Rescue() {
 void GameController::UpdateCoin() {
   if (coinsBanked) return;  // banked coins are final
   coins += 5;
-  if (UIManager* ui = UIManager::Instance)
+  if (UIManager* ui = UIManager::Of(scene()))
     if (ui->coinText) ui->coinText->text = FloatText(coins);
 }
 
@@ -332,7 +318,7 @@ int StillInPlay(const GameController& gc) {
 }  // namespace
 
 bool GameController::Decided() const {
-  const PlayerController* heli = PlayerController::Instance;
+  const PlayerController* heli = PlayerController::Of(scene());
   return won || gameOver || (heli && heli->dead);
 }
 
@@ -340,7 +326,7 @@ void GameController::Victory() {
   // A boss brought down by a shot still in flight after the pilot died (or after the mission
   // was left) wins nothing, and a second victory repeats nothing.
   if (Decided()) return;
-  if (SoundManager* bank = SoundManager::Instance) {
+  if (SoundManager* bank = SoundManager::Of(scene())) {
     // Each call is gated by its own setting: the theme by music, the rotor and jingle by sound.
     bank->gameplayTheme.Stop();
     bank->chopGoingLoop.Stop();
@@ -363,13 +349,13 @@ void GameController::Victory() {
 
 Routine GameController::EndLevel() {
   co_await Wait(1.5);
-  if (PlayerController* heli = PlayerController::Instance) {
+  if (PlayerController* heli = PlayerController::Of(scene())) {
     heli->StopRoutine("Shoot");
     if (heli->rigid2D) heli->rigid2D->constraints = RigidbodyConstraints2D::FreezePosition;
   }
-  if (UIManager* ui = UIManager::Instance)
+  if (UIManager* ui = UIManager::Of(scene()))
     if (ui->victory) ui->victory->SetActive(true);
   co_await Wait(1.5);
   gameOver = true;
-  if (UIManager* ui = UIManager::Instance) ui->GameOver();
+  if (UIManager* ui = UIManager::Of(scene())) ui->GameOver();
 }

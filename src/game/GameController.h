@@ -6,11 +6,9 @@
 
 // The run state of the mission in play, the scene wiring of all seven missions, the shared
 // pools of enemies, bounty coins and effects, level loading, the wave scripts, scoring and the
-// end of a mission. One per scene, reached through Instance.
-class GameController : public eng::Behaviour {
+// end of a mission. One per scene, reached through GameController::Of(scene).
+class GameController : public eng::SceneSingleton<GameController> {
  public:
-  static GameController* Instance;
-
   // ---- pools and the mission counter (owned and written by the controller; public so the
   // tools that watch pools for leaks can read them)
   std::vector<eng::GameObject*> enemyListHeli;
@@ -138,9 +136,7 @@ class GameController : public eng::Behaviour {
   eng::Routine EndLevel();
 
   // ---- engine events
-  void Awake() override;
   void Start() override;
-  void OnDestroy() override;
 
  protected:
   std::optional<eng::Routine> MakeRoutine(std::string_view name) override;

@@ -4,10 +4,9 @@
 #include "engine/Preferences.h"
 #include "engine/Scene.h"
 
+// A scene given no store keeps a memory-only one of its own: it still plays, it just forgets.
 inline eng::Preferences& PrefsOf(const eng::Component& c) {
-  static eng::Preferences memoryOnly;  // a scene without a store still plays, it just forgets
-  eng::Preferences* p = c.scene().prefs;
-  return p ? *p : memoryOnly;
+  return c.scene().PrefsOrMemory();
 }
 
 // The highest upgrade levels the game plays with, and the number of map missions.

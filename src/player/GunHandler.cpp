@@ -23,7 +23,7 @@ void GunHandler::Update() {
 }
 
 void GunHandler::StartCheck() {
-  auto* gc = GameController::Instance;
+  auto* gc = GameController::Of(scene());
   if (activateGun || !gc || !gc->firing) return;
   activateGun = true;
   StartRoutine("Shoot");
@@ -31,9 +31,9 @@ void GunHandler::StartCheck() {
 
 void GunHandler::LevelIndexes(int& bulletIndex, int& rateIndex) const {
   bulletIndex = rateIndex = -1;
-  const auto* gc = GameController::Instance;
+  const auto* gc = GameController::Of(scene());
   const bool training = gc && gc->mapLevel == 0;
-  const auto* player = PlayerController::Instance;
+  const auto* player = PlayerController::Of(scene());
   if (gameObject->CompareTag(GameConstants::PLAYER_TAG)) {
     if (training) {
       if (!player) return;
@@ -56,7 +56,7 @@ void GunHandler::LevelIndexes(int& bulletIndex, int& rateIndex) const {
 
 Routine GunHandler::Shoot() {
   for (;;) {
-    if (auto* gc = GameController::Instance; gc && gc->gameOver) co_return;
+    if (auto* gc = GameController::Of(scene()); gc && gc->gameOver) co_return;
     int bulletIndex = -1, rateIndex = -1;
     LevelIndexes(bulletIndex, rateIndex);
     // A level with no entry in either table (a drone left on from training at drones level 0,
@@ -69,7 +69,8 @@ Routine GunHandler::Shoot() {
     }
     FireOne(bulletTypes[static_cast<size_t>(bulletIndex)]);
     // Only the helicopter's own gun is heard: the drones would double the rattle.
-    if (auto* s = SoundManager::Instance; s && gameObject->CompareTag(GameConstants::PLAYER_TAG)) s->playerShoot.Play();
+    if (auto* s = SoundManager::Of(scene()); s && gameObject->CompareTag(GameConstants::PLAYER_TAG))
+      s->playerShoot.Play();
     co_await Wait(fireRateTypes[static_cast<size_t>(rateIndex)]);
   }
 }

@@ -13,28 +13,14 @@
 
 using namespace eng;
 
-PlayerController* PlayerController::Instance = nullptr;
-
 namespace {
 void Show(GameObject* o, bool value) {
   if (o) o->SetActive(value);
 }
-SoundManager* Sounds() {
-  return SoundManager::Instance;
+SoundManager* Sounds(const Scene& scene) {
+  return SoundManager::Of(scene);
 }
 }  // namespace
-
-void PlayerController::Awake() {
-  if (Instance && Instance != this) {
-    scene().Destroy(gameObject);
-    return;
-  }
-  Instance = this;
-}
-
-void PlayerController::OnDestroy() {
-  if (Instance == this) Instance = nullptr;
-}
 
 void PlayerController::Start() {
   GunHandler::Start();
@@ -54,7 +40,7 @@ void PlayerController::SetUp() {
       std::clamp(PrefsOf(*this).GetInt(GameConstants::ARMOR_LEVEL, 1), 1, std::max(1, maxUpgradedArmorLvl));
   HP = armor * 15 + 50;
   originalHP = HP;
-  if (auto* ui = UIManager::Instance) ui->SetPlayerHP(HP, HP);
+  if (auto* ui = UIManager::Of(scene())) ui->SetPlayerHP(HP, HP);
   dead = false;
   isTouching = false;
   activateGun = false;
@@ -63,7 +49,7 @@ void PlayerController::SetUp() {
   bulletList.clear();
   if (drones1) drones1->Reset();
   if (drones2) drones2->Reset();
-  if (auto* gc = GameController::Instance) gc->Reset();
+  if (auto* gc = GameController::Of(scene())) gc->Reset();
 }
 
 void PlayerController::SetUpHelicopter() {
@@ -109,11 +95,11 @@ float PlayerController::Steer(float v, bool held, float g, float dt) const {
 
 void PlayerController::PointerDown() {
   isTouching = true;
-  auto* gc = GameController::Instance;
+  auto* gc = GameController::Of(scene());
   if (!gc || gc->firing) return;
   gc->firing = true;
   gc->StartLevel();
-  if (auto* s = Sounds()) s->gameplayTheme.Play();
+  if (auto* s = Sounds(scene())) s->gameplayTheme.Play();
   if (rigid2D) rigid2D->constraints = RigidbodyConstraints2D::None;
 }
 
@@ -128,8 +114,8 @@ void PlayerController::SetDronesActive(bool value) {
 
 void PlayerController::OnTriggerEnter2D(Collider2D& other) {
   GameObject* o = other.gameObject;
-  auto* gc = GameController::Instance;
-  SoundManager* s = Sounds();
+  auto* gc = GameController::Of(scene());
+  SoundManager* s = Sounds(scene());
 
   if (o->CompareTag(GameConstants::COIN_TAG)) {
     if (gc && gc->coinsBanked) return;  // the run's coins are counted: this one stays where it is
@@ -166,12 +152,12 @@ void PlayerController::OnTriggerEnter2D(Collider2D& other) {
 void PlayerController::TakeHit() {
   // Once shot down the pilot is down for good; once the mission is won nothing can undo it.
   if (dead) return;
-  if (auto* gc = GameController::Instance; gc && gc->won) return;
+  if (auto* gc = GameController::Of(scene()); gc && gc->won) return;
   HP -= 1;
   if (onHit) onHit();
-  if (auto* ui = UIManager::Instance) ui->SetPlayerHP(HP, originalHP);
+  if (auto* ui = UIManager::Of(scene())) ui->SetPlayerHP(HP, originalHP);
   if (HP > 0) return;
-  if (auto* gc = GameController::Instance)
+  if (auto* gc = GameController::Of(scene()))
     gc->CreateEffect(GameConstants::EXPLOSION_EFFECT, gc->explosionPrefab, gc->explosionHolder,
                      gameObject->transform.position());
   Show(hull, false);
@@ -180,20 +166,20 @@ void PlayerController::TakeHit() {
 }
 
 Routine PlayerController::Die() {
-  if (auto* s = Sounds()) {
+  if (auto* s = Sounds(scene())) {
     s->playerExplode.Play();
     // The failed mission's sting waits for the blast within its own clip; training has no failure.
-    if (auto* gc = GameController::Instance; gc && gc->mapLevel != 0) s->missionFailed.Play();
+    if (auto* gc = GameController::Of(scene()); gc && gc->mapLevel != 0) s->missionFailed.Play();
     s->chopGoingLoop.Stop();
     s->gameplayTheme.Stop();
   }
   dead = true;
   StopRoutine("Shoot");
-  if (auto* gc = GameController::Instance) gc->StopAllRoutines();
+  if (auto* gc = GameController::Of(scene())) gc->StopAllRoutines();
   if (rigid2D) rigid2D->constraints = RigidbodyConstraints2D::FreezePosition;
   co_await Wait(1.5);
-  if (auto* gc = GameController::Instance) gc->gameOver = true;
-  if (auto* ui = UIManager::Instance) ui->GameOver();
+  if (auto* gc = GameController::Of(scene())) gc->gameOver = true;
+  if (auto* ui = UIManager::Of(scene())) ui->GameOver();
 }
 
 std::optional<Routine> PlayerController::MakeRoutine(std::string_view name) {

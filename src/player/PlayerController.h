@@ -7,10 +7,8 @@
 class DronesManager;
 
 // The player's helicopter, which is also its own gun.
-class PlayerController : public GunHandler {
+class PlayerController : public eng::SceneSingleton<PlayerController, GunHandler> {
  public:
-  static PlayerController* Instance;
-
   // ---- set in code
   float startPoint = 0;
   int HP = 0;
@@ -53,11 +51,9 @@ class PlayerController : public GunHandler {
   void SetDronesActive(bool value);
   eng::Routine Die();
 
-  void Awake() override;
   void Start() override;
   void Update() override;
   void OnTriggerEnter2D(eng::Collider2D& other) override;
-  void OnDestroy() override;
 
  protected:
   std::optional<eng::Routine> MakeRoutine(std::string_view name) override;

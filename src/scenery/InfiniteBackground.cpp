@@ -11,7 +11,7 @@ void InfiniteBackground::Start() {
 }
 
 void InfiniteBackground::Update() {
-  const GameController* gc = GameController::Instance;
+  const GameController* gc = GameController::Of(scene());
   if (gc && gc->gameOver) return;
   // The step is per frame, not per second, so a pause would not stop it on its own.
   if (scene().time.timeScale == 0) return;

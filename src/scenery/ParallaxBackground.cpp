@@ -23,7 +23,7 @@ void ParallaxBackground::SetStartPosAndEndPos() {
 }
 
 void ParallaxBackground::Update() {
-  const GameController* gc = GameController::Instance;
+  const GameController* gc = GameController::Of(scene());
   if (gc && gc->gameOver) return;
   const float speed = (gc && gc->firing) ? normalSpeed : slowSpeed;
   Vector3 p = transform().position();

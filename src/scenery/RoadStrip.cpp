@@ -39,7 +39,7 @@ void RoadStrip::SetStartPosAndEndPos() {
 }
 
 void RoadStrip::Update() {
-  if (const GameController* gc = GameController::Instance; gc && gc->gameOver) return;
+  if (const GameController* gc = GameController::Of(scene()); gc && gc->gameOver) return;
   Vector3 p = transform().position();
   p.x -= scene().time.deltaTime * speed;
   transform().SetPosition(p);

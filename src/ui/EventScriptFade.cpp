@@ -6,8 +6,8 @@
 // covers the whole screen. Every raised flag is served, always in the same order, so a
 // handler that raised two (home, then map) still ends on the screen that came last.
 void EventScript::FadeScreen() {
-  UIManager* ui = UIManager::Instance;
-  SoundManager* sm = SoundManager::Instance;
+  UIManager* ui = UIManager::Of(scene());
+  SoundManager* sm = SoundManager::Of(scene());
   if (ui) {
     // Each flag goes down before its switch, so a switch that asks for another fade raises
     // a fresh flag for the next pass instead of being swallowed by this one.

@@ -5,8 +5,6 @@
 
 using namespace eng;
 
-SoundManager* SoundManager::Instance = nullptr;
-
 bool SoundSource::GateOpen() const {
   // The settings live in the scene's store; a source is asked through its bank, or through its
   // own object when it was never put in a bank.
@@ -69,19 +67,7 @@ SoundManager::SoundManager() {
   gameplayTheme.isMusic = true;
 }
 
-void SoundManager::Awake() {
-  if (Instance && Instance != this) {
-    scene().Destroy(gameObject);
-    return;
-  }
-  Instance = this;
-}
-
 void SoundManager::Start() {
-  if (Instance != this) return;
+  if (!IsTheOne()) return;
   menuTheme.Play();  // the gate makes this "only if music is on"
-}
-
-void SoundManager::OnDestroy() {
-  if (Instance == this) Instance = nullptr;
 }

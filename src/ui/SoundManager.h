@@ -44,10 +44,8 @@ class SoundSource {
   const eng::Component* owner_ = nullptr;
 };
 
-class SoundManager : public eng::Behaviour {
+class SoundManager : public eng::SceneSingleton<SoundManager> {
  public:
-  static SoundManager* Instance;
-
   SoundSource menuTheme;
   SoundSource mapTheme;
   SoundSource click;
@@ -77,7 +75,5 @@ class SoundManager : public eng::Behaviour {
   SoundManager();
   SoundManager(const SoundManager&) = delete;
   SoundManager& operator=(const SoundManager&) = delete;
-  void Awake() override;
   void Start() override;
-  void OnDestroy() override;
 };

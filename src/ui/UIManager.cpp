@@ -11,20 +11,6 @@
 
 using namespace eng;
 
-UIManager* UIManager::Instance = nullptr;
-
-void UIManager::Awake() {
-  if (Instance && Instance != this) {
-    scene().Destroy(gameObject);
-    return;
-  }
-  Instance = this;
-}
-
-void UIManager::OnDestroy() {
-  if (Instance == this) Instance = nullptr;
-}
-
 void UIManager::SetPlayerHP(int HP, int originalHP) {
   if (!hpBar) return;
   // Overfilled armour shows as a longer bar, so the fill is deliberately not capped at 1.
@@ -40,7 +26,7 @@ void UIManager::AddParachutist(int amount) {
 void UIManager::GameOver() {
   // Coins of the run are banked whether the mission was won or lost, and once per mission:
   // an end reached twice (a death, then a victory) must not pay twice or fade twice.
-  GameController* gc = GameController::Instance;
+  GameController* gc = GameController::Of(scene());
   if (gc && gc->coinsBanked) return;
   if (gc) gc->coinsBanked = true;
   Preferences& prefs = PrefsOf(*this);

@@ -7,10 +7,8 @@
 
 // The front end and the in-game display: every screen, label and image, the seven screen
 // flags of a faded switch, and the hand-off at the end of a mission.
-class UIManager : public eng::Behaviour {
+class UIManager : public eng::SceneSingleton<UIManager> {
  public:
-  static UIManager* Instance;
-
   // ---- set in the scene
   eng::Color color;
   eng::GameObject* fadeScreen = nullptr;
@@ -144,9 +142,7 @@ class UIManager : public eng::Behaviour {
   void CheckMusicAndSound();
 
   // ---- engine events
-  void Awake() override;
   void Start() override;
-  void OnDestroy() override;
 };
 
 // Numbers as the screens show them: integers in decimal digits; floats in their general

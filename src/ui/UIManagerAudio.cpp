@@ -16,7 +16,7 @@ void UIManager::CheckMusicAndSound() {
 void UIManager::MusicBtn_Onclick() {
   if (!musicCheckBox) return;
   Preferences& prefs = PrefsOf(*this);
-  SoundManager* sm = SoundManager::Instance;
+  SoundManager* sm = SoundManager::Of(scene());
   if (musicCheckBox->sprite == checkSpr) {
     musicCheckBox->sprite = uncheckSpr;
     prefs.SetInt(GameConstants::MUSIC, 0);
@@ -39,6 +39,6 @@ void UIManager::SoundBtn_Onclick() {
   } else {
     soundCheckBox->sprite = checkSpr;
     prefs.SetInt(GameConstants::SOUND, 1);
-    if (auto* sm = SoundManager::Instance) sm->click.Play();  // the first sound of the new setting
+    if (auto* sm = SoundManager::Of(scene())) sm->click.Play();  // the first sound of the new setting
   }
 }

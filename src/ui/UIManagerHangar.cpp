@@ -113,12 +113,12 @@ void UIManager::UpgradeBtn_Onclick(const std::string& type) {
     UpgradeGun();
   else
     UpgradeDrones();
-  SoundManager* sm = SoundManager::Instance;
+  SoundManager* sm = SoundManager::Of(scene());
   if (prefs.GetInt(levelKey, defaultLevel) != before) {
     if (sm) sm->hangarUpdate.Play();
     return;
   }
-  PlayerController* player = PlayerController::Instance;
+  PlayerController* player = PlayerController::Of(scene());
   const int limit = !player           ? before
                     : type == "ARMOR" ? player->maxUpgradedArmorLvl
                     : type == "GUN"   ? player->maxUpgradedGunLvl
@@ -130,7 +130,7 @@ void UIManager::UpgradeBtn_Onclick(const std::string& type) {
 }
 
 void UIManager::UpgradeArmor() {
-  PlayerController* player = PlayerController::Instance;
+  PlayerController* player = PlayerController::Of(scene());
   if (!player) return;  // no helicopter, no limit to check against: sell nothing
   Preferences& prefs = PrefsOf(*this);
   int l = CoinLevel(prefs, GameConstants::ARMOR_LEVEL);
@@ -162,7 +162,7 @@ void UIManager::UpgradeArmor() {
 }
 
 void UIManager::UpgradeGun() {
-  PlayerController* player = PlayerController::Instance;
+  PlayerController* player = PlayerController::Of(scene());
   if (!player) return;
   Preferences& prefs = PrefsOf(*this);
   const int l = CoinLevel(prefs, GameConstants::PLAYER_GUN_LEVEL);
@@ -188,7 +188,7 @@ void UIManager::UpgradeGun() {
 }
 
 void UIManager::UpgradeDrones() {
-  PlayerController* player = PlayerController::Instance;
+  PlayerController* player = PlayerController::Of(scene());
   if (!player) return;
   Preferences& prefs = PrefsOf(*this);
   const int l = DroneLevel(prefs);

@@ -27,7 +27,7 @@ void UIManager::CheckMap() {
 
 void UIManager::ChooseMission_Onclick(int level) {
   Preferences& prefs = PrefsOf(*this);
-  SoundManager* sm = SoundManager::Instance;
+  SoundManager* sm = SoundManager::Of(scene());
   if (Unlocked(prefs, level)) {
     for (std::size_t k = levelAnim.size(); k-- > 0;) {
       if (!levelAnim[k]) continue;
@@ -38,7 +38,7 @@ void UIManager::ChooseMission_Onclick(int level) {
     }
     // Remembered at once, so the map preselects it next time even if the player never flies.
     prefs.SetInt(GameConstants::LAST_LEVEL, level);
-    if (auto* gc = GameController::Instance) gc->mapLevel = level;
+    if (auto* gc = GameController::Of(scene())) gc->mapLevel = level;
     if (sm) sm->levelMapSelect.Play();
   } else {
     // The notice names the mission to win first; its wording lives in the scene.

@@ -30,7 +30,7 @@ void UIManager::SwitchToGameOver() {
   Write(totalCoinInOver, FloatText(prefs.GetFloat(GameConstants::COIN, 0)));
   Write(totalDiamondInOver, FloatText(prefs.GetFloat(GameConstants::DIAMOND, 0)));
 
-  if (GameController* gc = GameController::Instance) {
+  if (GameController* gc = GameController::Of(scene())) {
     if (gc->mapLevel != 0) {
       Write(enemyKillBonus, IntText(gc->enemyScore));
       Write(bossBonus, IntText(gc->bossScore));
@@ -51,13 +51,13 @@ void UIManager::SwitchToGameOver() {
     }
   }
 
-  const bool dead = PlayerController::Instance && PlayerController::Instance->dead;
+  const bool dead = PlayerController::Of(scene()) && PlayerController::Of(scene())->dead;
   // A won mission reads the same here as on the in-game victory banner.
   Write(missionResult, dead ? "MISSION FAILED!" : "MISSION COMPLETE");
 }
 
 void UIManager::CheckMedal() {
-  GameController* gc = GameController::Instance;
+  GameController* gc = GameController::Of(scene());
   if (!gc) return;
   const Preferences& prefs = PrefsOf(*this);
   const int m = gc->mapLevel;

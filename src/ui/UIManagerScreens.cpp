@@ -17,8 +17,8 @@ void Show(GameObject* o, bool value) {
   if (o) o->SetActive(value);
 }
 
-void Click() {
-  if (auto* sm = SoundManager::Instance) sm->click.Play();
+void Click(const Scene& scene) {
+  if (auto* sm = SoundManager::Of(scene)) sm->click.Play();
 }
 
 // A tutorial page by number; a page number the scene (or anything else) gets wrong just has
@@ -59,7 +59,7 @@ void UIManager::SwitchToTutorials() {
 
 void UIManager::SwitchToGame() {
   Preferences& prefs = PrefsOf(*this);
-  GameController* gc = GameController::Instance;
+  GameController* gc = GameController::Of(scene());
   if (prefs.GetInt(GameConstants::FIRST_TIME_PLAY, 1) == 1) {
     // The very first flight is the training mission, straight from the tutorial pages. The
     // helicopter already dressed itself when it first ran, and the training has no rotor loop.
@@ -74,14 +74,14 @@ void UIManager::SwitchToGame() {
     Show(inGame, true);
     if (coinText) coinText->text = "0";
     if (scoreText) scoreText->text = "0";
-    if (auto* player = PlayerController::Instance) player->SetUp();
-    if (auto* sm = SoundManager::Instance) sm->chopGoingLoop.Play();
+    if (auto* player = PlayerController::Of(scene())) player->SetUp();
+    if (auto* sm = SoundManager::Of(scene())) sm->chopGoingLoop.Play();
   }
   if (gc) gc->DressScenery();
 }
 
 void UIManager::SwitchToMap() {
-  if (auto* sm = SoundManager::Instance) {
+  if (auto* sm = SoundManager::Of(scene())) {
     // The map has its own theme: whichever screen led here (the tutorial pages too), the menu
     // theme does not play on under it.
     if (sm->menuTheme.isPlaying()) sm->menuTheme.Stop();
@@ -102,7 +102,7 @@ void UIManager::SwitchToMap() {
   if (last >= 1 && last <= 6 && prefs.GetInt(LevelKey(GameConstants::UNLOCKED_LEVEL, last), 0) != 1) last = 1;
   if (last >= 1 && static_cast<std::size_t>(last) <= levelAnim.size())
     if (Animation* marker = levelAnim[static_cast<std::size_t>(last - 1)]) marker->Play();
-  if (auto* gc = GameController::Instance) gc->mapLevel = last;
+  if (auto* gc = GameController::Of(scene())) gc->mapLevel = last;
 }
 
 void UIManager::SwitchToHangar() {
@@ -120,7 +120,7 @@ void UIManager::SwitchToHangar() {
 
 void UIManager::BackToMap() {
   RequestSwitch(ToMap);
-  Click();
+  Click(scene());
 }
 
 void UIManager::TapToStart() {
@@ -131,7 +131,7 @@ void UIManager::TapToStart() {
 }
 
 void UIManager::TapTutorial(int page) {
-  if (auto* sm = SoundManager::Instance) sm->nextStep.Play();
+  if (auto* sm = SoundManager::Of(scene())) sm->nextStep.Play();
   Show(Page(tutorials, page), false);
   if (static_cast<long long>(page) < static_cast<long long>(tutorials.size()) - 1) {
     Show(Page(tutorials, page + 1), true);
@@ -148,7 +148,7 @@ void UIManager::TapTutorial(int page) {
 void UIManager::OKBtn_Onclick() {
   RequestSwitch(ToMap);
   // Only until the fade: the map then preselects the mission chosen last.
-  if (auto* gc = GameController::Instance) gc->mapLevel = 1;
+  if (auto* gc = GameController::Of(scene())) gc->mapLevel = 1;
 }
 
 void UIManager::OKBtn_OnclickPrivacy() {
@@ -157,47 +157,47 @@ void UIManager::OKBtn_OnclickPrivacy() {
 
 void UIManager::HomeBtn_Onclick() {
   RequestSwitch(ToHome);
-  Click();
+  Click(scene());
 }
 
 void UIManager::TutorialBtn_Onclick() {
   RequestSwitch(ToTutorials);
-  Click();
+  Click(scene());
 }
 
 void UIManager::OKBtn2_Onclick() {
   Show(unlockNotify, false);
-  Click();
+  Click(scene());
 }
 
 void UIManager::Play() {
   RequestSwitch(ToHangar);
-  Click();
+  Click(scene());
 }
 
 void UIManager::Done() {
   RequestSwitch(ToGame);
-  Click();
+  Click(scene());
 }
 
 void UIManager::OptionBtn_Onclick() {
   RequestSwitch(ToOptions);
-  Click();
+  Click(scene());
 }
 
 void UIManager::BackBtn2_Onclick() {
   RequestSwitch(ToHome);
-  Click();
+  Click(scene());
 }
 
 void UIManager::OpenPopup_Onclick(GameObject* popup) {
   Show(popup, true);
-  Click();
+  Click(scene());
 }
 
 void UIManager::ExitPopup_Onclick(GameObject* popup) {
   Show(popup, false);
-  Click();
+  Click(scene());
 }
 
 // The pause holds game time only; the music goes on under the pause menu.
@@ -213,15 +213,15 @@ void UIManager::Resume(GameObject* pauseMenu) {
 
 // Leaving from the pause menu abandons the run: nothing is credited and no results screen.
 void UIManager::ExitMission(GameObject* pauseMenu) {
-  if (auto* sm = SoundManager::Instance) {
+  if (auto* sm = SoundManager::Of(scene())) {
     sm->chopGoingLoop.Stop();
     sm->gameplayTheme.Stop();
   }
-  if (auto* player = PlayerController::Instance) {
+  if (auto* player = PlayerController::Of(scene())) {
     player->StopRoutine("Shoot");
     if (player->rigid2D) player->rigid2D->constraints = RigidbodyConstraints2D::FreezePosition;
   }
-  if (auto* gc = GameController::Instance) {
+  if (auto* gc = GameController::Of(scene())) {
     gc->StopAllRoutines();  // the wave script
     gc->gameOver = true;    // enemies hold fire, the scenery stops
   }
@@ -238,7 +238,7 @@ void UIManager::QuitGame() {
 
 // The store page is a fixed setting: nothing the player or a save holds goes into the address.
 void UIManager::RateUs() {
-  Click();
+  Click(scene());
   // Say so when nothing opened the page (no browser, or a desktop without one set up), rather
   // than leave the tap unanswered.
   if (!scene().OpenURL(rateUsUrl) && rateUsFailed) {

@@ -182,10 +182,10 @@ TEST_F(BulletMoveScriptTest, TheRetirementPointIsTakenOnceAtTheFirstRun) {
 }
 
 TEST_F(BulletMoveScriptTest, WithoutAHelicopterEnemyShotsFlyLeft) {
-  PlayerController::Instance = nullptr;
+  PlayerController::Assign(scene, nullptr);
   BulletMoveScript* b = Shot("EBullet", {3, 0, 0}, 1);
   EXPECT_EQ(b->playerDirect, (Vector3{-1, 0, 0}));
-  PlayerController::Instance = heli.pc;
+  PlayerController::Assign(scene, heli.pc);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ TEST(GameControllerCore, SecondControllerRemovesItselfAndTheFirstKeepsItsPools) 
   second->enemyPrefabHeli = &g.t1;
   g.scene.EndBuild();
   g.scene.RunTicks(2);
-  EXPECT_EQ(GameController::Instance, g.gc);
+  EXPECT_EQ(GameController::Of(g.scene), g.gc);
   EXPECT_EQ(g.scene.Find("GameController2"), nullptr);
   EXPECT_EQ(g.gc->enemyListHeli.size(), 1u);
 }

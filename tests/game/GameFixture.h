@@ -42,7 +42,7 @@ class Probe : public eng::Behaviour {
     ++activations;
     age = 0;
     if (sink) {
-      int amount = GameController::Instance ? GameController::Instance->enemyAmount : -1;
+      int amount = GameController::Of(scene()) ? GameController::Of(scene())->enemyAmount : -1;
       sink->push_back({gameObject->name, amount, scene().time.tick});
     }
   }
@@ -62,13 +62,9 @@ class TestUI : public UIManager {
 class TestHeli : public PlayerController {
  public:
   int shots = 0;
-  void Awake() override { Instance = this; }
   void Start() override {}
   void Update() override {}
   void OnTriggerEnter2D(eng::Collider2D&) override {}
-  void OnDestroy() override {
-    if (Instance == this) Instance = nullptr;
-  }
 
  protected:
   std::optional<eng::Routine> MakeRoutine(std::string_view name) override {

@@ -94,7 +94,7 @@ TEST(SoundBank, SecondBankRemovesItselfAndUnboundSourcesAreSilent) {
   g.scene.CreateObject("bank2")->AddComponent<SoundManager>();
   g.scene.EndBuild();
   g.scene.RunTicks(1);
-  EXPECT_EQ(SoundManager::Instance, g.bank);
+  EXPECT_EQ(SoundManager::Of(g.scene), g.bank);
   EXPECT_EQ(g.scene.Find("bank2"), nullptr);
   EXPECT_EQ(g.audio.Plays("menuTheme"), 1) << "the duplicate started nothing";
 

@@ -83,6 +83,6 @@ TEST(InGameDisplay, SecondMenuControllerRemovesItself) {
   other->AddComponent<TestUI>();
   g.scene.EndBuild();
   g.scene.RunTicks(1);
-  EXPECT_EQ(UIManager::Instance, g.ui);
+  EXPECT_EQ(UIManager::Of(g.scene), g.ui);
   EXPECT_EQ(g.scene.Find("Canvas2"), nullptr);
 }

@@ -135,7 +135,7 @@ TEST_F(PlayerControllerTest, SetUpClearsTheRunAndEmptiesTheHelicoptersOwnPool) {
 TEST_F(PlayerControllerTest, ASecondHelicopterRemovesItself) {
   Heli first = BuildHeli();
   Heli second = BuildHeli();
-  EXPECT_EQ(PlayerController::Instance, first.pc);
+  EXPECT_EQ(PlayerController::Of(scene), first.pc);
   EXPECT_TRUE(second.obj->pendingDestroy());
 }
 

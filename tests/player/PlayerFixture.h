@@ -4,7 +4,7 @@
 // top 6), fixed 1/60 s ticks, a seeded random, a memory-only preferences store, a headless
 // sound device, and the three singletons the gameplay talks to. The controller, the sound
 // bank and the display sit on switched-off objects, so they never run their own start-up
-// (pools, menus, themes); the tests reach them through Instance and flip their flags by hand.
+// (pools, menus, themes); the tests reach them through Of(scene) and flip their flags by hand.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -28,12 +28,6 @@ class GameSceneFixture : public ::testing::Test {
   void SetUp() override {
     scene.audio = &audio;
     scene.prefs = &prefs;
-    previousGc = GameController::Instance;
-    previousSounds = SoundManager::Instance;
-    previousUi = UIManager::Instance;
-    previousPlayer = PlayerController::Instance;
-    PlayerController::Instance = nullptr;
-
     scene.BeginBuild();
     eng::GameObject* gcObject = scene.CreateObject("GameController");
     gcObject->SetActive(false);
@@ -68,16 +62,10 @@ class GameSceneFixture : public ::testing::Test {
     ui->rescueText = scene.CreateObject("rescueLabel", display)->AddComponent<eng::Text>();
     scene.EndBuild();
 
-    GameController::Instance = gc;
-    SoundManager::Instance = sounds;
-    UIManager::Instance = ui;
-  }
-
-  void TearDown() override {
-    GameController::Instance = previousGc;
-    SoundManager::Instance = previousSounds;
-    UIManager::Instance = previousUi;
-    PlayerController::Instance = previousPlayer;
+    // Switched off, they never register themselves.
+    GameController::Assign(scene, gc);
+    SoundManager::Assign(scene, sounds);
+    UIManager::Assign(scene, ui);
   }
 
   // Every source of the bank plays a clip named after its field.
@@ -183,12 +171,6 @@ class GameSceneFixture : public ::testing::Test {
   std::vector<std::unique_ptr<eng::Template>> templates;
   std::vector<std::unique_ptr<eng::Sprite>> sprites;
   std::vector<std::unique_ptr<eng::AudioClip>> clips;
-
- private:
-  GameController* previousGc = nullptr;
-  SoundManager* previousSounds = nullptr;
-  UIManager* previousUi = nullptr;
-  PlayerController* previousPlayer = nullptr;
 };
 
 // The helicopter as the scene wires it: a frozen body under gravity, its body sprite, three

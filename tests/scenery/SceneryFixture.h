@@ -22,11 +22,7 @@ class SceneryFixture : public ::testing::Test {
     holder->SetActive(false);
     gc = holder->AddComponent<GameController>();
     scene.EndBuild();
-    previousInstance = GameController::Instance;
-    GameController::Instance = gc;
-  }
-  void TearDown() override {
-    if (GameController::Instance == gc) GameController::Instance = previousInstance;
+    GameController::Assign(scene, gc);  // switched off, it never registers itself
   }
 
   // A sprite whose world size is w × h units (100 pixels per unit).
@@ -61,6 +57,5 @@ class SceneryFixture : public ::testing::Test {
 
   eng::Scene scene{1234};
   GameController* gc = nullptr;
-  GameController* previousInstance = nullptr;
   std::vector<std::unique_ptr<eng::Sprite>> sprites;
 };

@@ -69,21 +69,9 @@ class MenuFixture : public ::testing::Test {
     BuildPlayer();
     BuildSoundBank();
     BuildScreens();
-    scene.EndBuild();
-    // Until every singleton registers itself the fixture does it; afterwards this is a no-op.
-    GameController::Instance = gc;
-    PlayerController::Instance = player;
-    SoundManager::Instance = sm;
-    UIManager::Instance = ui;
+    scene.EndBuild();   // the controller, the helicopter, the bank and the menus register themselves
     scene.RunTicks(1);  // first runs: the menus start, the bank starts the menu theme
     audio.Clear();
-  }
-
-  void TearDown() override {
-    if (UIManager::Instance == ui) UIManager::Instance = nullptr;
-    if (SoundManager::Instance == sm) SoundManager::Instance = nullptr;
-    if (PlayerController::Instance == player) PlayerController::Instance = nullptr;
-    if (GameController::Instance == gc) GameController::Instance = nullptr;
   }
 
   // Saved progress present before the scene starts.
