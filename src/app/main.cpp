@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -214,15 +215,26 @@ int CheckStdout(int status) {
 // a few frames.
 constexpr double SYNTH_BUDGET_SECONDS = 0.006;
 
+// A line per clip: its length, its peak and, for music, where the mix peaks against the recipe's
+// `level` (0 dB lands on its `peak`), which is what a theme's level is set by.
 int DumpSounds(const Args& a) {
   for (const std::string& name : synth::ClipNames()) {
+    synth::ClipRender job;
     synth::Pcm pcm;
     std::string err;
-    if (!synth::Render(name, a.assetsDir, pcm, err) || !synth::WriteWav(pcm, a.dumpSounds + "/" + name + ".wav", err)) {
+    bool ok = job.Begin(name, a.assetsDir, err);
+    while (ok && job.Render(SIZE_MAX) > 0) {
+    }
+    if (!ok || !job.Take(pcm, err) || !synth::WriteWav(pcm, a.dumpSounds + "/" + name + ".wav", err)) {
       std::fprintf(stderr, "error: %s\n", err.c_str());
       return 1;
     }
-    std::printf("%-20s %6.2f s%s\n", name.c_str(), pcm.Seconds(), pcm.loop ? "  (loop)" : "");
+    int peak = 0;
+    for (int16_t s : pcm.samples) peak = std::max(peak, std::abs(static_cast<int>(s)));
+    std::printf("%-20s %6.2f s%s  peak %5.1f dB", name.c_str(), pcm.Seconds(), pcm.loop ? "  (loop)" : "        ",
+                20.0 * std::log10(std::max(peak, 1) / 32768.0));
+    if (job.Music()) std::printf("  mix peaks at %+.1f dB of its level", job.MixPeakDb());
+    std::printf("\n");
   }
   return 0;
 }

@@ -529,9 +529,6 @@ bool ClipRender::Loop() const {
 size_t ClipRender::Frames() const {
   return impl_ ? impl_->total : 0;
 }
-size_t ClipRender::FramesDone() const {
-  return impl_ ? impl_->pos : 0;
-}
 std::shared_ptr<PcmStream> ClipRender::Stream() const {
   return impl_ ? impl_->stream : nullptr;
 }
@@ -543,10 +540,6 @@ size_t ClipRender::PeakScratchBytes() const {
 }
 float ClipRender::MixPeakDb() const {
   return 20.0f * std::log10(std::max(impl_ ? impl_->mixPeak : 0.0f, 1e-9f));
-}
-float ClipRender::PeakDb() const {
-  const int peak = impl_ ? impl_->loudest : 0;
-  return 20.0f * std::log10(std::max(peak, 1) / 32768.0f);
 }
 
 bool ClipRender::Take(Pcm& out, std::string& error) {

@@ -91,8 +91,7 @@ class ClipRender {
   bool Done() const;
   bool Music() const;
   bool Loop() const;
-  size_t Frames() const;      // frames to render in all (an effect's silent tail is trimmed after)
-  size_t FramesDone() const;  // frames rendered so far
+  size_t Frames() const;  // frames to render in all (an effect's silent tail is trimmed after)
   // Music only (null for effects): the clip as it is being rendered. Its buffer is allocated by
   // the first Render, so a plan that is never rendered costs no memory.
   std::shared_ptr<PcmStream> Stream() const;
@@ -101,9 +100,8 @@ class ClipRender {
   // What the render holds besides its output (voices being rendered and reused), now and at most.
   size_t ScratchBytes() const;
   size_t PeakScratchBytes() const;
-  // Music: the loudest sample so far, in dBFS, and the loudest moment of the mix at its `level`
-  // before the master (0 dB is the mix that lands on `peak`).
-  float PeakDb() const;
+  // Music: the loudest moment of the mix at its `level` before the master (0 dB is the mix that
+  // lands on `peak`).
   float MixPeakDb() const;
 
  private:

@@ -356,11 +356,4 @@ void Voice::Render(float* out, size_t n) {
   pos_ = end;
 }
 
-void RenderVoice(const LayerDef& layer, const VoiceParams& params, std::vector<float>& out) {
-  Voice v;
-  v.Start(layer, params);
-  out.assign(v.Length(), 0.0f);
-  v.Render(out.data(), out.size());
-}
-
 }  // namespace synth

@@ -72,9 +72,6 @@ class Voice {
   size_t echoAt_ = 0;
 };
 
-// The whole voice at once.
-void RenderVoice(const LayerDef& layer, const VoiceParams& params, std::vector<float>& out);
-
 float MidiToFreq(int midi);
 
 // Cheap tanh-like curve, exactly +-1 from |x| >= 3.

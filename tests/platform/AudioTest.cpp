@@ -160,9 +160,8 @@ TEST(SdlAudio, SynthesisesEffectsOnceAndStreamsOnlyTheMusicInPlay) {
   while (audio.Synthesise(0)) ++slices;
   EXPECT_GT(slices, 30) << "the work comes in slices";
   EXPECT_EQ(audio.ClipsLeft(), 0u);
-  EXPECT_TRUE(audio.HasClip("click"));
-  EXPECT_TRUE(audio.HasClip("chopGoingLoop"));
-  EXPECT_FALSE(audio.HasClip("menuTheme")) << "music is streamed, not a mixer chunk";
+  audio.Play(click, AudioClip{"click", 0.05f}, false, 1);
+  EXPECT_TRUE(audio.IsPlaying(click)) << "an effect, once synthesised, plays at once";
   EXPECT_TRUE(audio.IsPlaying(rotor)) << "a looping effect asked for early starts when it is ready";
   EXPECT_LT(audio.MusicBytes(), 3u << 20) << "a few seconds of a theme are held, never all of it";
 

@@ -61,7 +61,6 @@ class SdlAudio : public AudioBackend {
   void RegisterClip(const std::string& name, const int16_t* interleavedStereo44100, size_t frames);
   // Takes the samples over instead: no second copy of a clip lives anywhere.
   void RegisterClip(const std::string& name, std::vector<int16_t>&& interleavedStereo44100);
-  bool HasClip(const std::string& name) const { return clips_.count(name) != 0; }
   // The clips are on their way: effects played before they arrive are silent without a warning.
   void ExpectClips(bool expected) { clipsExpected_ = expected; }
 
