@@ -397,6 +397,10 @@ void Scene::DestroyNow(GameObject* o) {
     if (auto* b = dynamic_cast<Behaviour*>(c.get())) {
       b->StopAllRoutines();
       if (b->awake_) b->OnDestroy();
+      // Whatever it was the one of, awake or assigned, the scene forgets it.
+      singletons_.erase(std::remove_if(singletons_.begin(), singletons_.end(),
+                                       [b](const SingletonEntry& e) { return e.behaviour == b; }),
+                        singletons_.end());
       behaviours_.Remove(b);
       pendingStart_.erase(std::remove(pendingStart_.begin(), pendingStart_.end(), b), pendingStart_.end());
     }

@@ -13,8 +13,8 @@ namespace eng {
 //   class PlayerController : public eng::SceneSingleton<PlayerController, GunHandler> { ... };
 //
 // On Awake the first one registers with its scene; a second one in the same scene destroys its
-// own object (it may still get Start before it goes: IsTheOne() tells it to keep quiet). A class
-// that overrides Awake or OnDestroy calls this class's as well.
+// own object (it may still get Start before it goes: IsTheOne() tells it to keep quiet). When
+// the one is destroyed, its scene forgets it. A class that overrides Awake calls this class's.
 template <class T, class Base = Behaviour>
 class SceneSingleton : public Base {
  public:
@@ -32,10 +32,6 @@ class SceneSingleton : public Base {
     }
     s.SetSingleton(&KEY, this);
     Base::Awake();
-  }
-  void OnDestroy() override {
-    if (IsTheOne()) this->scene().SetSingleton(&KEY, nullptr);
-    Base::OnDestroy();
   }
 
  protected:

@@ -81,6 +81,10 @@ TEST(SceneSingleton, TheOneGoneLeavesTheSceneWithoutOneAndTheOtherSceneUntouched
   EXPECT_EQ(Relay::Of(b), relay);
   Relay::Assign(b, nullptr);
   EXPECT_EQ(Relay::Of(b), nullptr);
+  Relay::Assign(b, relay);
+  b.Destroy(idle);
+  b.Tick();
+  EXPECT_EQ(Relay::Of(b), nullptr) << "one that never woke is forgotten as well when it goes";
 }
 
 TEST(SceneStore, AScenesMemoryOnlyStoreIsItsOwn) {
