@@ -70,14 +70,7 @@ inline constexpr int ROCKET_LIMIT = 2;
 inline constexpr float ROCKET_FIRE_RATE = 0.35f;
 inline constexpr float BIG_BOSS_END_X = 5.6f;  // where the big boss stops
 
-// ---- wave script intervals (seconds): main stream and bursts of each mission
-inline constexpr float RESPAWN_T1_L0 = 1.6f, RESPAWN_T2_L0 = 1.5f;
-inline constexpr float RESPAWN_T1_L1 = 2.0f, RESPAWN_T2_L1 = 3.3f;
-inline constexpr float RESPAWN_T1_L2 = 1.3f, RESPAWN_T2_L2 = 3.0f;
-inline constexpr float RESPAWN_T1_L3 = 2.8f, RESPAWN_T2_L3 = 1.2f;
-inline constexpr float RESPAWN_T1_L4 = 2.5f, RESPAWN_T3_L4 = 2.0f;
-inline constexpr float RESPAWN_T1_L5 = 2.3f, RESPAWN_T3_L5 = 1.8f;
-inline constexpr float RESPAWN_T1_L6 = 2.1f, RESPAWN_T3_L6 = 1.6f;
+// ---- every mission's streams, intervals, lengths and waits: the mission table, game/Missions.cpp
 
 // ---- scenery speeds (world units/s for parallax tiles)
 inline constexpr float FAR_SPEED = 0.7f, FAR_SLOW = 0.2f;

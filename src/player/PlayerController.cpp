@@ -111,8 +111,7 @@ void PlayerController::PointerDown() {
   isTouching = true;
   auto* gc = GameController::Instance;
   if (!gc || gc->firing) return;
-  gc->firing = true;
-  gc->StartLevel();
+  gc->BeginMission();
   if (auto* s = Sounds()) s->gameplayTheme.Play();
   if (rigid2D) rigid2D->constraints = RigidbodyConstraints2D::None;
 }
@@ -192,8 +191,10 @@ Routine PlayerController::Die() {
   if (auto* gc = GameController::Instance) gc->StopAllRoutines();
   if (rigid2D) rigid2D->constraints = RigidbodyConstraints2D::FreezePosition;
   co_await Wait(1.5);
-  if (auto* gc = GameController::Instance) gc->gameOver = true;
-  if (auto* ui = UIManager::Instance) ui->GameOver();
+  if (auto* gc = GameController::Instance)
+    gc->EndMission(MissionResult::Lost);
+  else if (auto* ui = UIManager::Instance)
+    ui->GameOver();
 }
 
 std::optional<Routine> PlayerController::MakeRoutine(std::string_view name) {

@@ -68,7 +68,7 @@ void UIManager::SwitchToGame() {
     Show(inGame, true);
     if (coinText) coinText->text = "0";  // a training flown again must not show the last run
     if (scoreText) scoreText->text = "0";
-    if (gc) gc->mapLevel = 0;
+    if (gc) gc->SelectMission(TRAINING_MISSION);
   } else {
     Show(hangar, false);
     Show(inGame, true);
@@ -99,10 +99,11 @@ void UIManager::SwitchToMap() {
   // gives way to mission 1, so FLY! never starts a locked mission.
   Preferences& prefs = PrefsOf(*this);
   int last = prefs.GetInt(GameConstants::LAST_LEVEL, 1);
-  if (last >= 1 && last <= 6 && prefs.GetInt(LevelKey(GameConstants::UNLOCKED_LEVEL, last), 0) != 1) last = 1;
+  if (last >= 1 && last <= LAST_MISSION && prefs.GetInt(LevelKey(GameConstants::UNLOCKED_LEVEL, last), 0) != 1)
+    last = 1;
   if (last >= 1 && static_cast<std::size_t>(last) <= levelAnim.size())
     if (Animation* marker = levelAnim[static_cast<std::size_t>(last - 1)]) marker->Play();
-  if (auto* gc = GameController::Instance) gc->mapLevel = last;
+  if (auto* gc = GameController::Instance) gc->SelectMission(last);
 }
 
 void UIManager::SwitchToHangar() {
@@ -148,7 +149,7 @@ void UIManager::TapTutorial(int page) {
 void UIManager::OKBtn_Onclick() {
   RequestSwitch(ToMap);
   // Only until the fade: the map then preselects the mission chosen last.
-  if (auto* gc = GameController::Instance) gc->mapLevel = 1;
+  if (auto* gc = GameController::Instance) gc->SelectMission(1);
 }
 
 void UIManager::OKBtn_OnclickPrivacy() {
@@ -221,10 +222,7 @@ void UIManager::ExitMission(GameObject* pauseMenu) {
     player->StopRoutine("Shoot");
     if (player->rigid2D) player->rigid2D->constraints = RigidbodyConstraints2D::FreezePosition;
   }
-  if (auto* gc = GameController::Instance) {
-    gc->StopAllRoutines();  // the wave script
-    gc->gameOver = true;    // enemies hold fire, the scenery stops
-  }
+  if (auto* gc = GameController::Instance) gc->EndMission(MissionResult::Left);
   Show(pauseMenu, false);
   Show(inGame, false);
   scene().time.timeScale = 1;
