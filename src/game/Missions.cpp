@@ -70,7 +70,8 @@ constexpr WaveEvent FORTRESS_EVENTS[] = {
     {11, {Parachutist, BonusStrip(0), Towers}},
     {14, {Burst}},
     {16, {Parachutist, Obstacles, Wait(2)}},
-    {18, {Parachutist, BonusStrip(0), WaitBurstInterval, First(Pool::Vehicle), WaitBurstInterval, First(Pool::Vehicle)}},
+    {18,
+     {Parachutist, BonusStrip(0), WaitBurstInterval, First(Pool::Vehicle), WaitBurstInterval, First(Pool::Vehicle)}},
     {19, {NextRocketBoss, Wait(3)}},
     {24, {Obstacles, Wait(2)}},
 };

@@ -17,17 +17,17 @@ enum class Pool { Heli, Jet, Vehicle };
 
 // What a wave event does, one step after another. A step that waits holds the whole script.
 enum class StepKind {
-  None,              // the end of an event's steps
-  Parachutist,       // send the parachutist (or queue the send while it is still in play)
-  BonusStrip,        // show bonus strip `index`
-  BonusStripsFrom,   // show every bonus strip from the last down to `index`
-  Obstacles,         // show every obstacle
-  Towers,            // put every tower not standing into play
-  Burst,             // the mission's burst: burstSize enemies of burstPool, one per burstInterval
-  First,             // send the first member of `pool` (a member still in play stays as it is)
-  Wait,              // wait `seconds`
-  WaitBurstInterval, // wait one burst interval
-  NextRocketBoss,    // the first rocket boss, or the second once the first is down
+  None,               // the end of an event's steps
+  Parachutist,        // send the parachutist (or queue the send while it is still in play)
+  BonusStrip,         // show bonus strip `index`
+  BonusStripsFrom,    // show every bonus strip from the last down to `index`
+  Obstacles,          // show every obstacle
+  Towers,             // put every tower not standing into play
+  Burst,              // the mission's burst: burstSize enemies of burstPool, one per burstInterval
+  First,              // send the first member of `pool` (a member still in play stays as it is)
+  Wait,               // wait `seconds`
+  WaitBurstInterval,  // wait one burst interval
+  NextRocketBoss,     // the first rocket boss, or the second once the first is down
 };
 
 struct Step {
@@ -47,10 +47,10 @@ struct WaveEvent {
 
 // How a mission ends once its main stream has sent a cycle's worth of enemies.
 enum class Finale {
-  Training,          // the training's own short script, ending on the big boss
-  OneBoss,           // every bonus strip, a pause, one rocket boss; its fall wins
+  Training,            // the training's own short script, ending on the big boss
+  OneBoss,             // every bonus strip, a pause, one rocket boss; its fall wins
   BossThenSecondBoss,  // the first rocket boss, checked every 2 s; once down, a second cycle and the second
-  TwinsThenBigBoss,  // cycles until both rocket bosses fell, then both again, then the big boss
+  TwinsThenBigBoss,    // cycles until both rocket bosses fell, then both again, then the big boss
 };
 
 enum class RocketBoss { First, Second };
