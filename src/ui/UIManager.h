@@ -90,6 +90,7 @@ class UIManager : public eng::Behaviour {
   void AddParachutist(int amount);
   void GameOver();
   void RequestSwitch(bool& flag);  // a faded switch: overlay on, flag raised
+  void SwitchScreens();            // under the covering fade: every raised flag's switch
 
   // ---- screens and navigation (UIManagerScreens.cpp)
   void SwitchToHome();

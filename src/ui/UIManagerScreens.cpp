@@ -38,6 +38,55 @@ void UIManager::Start() {
 
 // ---- the switches, performed by the fade
 
+// Every raised flag is served, always in the same order, so a handler that raised two (home,
+// then map) still ends on the screen that came last.
+void UIManager::SwitchScreens() {
+  SoundManager* sm = SoundManager::Instance;
+  // Each flag goes down before its switch, so a switch that asks for another fade raises a
+  // fresh flag for the next pass instead of being swallowed by this one.
+  if (ToHome) {
+    if (sm) {
+      sm->mapTheme.Stop();
+      sm->menuTheme.Play();
+    }
+    ToHome = false;
+    SwitchToHome();
+  }
+  if (ToOptions) {
+    ToOptions = false;
+    SwitchToOptions();
+  }
+  if (ToTutorials) {
+    ToTutorials = false;
+    SwitchToTutorials();
+  }
+  if (ToGame) {
+    if (sm) {
+      sm->mapTheme.Stop();
+      sm->menuTheme.Stop();
+    }
+    ToGame = false;
+    SwitchToGame();
+  }
+  if (ToMap) {
+    // The map is never paused: leaving a paused mission lands here too.
+    scene().time.timeScale = 1;
+    const bool fromMenuTheme = (homeScreen && homeScreen->activeSelf()) || (overScreen && overScreen->activeSelf());
+    if (fromMenuTheme && sm) sm->menuTheme.Stop();
+    ToMap = false;
+    SwitchToMap();
+  }
+  if (ToHangar) {
+    ToHangar = false;
+    SwitchToHangar();
+  }
+  if (ToOver) {
+    if (sm) sm->menuTheme.Play();
+    ToOver = false;
+    SwitchToGameOver();
+  }
+}
+
 void UIManager::SwitchToHome() {
   Show(mapScreen, false);
   Show(optionsScreen, false);
