@@ -59,9 +59,9 @@ struct EnemyTuning {
   int hp, bonus, coins, bulletLimit;
   float fireRate, speed, waitBeforeMove, smoothTime;
 };
-inline constexpr EnemyTuning SOLDIER_HELI{30, 10, 2, 1, 0.1f, 7, 1.0f, 0.5f};  // T1 pool
-inline constexpr EnemyTuning SOLDIER_JET{20, 6, 1, 3, 0.15f, 9, 0.6f, 0.35f};  // T2 pool
-inline constexpr EnemyTuning VEHICLE{60, 15, 3, 2, 0.25f, 5.5f, 0, 0.4f};      // T3 pool, on the road
+inline constexpr EnemyTuning SOLDIER_HELI{30, 10, 2, 1, 0.1f, 7, 1.0f, 0.5f};  // the helicopter pool
+inline constexpr EnemyTuning SOLDIER_JET{20, 6, 1, 3, 0.15f, 9, 0.6f, 0.35f};  // the jet pool
+inline constexpr EnemyTuning VEHICLE{60, 15, 3, 2, 0.25f, 5.5f, 0, 0.4f};      // the vehicle pool, on the road
 inline constexpr EnemyTuning TOWER{80, 20, 4, 3, 0.2f, GROUND_SPEED, 0, 0.4f};
 inline constexpr EnemyTuning ROCKET_BOSS_1{700, 200, 20, 3, 0.18f, 0, 0, 1.0f};
 inline constexpr EnemyTuning ROCKET_BOSS_2{1000, 300, 25, 4, 0.16f, 0, 0, 1.0f};

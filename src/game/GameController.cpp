@@ -321,9 +321,10 @@ void GameController::Victory() {
 
   Preferences& prefs = PrefsOf(*this);
   prefs.SetInt(LevelKey(GameConstants::KILL_BOSS_MEDAL, mapLevel), 1);
-  if (parachutistAmount == 5) prefs.SetInt(LevelKey(GameConstants::RESCUE_MEDAL, mapLevel), 1);
-  // No enemy got away: every one that came was destroyed or is still in play. Mission 6 never
-  // stops sending the big boss's escort, so some are always still coming in when it falls.
+  if (parachutistAmount == PARACHUTISTS_PER_MISSION) prefs.SetInt(LevelKey(GameConstants::RESCUE_MEDAL, mapLevel), 1);
+  // No enemy got away: every one that came was destroyed or is still in play. A mission that
+  // ends on the big boss never stops sending its escort, so some are always still coming in
+  // when it falls.
   if (enemiesKilled + StillInPlay(*this) == enemyAmount)
     prefs.SetInt(LevelKey(GameConstants::KILL_ALL_ENEMY_MEDAL, mapLevel), 1);
   prefs.SetInt(LevelKey(GameConstants::UNLOCKED_LEVEL, mapLevel + 1), 1);
