@@ -606,7 +606,7 @@ int main(int argc, char** argv) {
   app.add_option("--assets", a.assetsDir, "Folder of the game's art and sound recipes")->check(CLI::ExistingDirectory);
   app.add_flag("--headless", a.headless, "Run with no window and no sound device, as fast as the CPU allows");
   app.add_option("--mission", a.mission, "Start mission N straight away (1-6; 0 is the training mission)")
-      ->check(CLI::Range(0, 6));
+      ->check(CLI::Range(0, LAST_MISSION));
   app.add_option("--seed", seed, "Seed of the game's random numbers (0 to 2^64-1)")->type_name("N");
   app.add_option("--max-seconds", maxSeconds, "End the run after this many seconds (at most a week)")
       ->type_name("SECONDS");

@@ -94,10 +94,10 @@ void Autopilot::Step() {
     lastFailed_ = game_.player && game_.player->dead;
     if (roundNext_ == 0) {
       bool all = true;
-      for (int n = 1; n <= 6; ++n) all = all && game_.prefs.GetInt(LevelKey(CC::KILL_BOSS_MEDAL, n), 0) == 1;
+      for (int n = 1; n <= LAST_MISSION; ++n) all = all && game_.prefs.GetInt(LevelKey(CC::KILL_BOSS_MEDAL, n), 0) == 1;
       if (all) roundNext_ = 1;
     } else if (flownMission_ == roundNext_) {
-      if (++roundNext_ > 6) {
+      if (++roundNext_ > LAST_MISSION) {
         roundNext_ = 1;
         campaignDone_ = true;
       }
@@ -115,7 +115,7 @@ void Autopilot::Step() {
 int Autopilot::ChooseMission() const {
   if (repeatMission > 0) return repeatMission;
   if (roundNext_ != 0) return roundNext_;
-  for (int n = 1; n <= 6; ++n)
+  for (int n = 1; n <= LAST_MISSION; ++n)
     if (game_.prefs.GetInt(LevelKey(CC::UNLOCKED_LEVEL, n), 0) == 1 &&
         game_.prefs.GetInt(LevelKey(CC::KILL_BOSS_MEDAL, n), 0) == 0)
       return n;
@@ -350,9 +350,7 @@ void Autopilot::Perceive(Frame& f) {
   units(gc->enemyListHeli, SOLDIER_VALUE, {0, 0});
   units(gc->enemyListJet, SOLDIER_VALUE, {0, 0});
   units(gc->enemyListVehicle, GROUND_VALUE, {-tuning::VEHICLE.speed, 0});
-  const std::vector<GameObject*>* towers[] = {&gc->towers_level2, &gc->towers_level3, &gc->towers_level4,
-                                              &gc->towers_level5, &gc->towers_level6};
-  for (const auto* list : towers) units(*list, GROUND_VALUE, {-tuning::GROUND_SPEED, 0});
+  for (const MissionScene& m : gc->missions) units(m.towers, GROUND_VALUE, {-tuning::GROUND_SPEED, 0});
   // Bosses don't hurt to touch; they are just the biggest thing to shoot at.
   const size_t mark = threats.size();
   auto boss = [&](GameObject* o) {
@@ -367,10 +365,8 @@ void Autopilot::Perceive(Frame& f) {
 
   for (GameObject* c : gc->coinList)
     if (On(c)) Observe(c, COIN_REWARD, {0, 0}, pickups);
-  const std::vector<GameObject*>* strips[] = {&gc->bonusCoin_level1, &gc->bonusCoin_level2, &gc->bonusCoin_level3,
-                                              &gc->bonusCoin_level4, &gc->bonusCoin_level5, &gc->bonusCoin_level6};
-  for (const auto* list : strips)
-    for (GameObject* strip : *list) {
+  for (const MissionScene& m : gc->missions)
+    for (GameObject* strip : m.bonusStrips) {
       if (!On(strip)) continue;
       for (GameObject* c : strip->children())
         if (c->activeInHierarchy() && c->CompareTag(CC::COIN_TAG))

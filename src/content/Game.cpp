@@ -13,7 +13,7 @@
 using namespace eng;
 
 namespace {
-constexpr int MAP_MISSIONS = 6;  // the markers of the map, each a mission with its wave script
+constexpr int MAP_MISSIONS = LAST_MISSION;  // the markers of the map, each a mission with its wave script
 }  // namespace
 
 Game::Game(Options o)
@@ -142,7 +142,7 @@ void Game::OnFocusChanged(bool focused) {
 }
 
 void Game::StartMission(int n) {
-  if (n < 0 || n > 6) return;
+  if (n < 0 || n > LAST_MISSION) return;
   // As if the player had chosen the mission on the map and pressed done in the hangar; the
   // training mission goes through the first run's tutorial screen. Nothing is unlocked or
   // remembered as chosen: a mission flown this way opens to the player only by winning the
@@ -153,7 +153,7 @@ void Game::StartMission(int n) {
     ui->tutorialsScreen->SetActive(true);
   } else {
     ui->hangar->SetActive(true);
-    gc->mapLevel = n;
+    gc->SelectMission(n);
   }
   ui->Done();
 }

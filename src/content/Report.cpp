@@ -220,10 +220,10 @@ void SoakMonitor::AfterTick(int missionsEnded) {
   } else if (settledAt_ < 0) {
     if (wonAllAt_ < 0) {
       bool all = true;
-      for (int n = 1; n <= 6; ++n) all = all && game_.prefs.GetInt(LevelKey("killBossLvl", n), 0) == 1;
+      for (int n = 1; n <= LAST_MISSION; ++n) all = all && game_.prefs.GetInt(LevelKey("killBossLvl", n), 0) == 1;
       if (all) wonAllAt_ = seen_;
     }
-    settle = wonAllAt_ >= 0 && seen_ == wonAllAt_ + 6;
+    settle = wonAllAt_ >= 0 && seen_ == wonAllAt_ + LAST_MISSION;
   }
   if (settle) {
     settledAt_ = seen_;
@@ -265,7 +265,7 @@ void SoakMonitor::Sample() {
     add(gc->normalBoss);
     add(gc->normalBoss2);
     add(gc->bigBoss);
-    for (GameObject* level : gc->mapLevels) add(level);  // the towers
+    for (const MissionScene& m : gc->missions) add(m.scenery);  // the towers
     sizes.push_back({"longest enemy bulletList", lists});
   }
   rssMB = ResidentMB();

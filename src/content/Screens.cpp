@@ -416,10 +416,10 @@ void Game::BuildScreens() {
   k.Img(chart, "map_bg");
   const float barLeft = wide ? chartAt.x - chartSize.x * 0.5f : 0.0f;
   const float barRight = wide ? chartAt.x + chartSize.x * 0.5f : SW;
-  const Vector2 spots[6] = {{300, 760}, {560, 520}, {820, 720}, {1080, 470}, {1340, 700}, {1600, 430}};
-  const char* names[6] = {"JUNGLE", "DESERT", "NIGHT JUNGLE", "SNOW", "CITY", "FORTRESS"};
+  const Vector2 spots[LAST_MISSION] = {{300, 760}, {560, 520}, {820, 720}, {1080, 470}, {1340, 700}, {1600, 430}};
+  const char* names[LAST_MISSION] = {"JUNGLE", "DESERT", "NIGHT JUNGLE", "SNOW", "CITY", "FORTRESS"};
   u->unlockedLevel = sprites.Get("marker_unlocked");
-  for (int n = 1; n <= 6; ++n) {
+  for (int n = 1; n <= LAST_MISSION; ++n) {
     const Vector2 p{spots[n - 1].x - 960, 540 - spots[n - 1].y};
     GameObject* marker = k.Btn(chart, "Marker" + std::to_string(n), "marker_locked", {0.5f, 0.5f}, p, {170, 170}, "", 0,
                                [ui_, n] { ui_->ChooseMission_Onclick(n); });
@@ -463,14 +463,15 @@ void Game::BuildScreens() {
   }
   {
     auto* info = map->AddComponent<ActivationHook>();
-    std::vector<std::string> lookNames(names, names + 6);
+    std::vector<std::string> lookNames(names, names + LAST_MISSION);
     // The map shows the current totals and the chosen mission; texts are rebuilt only when
     // what they show changes.
     info->onUpdate = [this, lookNames, shownLevel = -1, shownCoins = -1.0f, shownDiamonds = -1.0f]() mutable {
       const int m = gc ? gc->mapLevel : 1;
       if (m != shownLevel) {
         shownLevel = m;
-        ui->missionName->text = m >= 1 && m <= 6 ? "MISSION " + std::to_string(m) + ": " + lookNames[m - 1] : "";
+        ui->missionName->text =
+            m >= 1 && m <= LAST_MISSION ? "MISSION " + std::to_string(m) + ": " + lookNames[m - 1] : "";
       }
       const float coins = prefs.GetFloat(CC::COIN, 0), diamonds = prefs.GetFloat(CC::DIAMOND, 0);
       if (coins != shownCoins) ui->totalCoinInMap->text = FloatText(shownCoins = coins);

@@ -59,9 +59,9 @@ struct EnemyTuning {
   int hp, bonus, coins, bulletLimit;
   float fireRate, speed, waitBeforeMove, smoothTime;
 };
-inline constexpr EnemyTuning SOLDIER_HELI{30, 10, 2, 1, 0.1f, 7, 1.0f, 0.5f};  // T1 pool
-inline constexpr EnemyTuning SOLDIER_JET{20, 6, 1, 3, 0.15f, 9, 0.6f, 0.35f};  // T2 pool
-inline constexpr EnemyTuning VEHICLE{60, 15, 3, 2, 0.25f, 5.5f, 0, 0.4f};      // T3 pool, on the road
+inline constexpr EnemyTuning SOLDIER_HELI{30, 10, 2, 1, 0.1f, 7, 1.0f, 0.5f};  // the helicopter pool
+inline constexpr EnemyTuning SOLDIER_JET{20, 6, 1, 3, 0.15f, 9, 0.6f, 0.35f};  // the jet pool
+inline constexpr EnemyTuning VEHICLE{60, 15, 3, 2, 0.25f, 5.5f, 0, 0.4f};      // the vehicle pool, on the road
 inline constexpr EnemyTuning TOWER{80, 20, 4, 3, 0.2f, GROUND_SPEED, 0, 0.4f};
 inline constexpr EnemyTuning ROCKET_BOSS_1{700, 200, 20, 3, 0.18f, 0, 0, 1.0f};
 inline constexpr EnemyTuning ROCKET_BOSS_2{1000, 300, 25, 4, 0.16f, 0, 0, 1.0f};
@@ -70,14 +70,7 @@ inline constexpr int ROCKET_LIMIT = 2;
 inline constexpr float ROCKET_FIRE_RATE = 0.35f;
 inline constexpr float BIG_BOSS_END_X = 5.6f;  // where the big boss stops
 
-// ---- wave script intervals (seconds): main stream and bursts of each mission
-inline constexpr float RESPAWN_T1_L0 = 1.6f, RESPAWN_T2_L0 = 1.5f;
-inline constexpr float RESPAWN_T1_L1 = 2.0f, RESPAWN_T2_L1 = 3.3f;
-inline constexpr float RESPAWN_T1_L2 = 1.3f, RESPAWN_T2_L2 = 3.0f;
-inline constexpr float RESPAWN_T1_L3 = 2.8f, RESPAWN_T2_L3 = 1.2f;
-inline constexpr float RESPAWN_T1_L4 = 2.5f, RESPAWN_T3_L4 = 2.0f;
-inline constexpr float RESPAWN_T1_L5 = 2.3f, RESPAWN_T3_L5 = 1.8f;
-inline constexpr float RESPAWN_T1_L6 = 2.1f, RESPAWN_T3_L6 = 1.6f;
+// ---- every mission's streams, intervals, lengths and waits: the mission table, game/Missions.cpp
 
 // ---- scenery speeds (world units/s for parallax tiles)
 inline constexpr float FAR_SPEED = 0.7f, FAR_SLOW = 0.2f;

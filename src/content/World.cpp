@@ -1,6 +1,7 @@
 // The world of the game: camera, the scenery of every mission, the helicopter and its drones,
 // the enemy, projectile, coin and effect templates, the bosses and every mission's set pieces.
 #include <cmath>
+#include <iterator>
 #include <string>
 
 #include "content/Game.h"
@@ -282,6 +283,7 @@ void Game::BuildWorld() {
   {
     const Sprite* sp = sb.Get("big_boss", 105);
     auto* e = bigBoss->AddComponent<EnemyHandler>();
+    e->kind = EnemyKind::BigBoss;
     const Vector2 size = bossCommon(bigBoss, sp, tuning::BIG_BOSS, e);
     bigBoss->AddComponent<ReturnOnDisable>()->x = R + 6;
     gunRig->mounts.push_back(
@@ -433,17 +435,14 @@ void Game::BuildWorld() {
   }
 
   // ---------------------------------------------------------------- mission scenery
-  struct LookArt {
-    std::string key;
-  };
-  const char* looks[6] = {"jungle", "desert", "jungle2", "snow", "city", "fortress"};
-  std::vector<GameObject*> mapLevels;
-  std::vector<MeshRenderer*> grounds, fores;
+  // One scene part per entry of the mission table, handed to the game controller at the end.
+  std::vector<MissionScene> missions = MissionScenes();
   const float stripWidth = W + 4;
-  for (int i = 0; i < 6; ++i) {
-    const std::string look = looks[i];
+  for (MissionScene& mission : missions) {
+    if (!mission.mission->look) continue;  // flown over another mission's scenery
+    const std::string look = mission.mission->look;
     GameObject* level = Obj(s, "Scenery_" + look, nullptr, {}, false);
-    mapLevels.push_back(level);
+    mission.scenery = level;
     // Sky: fills the screen, static.
     GameObject* sky = Obj(s, "Sky", level, {s.camera.position.x, s.camera.position.y, 0});
     const Sprite* skySprite = sb.Get("sky_" + look);
@@ -465,12 +464,11 @@ void Game::BuildWorld() {
     layer("Far", "far_" + look, -3.6f, tuning::FAR_SPEED, tuning::FAR_SLOW, "Far");
     layer("Near", "near_" + look, -4.6f, tuning::NEAR_SPEED, tuning::NEAR_SLOW, "Near");
     // Ground and foreground strips scroll their textures.
-    auto strip = [&](const std::string& name, const std::string& art, float height, float centerY, const char* sorting,
+    auto strip = [&](const std::string& name, const Sprite* tex, float height, float centerY, const char* sorting,
                      int order) {
       GameObject* holder = Obj(s, name, level);
       GameObject* o = Obj(s, name + "Strip", holder, {s.camera.position.x, centerY, 0});
       auto* mr = o->AddComponent<MeshRenderer>();
-      const Sprite* tex = sb.Get(art);
       mr->material.mainTexture = tex;
       mr->size = {stripWidth, height};
       const float tileWidth = height * tex->width / tex->height;
@@ -486,8 +484,10 @@ void Game::BuildWorld() {
     };
     const float bottom = s.BottomEdge();
     const float groundH = tuning::GROUND_TOP - bottom + 0.35f;
-    grounds.push_back(strip("Ground", "ground_" + look, groundH, bottom + groundH * 0.5f, "Ground", 0));
-    fores.push_back(strip("Foreground", "fore_" + look, 1.5f, bottom + 0.75f, "Foreground", 0));
+    mission.groundArt = sb.Get("ground_" + look);
+    mission.groundMesh = strip("Ground", mission.groundArt, groundH, bottom + groundH * 0.5f, "Ground", 0);
+    mission.foreArt = sb.Get("fore_" + look);
+    mission.foreMesh = strip("Foreground", mission.foreArt, 1.5f, bottom + 0.75f, "Foreground", 0);
   }
 
   // ---------------------------------------------------------------- set pieces
@@ -529,6 +529,7 @@ void Game::BuildWorld() {
     auto* r = Draw(o, sp, "Road", 3);
     Box(o, {size.x * 0.8f, size.y * 0.9f}, LAYER_ENEMY);
     auto* es = o->AddComponent<EnemySoldier>();
+    es->kind = EnemyKind::Tower;
     es->firePoint = Obj(s, "FirePoint", o, {-0.4f, size.y * 0.35f, 0});
     es->hpBar = HpBar(s, sb, o, {0, size.y * 0.5f + 0.2f, 0}, 1.0f);
     es->bulletPrefab = enemyBullet;
@@ -542,17 +543,17 @@ void Game::BuildWorld() {
     o->AddComponent<HitFlash>()->sprite = r;
     return o;
   };
-  const int bonusCount[6] = {4, 4, 4, 3, 3, 3};
-  std::vector<GameObject*> bonus[6], obstacles[6], towers[6];
-  for (int i = 0; i < 6; ++i) {
-    for (int k = 0; k < bonusCount[i]; ++k) bonus[i].push_back(bonusStrip(mapLevels[i], k));
-    obstacles[i].push_back(obstacle(mapLevels[i], 0, R + 1.5f));
-    obstacles[i].push_back(obstacle(mapLevels[i], 1, R + 7.0f));
-    if (i >= 2) obstacles[i].push_back(obstacle(mapLevels[i], 2, R + 12.5f));
-    if (i >= 1) {
-      towers[i].push_back(tower(mapLevels[i], 0, R + 2.0f));
-      towers[i].push_back(tower(mapLevels[i], 1, R + 9.0f));
-    }
+  // Obstacles and towers stand at these places beyond the right edge, in this order.
+  const float obstacleAt[] = {R + 1.5f, R + 7.0f, R + 12.5f};
+  const float towerAt[] = {R + 2.0f, R + 9.0f};
+  for (MissionScene& mission : missions) {
+    const Mission& m = *mission.mission;
+    if (!mission.scenery) continue;
+    for (int k = 0; k < m.bonusStrips; ++k) mission.bonusStrips.push_back(bonusStrip(mission.scenery, k));
+    for (int k = 0; k < m.obstacles && k < static_cast<int>(std::size(obstacleAt)); ++k)
+      mission.obstacles.push_back(obstacle(mission.scenery, k, obstacleAt[k]));
+    for (int k = 0; k < m.towers && k < static_cast<int>(std::size(towerAt)); ++k)
+      mission.towers.push_back(tower(mission.scenery, k, towerAt[k]));
   }
 
   // ---------------------------------------------------------------- the game controller
@@ -576,54 +577,5 @@ void Game::BuildWorld() {
   g->effectCoinPrefab = coinSparkle;
   g->effectCoinHolder = effectCoinHolder;
   g->parachutist = para;
-  g->mapLevels = mapLevels;
-  g->enemyRespawnHeli_level0 = tuning::RESPAWN_T1_L0;
-  g->enemyRespawnJet_level0 = tuning::RESPAWN_T2_L0;
-  g->jungleGround = sb.Get("ground_jungle");
-  g->jungleForeground = sb.Get("fore_jungle");
-  g->backgroundMesh_level1 = grounds[0];
-  g->foregroundMesh_level1 = fores[0];
-  g->enemyRespawnHeli_level1 = tuning::RESPAWN_T1_L1;
-  g->enemyRespawnJet_level1 = tuning::RESPAWN_T2_L1;
-  g->bonusCoin_level1 = bonus[0];
-  g->obstacles_level1 = obstacles[0];
-  g->desertGround = sb.Get("ground_desert");
-  g->desertForeground = sb.Get("fore_desert");
-  g->backgroundMesh_level2 = grounds[1];
-  g->foregroundMesh_level2 = fores[1];
-  g->enemyRespawnHeli_level2 = tuning::RESPAWN_T1_L2;
-  g->enemyRespawnJet_level2 = tuning::RESPAWN_T2_L2;
-  g->bonusCoin_level2 = bonus[1];
-  g->obstacles_level2 = obstacles[1];
-  g->towers_level2 = towers[1];
-  g->jungleGround2 = sb.Get("ground_jungle2");
-  g->jungleForeground2 = sb.Get("fore_jungle2");
-  g->backgroundMesh_level3 = grounds[2];
-  g->foregroundMesh_level3 = fores[2];
-  g->enemyRespawnHeli_level3 = tuning::RESPAWN_T1_L3;
-  g->enemyRespawnJet_level3 = tuning::RESPAWN_T2_L3;
-  g->bonusCoin_level3 = bonus[2];
-  g->obstacles_level3 = obstacles[2];
-  g->towers_level3 = towers[2];
-  g->snowGround = sb.Get("ground_snow");
-  g->snowForeground = sb.Get("fore_snow");
-  g->backgroundMesh_level4 = grounds[3];
-  g->foregroundMesh_level4 = fores[3];
-  g->enemyRespawnHeli_level4 = tuning::RESPAWN_T1_L4;
-  g->enemyRespawnVehicle_level4 = tuning::RESPAWN_T3_L4;
-  g->bonusCoin_level4 = bonus[3];
-  g->obstacles_level4 = obstacles[3];
-  g->towers_level4 = towers[3];
-  g->cityForeground = sb.Get("fore_city");
-  g->foregroundMesh_level5 = fores[4];
-  g->enemyRespawnHeli_level5 = tuning::RESPAWN_T1_L5;
-  g->enemyRespawnVehicle_level5 = tuning::RESPAWN_T3_L5;
-  g->bonusCoin_level5 = bonus[4];
-  g->obstacles_level5 = obstacles[4];
-  g->towers_level5 = towers[4];
-  g->enemyRespawnHeli_level6 = tuning::RESPAWN_T1_L6;
-  g->enemyRespawnVehicle_level6 = tuning::RESPAWN_T3_L6;
-  g->bonusCoin_level6 = bonus[5];
-  g->obstacles_level6 = obstacles[5];
-  g->towers_level6 = towers[5];
+  g->missions = std::move(missions);
 }

@@ -10,8 +10,6 @@
 using namespace eng;
 
 namespace {
-constexpr const char* BOSS_NAME = "Boss";
-constexpr const char* BIG_BOSS_NAME = "Big Boss";
 constexpr double BURST_PAUSE = 2.0;
 
 bool IsOver(const Scene& scene) {
@@ -57,15 +55,14 @@ void EnemyHandler::Update() {
   t.SetPosition(SmoothDamp(t.position(), firstTargetPos, currentVelocity, smoothTime, scene().time.deltaTime));
   if (t.position().x - firstTargetPos.x >= 0.1f) return;
   firstStage = false;
-  const std::string& n = gameObject->name;
-  if (n != BOSS_NAME && n != BIG_BOSS_NAME) {
+  if (!IsBoss()) {
     StartRoutine("Shoot");
     return;
   }
   StartRoutine(Shoot(firePoint1));
   StartRoutine(Shoot(firePoint2));
   StartRoutine(Shoot(firePoint3));
-  if (n == BOSS_NAME) StartRoutine("ShootRocket");
+  if (kind == EnemyKind::RocketBoss) StartRoutine("ShootRocket");
 }
 
 void EnemyHandler::AppendHeld(GameObject* holder, std::vector<GameObject*>& pool) {
@@ -131,38 +128,19 @@ void EnemyHandler::OnTriggerEnter2D(Collider2D& other) {
 }
 
 void EnemyHandler::Die() {
-  const std::string& n = gameObject->name;
-  const bool boss = n == BOSS_NAME;
-  const bool anyBoss = boss || n == BIG_BOSS_NAME;
   if (auto* s = SoundManager::Of(scene())) {
     if (gameObject->CompareTag(GameConstants::BELVEDERE_TAG))
       s->explodeTower.Play();
     else
-      (anyBoss ? s->enemyMediumExplode : s->enemySmallExplode).Play();
+      (IsBoss() ? s->enemyMediumExplode : s->enemySmallExplode).Play();
   }
   const Vector3 at = gameObject->transform.position();
   if (auto* gc = GameController::Of(scene())) {
-    gc->enemiesKilled += 1;
     gc->CreateEffect(GameConstants::EXPLOSION_EFFECT, gc->explosionPrefab, gc->explosionHolder, at);
     gc->SpawnBounty(amountOfCoin, at);
-    const bool pairedBosses = gc->mapLevel == 5 || gc->mapLevel == 6;
-    if (!anyBoss) {
-      gc->enemyScore += bonus;
-      gc->UpdateScore();
-    } else if (boss && pairedBosses && !gc->firstBossDown) {
-      // Missions 5 and 6 send two rocket bosses: the first down only raises a flag.
-      gc->firstBossDown = true;
-    } else if (boss && gc->mapLevel == 6) {
-      // In mission 6 the big boss still has to fall.
-      gc->secondBossDown = true;
-    } else if (!gc->Decided()) {
-      // The boss's bonus is part of winning: a mission already lost or left earns none.
-      gc->bossScore += bonus;
-      gc->UpdateScore();
-      gc->Victory();
-    }
+    gc->OnEnemyDown(kind, bonus);
   }
   // The rocket boss hangs under its carrier, which goes with it.
-  GameObject* off = boss && gameObject->parent() ? gameObject->parent() : gameObject;
+  GameObject* off = kind == EnemyKind::RocketBoss && gameObject->parent() ? gameObject->parent() : gameObject;
   off->SetActive(false);
 }

@@ -2,10 +2,11 @@
 #include <vector>
 
 #include "engine/Engine.h"
+#include "game/GameController.h"
 
 // The base of every enemy: hit points and their bar, the glide into position, boss bursts
 // from three fire points, damage from the player's bullets, death with its explosion, bounty,
-// kill count and score, and the boss rules (by the names "Boss" and "Big Boss").
+// and the report of the fall to the game controller, which keeps the score and the boss rules.
 class EnemyHandler : public eng::Behaviour {
  public:
   // ---- set in code
@@ -20,6 +21,7 @@ class EnemyHandler : public eng::Behaviour {
   bool firstStage = false;
 
   // ---- set in the scene
+  EnemyKind kind = EnemyKind::Soldier;  // bosses open fire from the three fire points
   float smoothTime = 0.4f;
   int HP = 100;
   int bonus = 1;
@@ -30,6 +32,7 @@ class EnemyHandler : public eng::Behaviour {
   int bulletLimit = 1;
 
   void SetHP(int value);
+  bool IsBoss() const { return kind == EnemyKind::RocketBoss || kind == EnemyKind::BigBoss; }
   eng::Routine Shoot(eng::GameObject* firePoint);
   void CreateNewBullet(eng::GameObject* firePoint);
 
@@ -51,5 +54,5 @@ class EnemyHandler : public eng::Behaviour {
   static eng::GameObject* FreeMember(const std::vector<eng::GameObject*>& pool);
 
  private:
-  void Die();  // explosion, bounty, kill count, score and the boss rules
+  void Die();  // explosion and bounty, then the fall reported to the controller
 };

@@ -1,10 +1,12 @@
 #pragma once
 #include "enemies/EnemyHandler.h"
 
-// The rocket boss (named "Boss"): glides in from beyond the right edge, stops just inside it,
+// The rocket boss: glides in from beyond the right edge, stops just inside it,
 // starts its animation, and fires bullet bursts from three fire points and rocket salvos.
 class NormalBoss : public EnemyHandler {
  public:
+  NormalBoss() { kind = EnemyKind::RocketBoss; }
+
   // ---- set in code
   eng::Animation* anim = nullptr;
   eng::SpriteRenderer* spriteRender = nullptr;

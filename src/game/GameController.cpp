@@ -18,15 +18,34 @@ void GameController::Start() {
 }
 
 std::optional<Routine> GameController::MakeRoutine(std::string_view name) {
-  if (name == "SetUpLevel_0") return SetUpLevel_0();
-  if (name == "SetUpLevel_1") return SetUpLevel_1();
-  if (name == "SetUpLevel_2") return SetUpLevel_2();
-  if (name == "SetUpLevel_3") return SetUpLevel_3();
-  if (name == "SetUpLevel_4") return SetUpLevel_4();
-  if (name == "SetUpLevel_5") return SetUpLevel_5();
-  if (name == "SetUpLevel_6") return SetUpLevel_6();
+  if (name == "Waves") {
+    const Mission* m = CurrentMission();
+    if (!m) return std::nullopt;
+    if (m->finale == Finale::Training) return TrainingWaves();
+    return MissionWaves(mapLevel);
+  }
   if (name == "EndLevel") return EndLevel();
   return Behaviour::MakeRoutine(name);
+}
+
+std::vector<MissionScene> MissionScenes() {
+  std::vector<MissionScene> all(MISSIONS.size());
+  for (size_t i = 0; i < MISSIONS.size(); ++i) {
+    all[i].mission = &MISSIONS[i];
+    all[i].mainInterval = MISSIONS[i].mainInterval;
+    all[i].burstInterval = MISSIONS[i].burstInterval;
+  }
+  return all;
+}
+
+const Mission* GameController::CurrentMission() const {
+  if (mapLevel < 0 || static_cast<size_t>(mapLevel) >= missions.size()) return nullptr;
+  return missions[static_cast<size_t>(mapLevel)].mission;
+}
+
+MissionScene* GameController::CurrentScene() {
+  if (!CurrentMission()) return nullptr;
+  return &missions[static_cast<size_t>(mapLevel)];
 }
 
 // ---------------------------------------------------------------- pools
@@ -145,39 +164,12 @@ void GameController::Reset() {
 }
 
 void GameController::ResetMap() {
-  switch (mapLevel) {
-    case 1:
-      Inactive(bonusCoin_level1);
-      Inactive(obstacles_level1);
-      break;
-    case 2:
-      Inactive(bonusCoin_level2);
-      Inactive(obstacles_level2);
-      Inactive(towers_level2);
-      break;
-    case 3:
-      Inactive(bonusCoin_level3);
-      Inactive(obstacles_level3);
-      Inactive(towers_level3);
-      break;
-    case 4:
-      Inactive(bonusCoin_level4);
-      Inactive(obstacles_level4);
-      Inactive(towers_level4);
-      break;
-    case 5:
-      Inactive(bonusCoin_level5);
-      Inactive(obstacles_level5);
-      Inactive(towers_level5);
-      break;
-    case 6:
-      Inactive(bonusCoin_level6);
-      Inactive(obstacles_level6);
-      Inactive(towers_level6);
-      break;
-    default:
-      break;  // the training mission borrows mission 6's coins and leaves them be
-  }
+  MissionScene* m = CurrentScene();
+  // A mission flown over another's scenery (the training) leaves that one's set pieces be.
+  if (!m || m->mission->sceneryOf != mapLevel) return;
+  Inactive(m->bonusStrips);
+  Inactive(m->obstacles);
+  Inactive(m->towers);
 }
 
 void GameController::Inactive(std::vector<GameObject*>& list) {
@@ -193,12 +185,8 @@ void Dress(MeshRenderer* mesh, const Sprite* texture) {
   if (mesh) mesh->material.mainTexture = texture;
 }
 
-void ShowEntry(std::vector<GameObject*>& list, size_t index) {
-  if (index < list.size() && list[index]) list[index]->SetActive(true);
-}
-
-void SetText(Text* label, const char* text) {
-  if (label) label->text = text;
+void Show(GameObject* o, bool value) {
+  if (o) o->SetActive(value);
 }
 
 // The behaviour that holds a boss's hit points: on the boss itself, or on the rocket boss
@@ -217,66 +205,49 @@ void DressBoss(GameObject* boss, int& sceneHP, int hp = 0) {
 
 }  // namespace
 
+void GameController::SelectMission(int number) {
+  mapLevel = number;
+}
+
 void GameController::DressScenery() {
+  const Mission* plan = CurrentMission();
   // Every mission gives each boss its own hit points: the training mission's 10000 must not
-  // follow the big boss into mission 6.
-  DressBoss(bigBoss, bigBossHP, mapLevel == 0 ? 10000 : 0);
+  // follow the big boss into the next mission.
+  DressBoss(bigBoss, bigBossHP, plan ? plan->bigBossHP : 0);
   DressBoss(normalBoss, normalBossHP);
   DressBoss(normalBoss2, normalBoss2HP);
-  Inactive(mapLevels);
+  for (MissionScene& m : missions) Show(m.scenery, false);
   Text* rescueText = UIManager::Of(scene()) ? UIManager::Of(scene())->rescueText : nullptr;
-  SetText(rescueText, "0/5");
+  if (rescueText) rescueText->text = "0/" + IntText(plan ? plan->parachutists : PARACHUTISTS_PER_MISSION);
+  if (!plan) return;
 
-  switch (mapLevel) {
-    case 0:
-      if (PlayerController* heli = PlayerController::Of(scene())) {
-        heli->SetDronesActive(true);
-        if (heli->normalSideGun) heli->normalSideGun->SetActive(true);
-      }
-      SetText(rescueText, "0/0");
-      if (!mapLevels.empty()) ShowEntry(mapLevels, mapLevels.size() - 1);
-      break;
-    case 1:
-      Dress(backgroundMesh_level1, jungleGround);
-      Dress(foregroundMesh_level1, jungleForeground);
-      ShowEntry(mapLevels, 0);
-      break;
-    case 2:
-      Dress(backgroundMesh_level2, desertGround);
-      Dress(foregroundMesh_level2, desertForeground);
-      ShowEntry(mapLevels, 1);
-      break;
-    case 3:
-      Dress(backgroundMesh_level3, jungleGround2);
-      Dress(foregroundMesh_level3, jungleForeground2);
-      ShowEntry(mapLevels, 2);
-      break;
-    case 4:
-      Dress(backgroundMesh_level4, snowGround);
-      Dress(foregroundMesh_level4, snowForeground);
-      ShowEntry(mapLevels, 3);
-      break;
-    case 5:
-      Dress(foregroundMesh_level5, cityForeground);
-      ShowEntry(mapLevels, 4);
-      break;
-    case 6:
-      if (!mapLevels.empty()) ShowEntry(mapLevels, mapLevels.size() - 1);
-      break;
-    default:
-      break;
-  }
+  if (plan->lendsFullKit)
+    if (PlayerController* heli = PlayerController::Of(scene())) {
+      heli->SetDronesActive(true);
+      if (heli->normalSideGun) heli->normalSideGun->SetActive(true);
+    }
+  if (plan->sceneryOf < 0 || static_cast<size_t>(plan->sceneryOf) >= missions.size()) return;
+  MissionScene& shown = missions[static_cast<size_t>(plan->sceneryOf)];
+  Dress(shown.groundMesh, shown.groundArt);
+  Dress(shown.foreMesh, shown.foreArt);
+  Show(shown.scenery, true);
 }
 
 void GameController::StartLevel() {
-  if (mapLevel < 0 || mapLevel > 6) return;
-  StartRoutine("SetUpLevel_" + std::to_string(mapLevel));
+  if (!CurrentMission()) return;
+  StartRoutine("Waves");
+}
+
+void GameController::BeginMission() {
+  if (firing) return;
+  firing = true;
+  StartLevel();
 }
 
 // ---------------------------------------------------------------- scoring and the end of a mission
 
 void GameController::UpdateScore() {
-  if (mapLevel == 0) return;  // the training mission keeps no score
+  if (const Mission* m = CurrentMission(); m && !m->keepsScore) return;
   if (UIManager* ui = UIManager::Of(scene()))
     if (ui->scoreText) ui->scoreText->text = IntText(enemyScore + bossScore + rescueScore);
 }
@@ -308,9 +279,8 @@ int StillInPlay(const GameController& gc) {
   };
   for (const auto* pool : {&gc.enemyListHeli, &gc.enemyListJet, &gc.enemyListVehicle})
     for (const GameObject* e : *pool) count(e);
-  for (const auto* towers :
-       {&gc.towers_level2, &gc.towers_level3, &gc.towers_level4, &gc.towers_level5, &gc.towers_level6})
-    for (const GameObject* t : *towers) count(t);
+  for (const MissionScene& m : gc.missions)
+    for (const GameObject* t : m.towers) count(t);
   for (const GameObject* boss : {gc.bigBoss, gc.normalBoss, gc.normalBoss2}) count(boss);
   return n;
 }
@@ -337,9 +307,10 @@ void GameController::Victory() {
 
   Preferences& prefs = PrefsOf(*this);
   prefs.SetInt(LevelKey(GameConstants::KILL_BOSS_MEDAL, mapLevel), 1);
-  if (parachutistAmount == 5) prefs.SetInt(LevelKey(GameConstants::RESCUE_MEDAL, mapLevel), 1);
-  // No enemy got away: every one that came was destroyed or is still in play. Mission 6 never
-  // stops sending the big boss's escort, so some are always still coming in when it falls.
+  if (parachutistAmount == PARACHUTISTS_PER_MISSION) prefs.SetInt(LevelKey(GameConstants::RESCUE_MEDAL, mapLevel), 1);
+  // No enemy got away: every one that came was destroyed or is still in play. A mission that
+  // ends on the big boss never stops sending its escort, so some are always still coming in
+  // when it falls.
   if (enemiesKilled + StillInPlay(*this) == enemyAmount)
     prefs.SetInt(LevelKey(GameConstants::KILL_ALL_ENEMY_MEDAL, mapLevel), 1);
   prefs.SetInt(LevelKey(GameConstants::UNLOCKED_LEVEL, mapLevel + 1), 1);
@@ -356,6 +327,36 @@ Routine GameController::EndLevel() {
   if (UIManager* ui = UIManager::Of(scene()))
     if (ui->victory) ui->victory->SetActive(true);
   co_await Wait(1.5);
+  EndMission(MissionResult::Won);
+}
+
+void GameController::EndMission(MissionResult result) {
+  // Enemies hold fire and the scenery stops from here on.
+  if (result == MissionResult::Left) StopAllRoutines();  // the wave script
   gameOver = true;
-  if (UIManager* ui = UIManager::Of(scene())) ui->GameOver();
+  if (result != MissionResult::Left)
+    if (UIManager* ui = UIManager::Of(scene())) ui->GameOver();  // banks the coins, then the results
+}
+
+void GameController::OnEnemyDown(EnemyKind kind, int bonus) {
+  enemiesKilled += 1;
+  const Mission* m = CurrentMission();
+  const Finale finale = m ? m->finale : Finale::OneBoss;
+  const bool twoRocketBosses = finale == Finale::BossThenSecondBoss || finale == Finale::TwinsThenBigBoss;
+  const bool rocketBoss = kind == EnemyKind::RocketBoss;
+  if (kind == EnemyKind::Soldier || kind == EnemyKind::Tower) {
+    enemyScore += bonus;
+    UpdateScore();
+  } else if (rocketBoss && twoRocketBosses && !firstBossDown) {
+    // A mission with two rocket bosses: the first down only raises a flag.
+    firstBossDown = true;
+  } else if (rocketBoss && finale == Finale::TwinsThenBigBoss) {
+    // The big boss still has to fall.
+    secondBossDown = true;
+  } else if (!Decided()) {
+    // The boss's bonus is part of winning: a mission already lost or left earns none.
+    bossScore += bonus;
+    UpdateScore();
+    Victory();
+  }
 }

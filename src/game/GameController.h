@@ -3,10 +3,34 @@
 #include <vector>
 
 #include "engine/Engine.h"
+#include "game/Missions.h"
 
-// The run state of the mission in play, the scene wiring of all seven missions, the shared
-// pools of enemies, bounty coins and effects, level loading, the wave scripts, scoring and the
-// end of a mission. One per scene, reached through GameController::Of(scene).
+// What brought a mission down: the kinds of enemy whose fall the run's rules tell apart.
+enum class EnemyKind { Soldier, Tower, RocketBoss, BigBoss };
+
+// How a mission ended. Won and Lost go on to the results; Left (the pause menu's exit) does not.
+enum class MissionResult { Won, Lost, Left };
+
+// The scene's part of one mission, wired by the scene builder. The intervals are the table's,
+// copied so that a test can shorten them.
+struct MissionScene {
+  const Mission* mission = nullptr;
+  eng::GameObject* scenery = nullptr;  // shown while the mission is flown
+  eng::MeshRenderer* groundMesh = nullptr;
+  const eng::Sprite* groundArt = nullptr;
+  eng::MeshRenderer* foreMesh = nullptr;
+  const eng::Sprite* foreArt = nullptr;
+  std::vector<eng::GameObject*> bonusStrips, obstacles, towers;
+  float mainInterval = 1, burstInterval = 1;
+};
+
+// One MissionScene per entry of the mission table, nothing wired yet.
+std::vector<MissionScene> MissionScenes();
+
+// The one owner of the run: the mission chosen, its start, every kill, its victory or loss and
+// the hand-off to the results go through the operations below (docs/missions.md). It also holds
+// the scene's part of every mission, the shared pools of enemies, bounty coins and effects, and
+// runs the wave script of the mission in play. One per scene, reached through GameController::Of(scene).
 class GameController : public eng::SceneSingleton<GameController> {
  public:
   // ---- pools and the mission counter (owned and written by the controller; public so the
@@ -37,49 +61,12 @@ class GameController : public eng::SceneSingleton<GameController> {
   const eng::Template* effectCoinPrefab = nullptr;
   eng::GameObject* effectCoinHolder = nullptr;
   eng::GameObject* parachutist = nullptr;
-  int mapLevel = 0;
-  std::vector<eng::GameObject*> mapLevels;
+  // Every mission's part of the scene, by mission number (the table's, plus any a test adds).
+  std::vector<MissionScene> missions = MissionScenes();
 
-  // LEVEL 0
-  float enemyRespawnHeli_level0 = 1, enemyRespawnJet_level0 = 1;
-  // LEVEL 1
-  const eng::Sprite* jungleGround = nullptr;
-  const eng::Sprite* jungleForeground = nullptr;
-  eng::MeshRenderer* backgroundMesh_level1 = nullptr;
-  eng::MeshRenderer* foregroundMesh_level1 = nullptr;
-  float enemyRespawnHeli_level1 = 1, enemyRespawnJet_level1 = 1;
-  std::vector<eng::GameObject*> bonusCoin_level1, obstacles_level1;
-  // LEVEL 2
-  const eng::Sprite* desertGround = nullptr;
-  const eng::Sprite* desertForeground = nullptr;
-  eng::MeshRenderer* backgroundMesh_level2 = nullptr;
-  eng::MeshRenderer* foregroundMesh_level2 = nullptr;
-  float enemyRespawnHeli_level2 = 1, enemyRespawnJet_level2 = 1;
-  std::vector<eng::GameObject*> bonusCoin_level2, obstacles_level2, towers_level2;
-  // LEVEL 3
-  const eng::Sprite* jungleGround2 = nullptr;
-  const eng::Sprite* jungleForeground2 = nullptr;
-  eng::MeshRenderer* backgroundMesh_level3 = nullptr;
-  eng::MeshRenderer* foregroundMesh_level3 = nullptr;
-  float enemyRespawnHeli_level3 = 1, enemyRespawnJet_level3 = 1;
-  std::vector<eng::GameObject*> bonusCoin_level3, obstacles_level3, towers_level3;
-  // LEVEL 4
-  const eng::Sprite* snowGround = nullptr;
-  const eng::Sprite* snowForeground = nullptr;
-  eng::MeshRenderer* backgroundMesh_level4 = nullptr;
-  eng::MeshRenderer* foregroundMesh_level4 = nullptr;
-  float enemyRespawnHeli_level4 = 1, enemyRespawnVehicle_level4 = 1;
-  std::vector<eng::GameObject*> bonusCoin_level4, obstacles_level4, towers_level4;
-  // LEVEL 5
-  const eng::Sprite* cityForeground = nullptr;
-  eng::MeshRenderer* foregroundMesh_level5 = nullptr;
-  float enemyRespawnHeli_level5 = 1, enemyRespawnVehicle_level5 = 1;
-  std::vector<eng::GameObject*> bonusCoin_level5, obstacles_level5, towers_level5;
-  // LEVEL 6
-  float enemyRespawnHeli_level6 = 1, enemyRespawnVehicle_level6 = 1;
-  std::vector<eng::GameObject*> bonusCoin_level6, obstacles_level6, towers_level6;
-
-  // ---- run state
+  // ---- run state: each field has one writer among the run's operations below (Reset clears
+  // them all for the next attempt)
+  int mapLevel = 0;  // the mission chosen (SelectMission)
   int parachutistAmount = 0;
   int parachutistsWaiting = 0;  // sends that came while the parachutist was still in play
   float coins = 0;
@@ -112,18 +99,27 @@ class GameController : public eng::SceneSingleton<GameController> {
   void ResetMap();
   void Inactive(std::vector<eng::GameObject*>& list);
 
-  // ---- level loading and start
+  // ---- the run's operations
+  // The mission to fly next (the map's choice, the training on the first run, the command line).
+  void SelectMission(int number);
+  // The chosen mission's scenery shown and its bosses dressed, before the first touch.
   void DressScenery();
-  void StartLevel();
+  // The first touch: the wave script starts and the helicopter takes off.
+  void BeginMission();
+  // An enemy brought down by the player: the kill count, the score and the boss rules of the
+  // mission in play (which may win it).
+  void OnEnemyDown(EnemyKind kind, int bonus);
+  // The end of a run: stops the play and, unless it was left, hands it to the results.
+  void EndMission(MissionResult result);
+  // The mission in play's table entry and scene part; null for a number without a mission.
+  const Mission* CurrentMission() const;
+  MissionScene* CurrentScene();
+  void StartLevel();  // the wave script of the mission in play
 
-  // ---- wave scripts (GameControllerWaves.cpp)
-  eng::Routine SetUpLevel_0();
-  eng::Routine SetUpLevel_1();
-  eng::Routine SetUpLevel_2();
-  eng::Routine SetUpLevel_3();
-  eng::Routine SetUpLevel_4();
-  eng::Routine SetUpLevel_5();
-  eng::Routine SetUpLevel_6();
+  // ---- the wave scripts (GameControllerWaves.cpp): the training's, and the one every other
+  // mission runs from its table entry
+  eng::Routine TrainingWaves();
+  eng::Routine MissionWaves(int number);
 
   // ---- scoring and the end of a mission
   void UpdateScore();

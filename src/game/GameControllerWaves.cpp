@@ -1,13 +1,11 @@
-// The seven wave scripts. Each mission is a phase loop over the same few building blocks, and
-// phase 1 of missions 1 to 6 is its event table written out as a switch on the enemy count.
+// The wave scripts: the training's own, and the one every other mission runs from its entry in
+// the mission table (game/Missions.cpp). Both are phase loops over the same few building blocks.
 #include "enemies/EnemySoldier.h"
 #include "game/GameController.h"
 
 using namespace eng;
 
 namespace {
-
-enum class Pool { Heli, Jet, Vehicle };
 
 // The locals of one run of a wave script and the steps it is built from. Lives in the script's
 // own frame, so a burst awaited as a step can count into it.
@@ -100,12 +98,12 @@ struct Wave {
     if (obj) obj->SetActive(true);
   }
 
-  // Missions 5 and 6 stop sending the parachutist once all five are home. The scene has one
+  // Some missions stop sending the parachutist once all are home. The scene has one
   // parachutist: a send while it is still drifting waits for it to be gone, or that rescue
   // would never come. A step that runs again at the same count (its pool was full) is no new
   // send: queued, it would bring a sixth, and the rescue medal asks for exactly five.
   void Parachutist(bool limited = false) {
-    if (limited && gc.parachutistAmount > 4) return;
+    if (limited && gc.parachutistAmount >= PARACHUTISTS_PER_MISSION) return;
     if (!gc.parachutist || enemyCount == lastParachutistAt) return;
     lastParachutistAt = enemyCount;
     if (gc.parachutist->activeInHierarchy())
@@ -158,12 +156,21 @@ struct Wave {
   }
 };
 
+// The scene part whose scenery and set pieces a mission flies over: its own, or the one it borrows.
+MissionScene* Flown(std::vector<MissionScene>& missions, MissionScene& m) {
+  const int of = m.mission->sceneryOf;
+  if (of < 0 || static_cast<size_t>(of) >= missions.size()) return &m;
+  return &missions[static_cast<size_t>(of)];
+}
+
 }  // namespace
 
-// ---------------------------------------------------------------- mission 0: training
+// ---------------------------------------------------------------- the training
 
-Routine GameController::SetUpLevel_0() {
-  Wave w(*this, false, 6);
+Routine GameController::TrainingWaves() {
+  MissionScene& m = missions[static_cast<size_t>(mapLevel)];
+  MissionScene* flown = Flown(missions, m);
+  Wave w(*this, false, m.mission->cycleLength);
   co_await Wait(3);
   for (;;) {
     if (w.phase == 1) {
@@ -172,16 +179,16 @@ Routine GameController::SetUpLevel_0() {
         w.phase = 2;
         w.phaseLimit = 2;
         w.enemyCount = 0;
-        co_await Wait(enemyRespawnJet_level0);
+        co_await Wait(m.burstInterval);
         w.First(Pool::Jet);
       }
-      co_await Wait(enemyRespawnHeli_level0);
+      co_await Wait(m.mainInterval);
     } else if (w.phase == 2) {
-      co_await Wait(enemyRespawnHeli_level0);
+      co_await Wait(m.mainInterval);
       if (w.enemyCount < w.phaseLimit) {
         w.SpawnPlain(Pool::Heli, &w.enemyCount);
       } else {
-        w.All(bonusCoin_level6);
+        Wave::All(flown->bonusStrips);
         w.phase = 3;
         w.phaseLimit = 2;
         w.enemyCount = 0;
@@ -190,7 +197,7 @@ Routine GameController::SetUpLevel_0() {
     } else {
       if (w.enemyCount < w.phaseLimit) w.First(Pool::Jet);
       ++w.enemyCount;
-      co_await Wait(enemyRespawnHeli_level0);
+      co_await Wait(m.mainInterval);
       w.SpawnPlain(Pool::Heli);
       // Past the second pass the count only grows, so the big boss comes once.
       if (w.enemyCount == w.phaseLimit) Wave::Show(bigBoss);
@@ -198,360 +205,73 @@ Routine GameController::SetUpLevel_0() {
   }
 }
 
-// ---------------------------------------------------------------- mission 1
+// ---------------------------------------------------------------- every other mission
 
-Routine GameController::SetUpLevel_1() {
-  Wave w(*this, true, 21);
-  auto& coins = bonusCoin_level1;
+// Phase 1 is the main stream with the table's events keyed by its count; once a cycle's worth
+// has come, phase 2 shows every bonus strip and the finale takes over: one boss; a first boss
+// then, once it is down, a second cycle and the second boss; or cycles until both rocket bosses
+// fell, both of them again, the big boss, and the main stream on for good.
+Routine GameController::MissionWaves(int number) {
+  MissionScene& m = missions[static_cast<size_t>(number)];
+  const Mission& plan = *m.mission;
+  MissionScene* flown = Flown(missions, m);
+  Wave w(*this, true, plan.cycleLength);
+  auto rocketBoss = [this](RocketBoss which) { return which == RocketBoss::First ? normalBoss : normalBoss2; };
   co_await Wait(3);
   for (;;) {
     if (w.phase == 1) {
-      w.Spawn(Pool::Jet, w.enemyCount);
-      switch (w.enemyCount) {
-        case 1:
-          Wave::Bonus(coins, 0);  // a first reward within seconds of the first touch
-          break;
-        case 3:
-          w.Parachutist();
-          break;
-        case 8:
-          w.Parachutist();
-          Wave::AllFrom(coins, 1);
-          break;
-        case 13:
-          w.Parachutist();
-          co_await Wait(enemyRespawnHeli_level1);
-          w.First(Pool::Heli);
-          co_await Wait(1);
-          Wave::Bonus(coins, 0);
-          break;
-        case 15:
-          w.Parachutist();
-          Wave::All(obstacles_level1);
-          break;
-        case 16:
-          co_await Wait(enemyRespawnHeli_level1);
-          w.First(Pool::Heli);
-          break;
-        case 19:
-          w.Parachutist();
-          Wave::Bonus(coins, 0);
-          break;
-        default:
-          break;
+      w.Spawn(plan.mainPool, w.enemyCount);
+      for (const WaveEvent& event : plan.events) {
+        if (event.at != w.enemyCount) continue;
+        for (const Step& step : event.steps) {
+          switch (step.kind) {
+            case StepKind::None:
+              break;
+            case StepKind::Parachutist:
+              w.Parachutist(plan.parachutistsStopWhenAllHome);
+              break;
+            case StepKind::BonusStrip:
+              Wave::Bonus(flown->bonusStrips, static_cast<size_t>(step.index));
+              break;
+            case StepKind::BonusStripsFrom:
+              Wave::AllFrom(flown->bonusStrips, static_cast<size_t>(step.index));
+              break;
+            case StepKind::Obstacles:
+              Wave::All(flown->obstacles);
+              break;
+            case StepKind::Towers:
+              w.Towers(flown->towers);
+              break;
+            case StepKind::Burst:
+              co_await w.Burst(plan.burstPool, plan.burstSize, m.burstInterval);
+              break;
+            case StepKind::First:
+              w.First(step.pool);
+              break;
+            case StepKind::Wait:
+              co_await Wait(step.seconds);
+              break;
+            case StepKind::WaitBurstInterval:
+              co_await Wait(m.burstInterval);
+              break;
+            case StepKind::NextRocketBoss:
+              w.Boss(rocketBoss(firstBossDown ? RocketBoss::Second : RocketBoss::First));
+              break;
+          }
+        }
       }
       w.PhaseCheck();
-      co_await Wait(enemyRespawnJet_level1);
+      co_await Wait(m.mainInterval);
     } else if (w.phase == 2) {
-      Wave::All(coins);
-      w.phase = 3;
-      co_await Wait(4.5);
-    } else {
-      w.Boss(normalBoss);
-      co_return;
-    }
-  }
-}
-
-// ---------------------------------------------------------------- mission 2
-
-Routine GameController::SetUpLevel_2() {
-  Wave w(*this, true, 25);
-  auto& coins = bonusCoin_level2;
-  co_await Wait(3);
-  for (;;) {
-    if (w.phase == 1) {
-      w.Spawn(Pool::Jet, w.enemyCount);
-      switch (w.enemyCount) {
-        case 4:
-          w.Parachutist();
-          Wave::Bonus(coins, 0);
-          break;
-        case 5:
-        case 14:
-        case 18:
-          co_await w.Burst(Pool::Heli, 3, enemyRespawnHeli_level2);
-          break;
-        case 9:
-          w.Parachutist();
-          Wave::Bonus(coins, 0);
-          Wave::Bonus(coins, 1);
-          break;
-        case 11:
-          w.Parachutist();
-          Wave::Bonus(coins, 2);
-          Wave::Bonus(coins, 3);
-          break;
-        case 16:
-          w.Parachutist();
-          Wave::Bonus(coins, 0);
-          w.Towers(towers_level2);
-          break;
-        case 19:
-          w.Parachutist();
-          Wave::All(obstacles_level2);
-          break;
-        default:
-          break;
-      }
-      w.PhaseCheck();
-      co_await Wait(enemyRespawnJet_level2);
-    } else if (w.phase == 2) {
-      Wave::All(coins);
-      w.phase = 3;
-      co_await Wait(6.5);
-    } else {
-      w.Boss(normalBoss);
-      co_return;
-    }
-  }
-}
-
-// ---------------------------------------------------------------- mission 3
-
-Routine GameController::SetUpLevel_3() {
-  Wave w(*this, true, 26);
-  auto& coins = bonusCoin_level3;
-  co_await Wait(3);
-  for (;;) {
-    if (w.phase == 1) {
-      w.Spawn(Pool::Heli, w.enemyCount);
-      switch (w.enemyCount) {
-        case 4:
-        case 8:
-          w.Parachutist();
-          Wave::Bonus(coins, 0);
-          break;
-        case 5:
-        case 14:
-          co_await w.Burst(Pool::Jet, 3, enemyRespawnJet_level3);
-          break;
-        case 11:
-          w.Parachutist();
-          Wave::Bonus(coins, 1);
-          Wave::Bonus(coins, 2);
-          break;
-        case 16:
-          w.Parachutist();
-          Wave::Bonus(coins, 0);
-          w.Towers(towers_level3);
-          break;
-        case 18:
-          w.Parachutist();
-          w.First(Pool::Vehicle);
-          co_await Wait(enemyRespawnJet_level3);
-          w.First(Pool::Jet);
-          break;
-        case 19:
-          Wave::All(obstacles_level3);
-          co_await Wait(2);
-          break;
-        case 24:
-          w.First(Pool::Vehicle);
-          break;
-        default:
-          break;
-      }
-      w.PhaseCheck();
-      co_await Wait(enemyRespawnHeli_level3);
-    } else if (w.phase == 2) {
-      Wave::All(coins);
-      w.phase = 3;
-      co_await Wait(6.5);
-    } else {
-      w.Boss(normalBoss2);
-      co_return;
-    }
-  }
-}
-
-// ---------------------------------------------------------------- mission 4
-
-Routine GameController::SetUpLevel_4() {
-  Wave w(*this, true, 35);
-  auto& coins = bonusCoin_level4;
-  co_await Wait(3);
-  for (;;) {
-    if (w.phase == 1) {
-      w.Spawn(Pool::Heli, w.enemyCount);
-      switch (w.enemyCount) {
-        case 4:
-          w.Parachutist();
-          Wave::Bonus(coins, 0);
-          Wave::Bonus(coins, 1);
-          break;
-        case 5:
-        case 14:
-          co_await w.Burst(Pool::Vehicle, 2, enemyRespawnVehicle_level4);
-          break;
-        case 8:
-          w.Parachutist();
-          Wave::Bonus(coins, 0);
-          break;
-        case 11:
-          w.Parachutist();
-          Wave::Bonus(coins, 0);
-          w.Towers(towers_level4);
-          break;
-        case 16:
-          w.Parachutist();
-          Wave::All(obstacles_level4);
-          co_await Wait(2);
-          break;
-        case 18:
-          w.Parachutist();
-          w.First(Pool::Jet);
-          co_await Wait(enemyRespawnVehicle_level4);
-          w.First(Pool::Vehicle);
-          break;
-        case 19:
-          w.First(Pool::Vehicle);
-          break;
-        case 24:
-          Wave::All(obstacles_level4);
-          co_await Wait(2);
-          break;
-        default:
-          break;
-      }
-      w.PhaseCheck();
-      co_await Wait(enemyRespawnHeli_level4);
-    } else if (w.phase == 2) {
-      Wave::All(coins);
-      w.phase = 3;
-      co_await Wait(6.5);
-    } else {
-      w.Boss(normalBoss2);
-      co_return;
-    }
-  }
-}
-
-// ---------------------------------------------------------------- mission 5: two bosses, two cycles
-
-Routine GameController::SetUpLevel_5() {
-  Wave w(*this, true, 26);
-  auto& coins = bonusCoin_level5;
-  co_await Wait(3);
-  for (;;) {
-    if (w.phase == 1) {
-      w.Spawn(Pool::Heli, w.enemyCount);
-      switch (w.enemyCount) {
-        case 3:
-        case 7:
-          w.Parachutist(true);
-          Wave::Bonus(coins, 0);
-          break;
-        case 5:
-        case 14:
-          co_await w.Burst(Pool::Vehicle, 3, enemyRespawnVehicle_level5);
-          break;
-        case 11:
-          w.Parachutist(true);
-          Wave::Bonus(coins, 0);
-          w.Towers(towers_level5);
-          break;
-        case 16:
-          w.Parachutist(true);
-          Wave::All(obstacles_level5);
-          co_await Wait(2);
-          break;
-        case 18:
-          w.Parachutist(true);
-          w.First(Pool::Jet);
-          co_await Wait(enemyRespawnVehicle_level5);
-          w.First(Pool::Vehicle);
-          break;
-        case 19:
-          w.First(Pool::Vehicle);
-          break;
-        case 24:
-          Wave::All(obstacles_level5);
-          co_await Wait(2);
-          break;
-        default:
-          break;
-      }
-      w.PhaseCheck();
-      co_await Wait(enemyRespawnHeli_level5);
-    } else if (w.phase == 2) {
-      Wave::All(coins);
-      w.phase = 3;
-      co_await Wait(6.5);
-    } else {
-      if (firstBossDown) {
-        w.Boss(normalBoss2);
-        co_return;
-      }
-      // Looked at again every 2 s while it lives; a boss still in play is not counted again.
-      w.Boss(normalBoss);
-      co_await Wait(2);
-      if (firstBossDown) {
-        w.phase = 1;
-        w.phaseLimit = 26;
-        w.enemyCount = 0;
-      }
-    }
-  }
-}
-
-// ---------------------------------------------------------------- mission 6: cycles, twin bosses, big boss
-
-Routine GameController::SetUpLevel_6() {
-  Wave w(*this, true, 26);
-  auto& coins = bonusCoin_level6;
-  co_await Wait(3);
-  for (;;) {
-    if (w.phase == 1) {
-      w.Spawn(Pool::Heli, w.enemyCount);
-      switch (w.enemyCount) {
-        case 4:
-        case 8:
-          w.Parachutist(true);
-          Wave::Bonus(coins, 0);
-          break;
-        case 5:
-        case 14:
-          co_await w.Burst(Pool::Vehicle, 4, enemyRespawnVehicle_level6);
-          break;
-        case 11:
-          w.Parachutist(true);
-          Wave::Bonus(coins, 0);
-          w.Towers(towers_level6);
-          break;
-        case 16:
-          w.Parachutist(true);
-          Wave::All(obstacles_level6);
-          co_await Wait(2);
-          break;
-        case 18:
-          w.Parachutist(true);
-          Wave::Bonus(coins, 0);
-          co_await Wait(enemyRespawnVehicle_level6);
-          w.First(Pool::Vehicle);
-          co_await Wait(enemyRespawnVehicle_level6);
-          w.First(Pool::Vehicle);
-          break;
-        case 19:
-          w.Boss(firstBossDown ? normalBoss2 : normalBoss);
-          co_await Wait(3);
-          break;
-        case 24:
-          Wave::All(obstacles_level6);
-          co_await Wait(2);
-          break;
-        default:
-          break;
-      }
-      w.PhaseCheck();
-      co_await Wait(enemyRespawnHeli_level6);
-    } else if (w.phase == 2) {
-      Wave::All(coins);
-      if (firstBossDown && secondBossDown) {
+      Wave::All(flown->bonusStrips);
+      if (plan.finale != Finale::TwinsThenBigBoss) {
+        w.phase = 3;
+        co_await Wait(plan.bossWait);
+      } else if (firstBossDown && secondBossDown) {
         // Cleared before the twins come, so each of their deaths raises one flag again.
         firstBossDown = false;
         secondBossDown = false;
-        co_await Wait(6.5);
+        co_await Wait(plan.bossWait);
         w.phase = 3;
         w.Boss(normalBoss);
         w.Boss(normalBoss2);
@@ -560,14 +280,36 @@ Routine GameController::SetUpLevel_6() {
         w.phase = 1;  // the next cycle starts at once
       }
     } else if (w.phase == 3) {
-      co_await Wait(2);
-      if (firstBossDown && secondBossDown) {
-        w.Boss(bigBoss);
-        w.phase = 4;
+      switch (plan.finale) {
+        case Finale::Training:
+        case Finale::OneBoss:
+          w.Boss(rocketBoss(plan.boss));
+          co_return;
+        case Finale::BossThenSecondBoss:
+          if (firstBossDown) {
+            w.Boss(normalBoss2);
+            co_return;
+          }
+          // Looked at again every 2 s while it lives; a boss still in play is not counted again.
+          w.Boss(normalBoss);
+          co_await Wait(2);
+          if (firstBossDown) {
+            w.phase = 1;
+            w.phaseLimit = plan.cycleLength;
+            w.enemyCount = 0;
+          }
+          break;
+        case Finale::TwinsThenBigBoss:
+          co_await Wait(2);
+          if (firstBossDown && secondBossDown) {
+            w.Boss(bigBoss);
+            w.phase = 4;
+          }
+          break;
       }
     } else {
-      w.Spawn(Pool::Heli, w.enemyCount);
-      co_await Wait(enemyRespawnHeli_level6);
+      w.Spawn(plan.mainPool, w.enemyCount);
+      co_await Wait(m.mainInterval);
     }
   }
 }

@@ -97,8 +97,7 @@ void PlayerController::PointerDown() {
   isTouching = true;
   auto* gc = GameController::Of(scene());
   if (!gc || gc->firing) return;
-  gc->firing = true;
-  gc->StartLevel();
+  gc->BeginMission();
   if (auto* s = Sounds(scene())) s->gameplayTheme.Play();
   if (rigid2D) rigid2D->constraints = RigidbodyConstraints2D::None;
 }
@@ -178,8 +177,10 @@ Routine PlayerController::Die() {
   if (auto* gc = GameController::Of(scene())) gc->StopAllRoutines();
   if (rigid2D) rigid2D->constraints = RigidbodyConstraints2D::FreezePosition;
   co_await Wait(1.5);
-  if (auto* gc = GameController::Of(scene())) gc->gameOver = true;
-  if (auto* ui = UIManager::Of(scene())) ui->GameOver();
+  if (auto* gc = GameController::Of(scene()))
+    gc->EndMission(MissionResult::Lost);
+  else if (auto* ui = UIManager::Of(scene()))
+    ui->GameOver();
 }
 
 std::optional<Routine> PlayerController::MakeRoutine(std::string_view name) {

@@ -88,6 +88,7 @@ class UIManager : public eng::SceneSingleton<UIManager> {
   void AddParachutist(int amount);
   void GameOver();
   void RequestSwitch(bool& flag);  // a faded switch: overlay on, flag raised
+  void SwitchScreens();            // under the covering fade: every raised flag's switch
 
   // ---- screens and navigation (UIManagerScreens.cpp)
   void SwitchToHome();

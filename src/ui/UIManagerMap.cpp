@@ -38,7 +38,7 @@ void UIManager::ChooseMission_Onclick(int level) {
     }
     // Remembered at once, so the map preselects it next time even if the player never flies.
     prefs.SetInt(GameConstants::LAST_LEVEL, level);
-    if (auto* gc = GameController::Of(scene())) gc->mapLevel = level;
+    if (auto* gc = GameController::Of(scene())) gc->SelectMission(level);
     if (sm) sm->levelMapSelect.Play();
   } else {
     // The notice names the mission to win first; its wording lives in the scene.

@@ -38,6 +38,55 @@ void UIManager::Start() {
 
 // ---- the switches, performed by the fade
 
+// Every raised flag is served, always in the same order, so a handler that raised two (home,
+// then map) still ends on the screen that came last.
+void UIManager::SwitchScreens() {
+  SoundManager* sm = SoundManager::Of(scene());
+  // Each flag goes down before its switch, so a switch that asks for another fade raises a
+  // fresh flag for the next pass instead of being swallowed by this one.
+  if (ToHome) {
+    if (sm) {
+      sm->mapTheme.Stop();
+      sm->menuTheme.Play();
+    }
+    ToHome = false;
+    SwitchToHome();
+  }
+  if (ToOptions) {
+    ToOptions = false;
+    SwitchToOptions();
+  }
+  if (ToTutorials) {
+    ToTutorials = false;
+    SwitchToTutorials();
+  }
+  if (ToGame) {
+    if (sm) {
+      sm->mapTheme.Stop();
+      sm->menuTheme.Stop();
+    }
+    ToGame = false;
+    SwitchToGame();
+  }
+  if (ToMap) {
+    // The map is never paused: leaving a paused mission lands here too.
+    scene().time.timeScale = 1;
+    const bool fromMenuTheme = (homeScreen && homeScreen->activeSelf()) || (overScreen && overScreen->activeSelf());
+    if (fromMenuTheme && sm) sm->menuTheme.Stop();
+    ToMap = false;
+    SwitchToMap();
+  }
+  if (ToHangar) {
+    ToHangar = false;
+    SwitchToHangar();
+  }
+  if (ToOver) {
+    if (sm) sm->menuTheme.Play();
+    ToOver = false;
+    SwitchToGameOver();
+  }
+}
+
 void UIManager::SwitchToHome() {
   Show(mapScreen, false);
   Show(optionsScreen, false);
@@ -68,7 +117,7 @@ void UIManager::SwitchToGame() {
     Show(inGame, true);
     if (coinText) coinText->text = "0";  // a training flown again must not show the last run
     if (scoreText) scoreText->text = "0";
-    if (gc) gc->mapLevel = 0;
+    if (gc) gc->SelectMission(TRAINING_MISSION);
   } else {
     Show(hangar, false);
     Show(inGame, true);
@@ -99,10 +148,11 @@ void UIManager::SwitchToMap() {
   // gives way to mission 1, so FLY! never starts a locked mission.
   Preferences& prefs = PrefsOf(*this);
   int last = prefs.GetInt(GameConstants::LAST_LEVEL, 1);
-  if (last >= 1 && last <= 6 && prefs.GetInt(LevelKey(GameConstants::UNLOCKED_LEVEL, last), 0) != 1) last = 1;
+  if (last >= 1 && last <= LAST_MISSION && prefs.GetInt(LevelKey(GameConstants::UNLOCKED_LEVEL, last), 0) != 1)
+    last = 1;
   if (last >= 1 && static_cast<std::size_t>(last) <= levelAnim.size())
     if (Animation* marker = levelAnim[static_cast<std::size_t>(last - 1)]) marker->Play();
-  if (auto* gc = GameController::Of(scene())) gc->mapLevel = last;
+  if (auto* gc = GameController::Of(scene())) gc->SelectMission(last);
 }
 
 void UIManager::SwitchToHangar() {
@@ -148,7 +198,7 @@ void UIManager::TapTutorial(int page) {
 void UIManager::OKBtn_Onclick() {
   RequestSwitch(ToMap);
   // Only until the fade: the map then preselects the mission chosen last.
-  if (auto* gc = GameController::Of(scene())) gc->mapLevel = 1;
+  if (auto* gc = GameController::Of(scene())) gc->SelectMission(1);
 }
 
 void UIManager::OKBtn_OnclickPrivacy() {
@@ -221,10 +271,7 @@ void UIManager::ExitMission(GameObject* pauseMenu) {
     player->StopRoutine("Shoot");
     if (player->rigid2D) player->rigid2D->constraints = RigidbodyConstraints2D::FreezePosition;
   }
-  if (auto* gc = GameController::Of(scene())) {
-    gc->StopAllRoutines();  // the wave script
-    gc->gameOver = true;    // enemies hold fire, the scenery stops
-  }
+  if (auto* gc = GameController::Of(scene())) gc->EndMission(MissionResult::Left);
   Show(pauseMenu, false);
   Show(inGame, false);
   scene().time.timeScale = 1;

@@ -123,8 +123,8 @@ TEST(SceneRules, TheKillAllCountIsTheEnemiesThatReallyCame) {
       for (auto* pool : {&gc->enemyListHeli, &gc->enemyListJet, &gc->enemyListVehicle})
         for (GameObject* e : *pool) watch(e);
       for (GameObject* boss : {gc->bigBoss, gc->normalBoss, gc->normalBoss2}) watch(boss);
-      for (auto* towers :
-           {&gc->towers_level2, &gc->towers_level3, &gc->towers_level4, &gc->towers_level5, &gc->towers_level6})
+      for (auto* towers : {&gc->missions[2].towers, &gc->missions[3].towers, &gc->missions[4].towers,
+                           &gc->missions[5].towers, &gc->missions[6].towers})
         for (GameObject* t : *towers) watch(t);
       return true;
     };
@@ -177,8 +177,8 @@ TEST(SceneRules, AFlawlessRunEarnsTheKillAllMedalInEveryMission) {
           else
             escortComing = true;
         }
-      for (auto* towers :
-           {&gc->towers_level2, &gc->towers_level3, &gc->towers_level4, &gc->towers_level5, &gc->towers_level6})
+      for (auto* towers : {&gc->missions[2].towers, &gc->missions[3].towers, &gc->missions[4].towers,
+                           &gc->missions[5].towers, &gc->missions[6].towers})
         for (GameObject* t : *towers)
           if (On(t) && t->transform.position().x < g.scene.RightEdge()) kill(t);
       for (int b = 0; b < 3; ++b) {

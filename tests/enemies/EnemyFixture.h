@@ -74,6 +74,7 @@ class EnemyFixture : public PlayerFixture {
     o->tag = "Enemy";
     o->transform.localPosition = at;
     auto* e = o->AddComponent<EnemyHandler>();
+    if (name == "Big Boss") e->kind = EnemyKind::BigBoss;
     e->hpBar = scene.CreateObject("bar", o);
     e->bulletPrefab = bullet;
     e->bulletLimit = bulletLimit;

@@ -170,12 +170,12 @@ TEST(GameControllerCore, ResetMapClearsOnlyTheSetPiecesOfTheMissionInMapLevel) {
     auto* gc = g.gc;
     std::vector<std::vector<GameObject*>*> sets[7] = {
         {},
-        {&gc->bonusCoin_level1, &gc->obstacles_level1},
-        {&gc->bonusCoin_level2, &gc->obstacles_level2, &gc->towers_level2},
-        {&gc->bonusCoin_level3, &gc->obstacles_level3, &gc->towers_level3},
-        {&gc->bonusCoin_level4, &gc->obstacles_level4, &gc->towers_level4},
-        {&gc->bonusCoin_level5, &gc->obstacles_level5, &gc->towers_level5},
-        {&gc->bonusCoin_level6, &gc->obstacles_level6, &gc->towers_level6}};
+        {&gc->missions[1].bonusStrips, &gc->missions[1].obstacles},
+        {&gc->missions[2].bonusStrips, &gc->missions[2].obstacles, &gc->missions[2].towers},
+        {&gc->missions[3].bonusStrips, &gc->missions[3].obstacles, &gc->missions[3].towers},
+        {&gc->missions[4].bonusStrips, &gc->missions[4].obstacles, &gc->missions[4].towers},
+        {&gc->missions[5].bonusStrips, &gc->missions[5].obstacles, &gc->missions[5].towers},
+        {&gc->missions[6].bonusStrips, &gc->missions[6].obstacles, &gc->missions[6].towers}};
     for (auto& set : sets)
       for (auto* list : set)
         for (auto* o : *list) o->SetActive(true);
@@ -192,37 +192,37 @@ TEST(GameControllerCore, DressSceneryShowsExactlyOneSceneryAndDressesTheMission)
   auto* gc = g.gc;
   auto* bossBody = gc->bigBoss->AddComponent<EnemyHandler>();
   eng::Sprite tex[9];
-  gc->jungleGround = &tex[0];
-  gc->jungleForeground = &tex[1];
-  gc->desertGround = &tex[2];
-  gc->desertForeground = &tex[3];
-  gc->jungleGround2 = &tex[4];
-  gc->jungleForeground2 = &tex[5];
-  gc->snowGround = &tex[6];
-  gc->snowForeground = &tex[7];
-  gc->cityForeground = &tex[8];
+  gc->missions[1].groundArt = &tex[0];
+  gc->missions[1].foreArt = &tex[1];
+  gc->missions[2].groundArt = &tex[2];
+  gc->missions[2].foreArt = &tex[3];
+  gc->missions[3].groundArt = &tex[4];
+  gc->missions[3].foreArt = &tex[5];
+  gc->missions[4].groundArt = &tex[6];
+  gc->missions[4].foreArt = &tex[7];
+  gc->missions[5].foreArt = &tex[8];
   eng::MeshRenderer* meshes[9];
   for (auto*& m : meshes) m = g.scene.CreateObject("strip")->AddComponent<eng::MeshRenderer>();
-  gc->backgroundMesh_level1 = meshes[0];
-  gc->foregroundMesh_level1 = meshes[1];
-  gc->backgroundMesh_level2 = meshes[2];
-  gc->foregroundMesh_level2 = meshes[3];
-  gc->backgroundMesh_level3 = meshes[4];
-  gc->foregroundMesh_level3 = meshes[5];
-  gc->backgroundMesh_level4 = meshes[6];
-  gc->foregroundMesh_level4 = meshes[7];
-  gc->foregroundMesh_level5 = meshes[8];
+  gc->missions[1].groundMesh = meshes[0];
+  gc->missions[1].foreMesh = meshes[1];
+  gc->missions[2].groundMesh = meshes[2];
+  gc->missions[2].foreMesh = meshes[3];
+  gc->missions[3].groundMesh = meshes[4];
+  gc->missions[3].foreMesh = meshes[5];
+  gc->missions[4].groundMesh = meshes[6];
+  gc->missions[4].foreMesh = meshes[7];
+  gc->missions[5].foreMesh = meshes[8];
 
   struct Case {
     int level;
-    int shown;  // index into mapLevels, -1: none
+    int shown;  // the mission whose scenery shows, -1: none
     const char* rescue;
     std::vector<int> dressed;  // meshes given their own texture
   };
   // Played in this order, each after the previous, as missions flown one after another.
-  const Case cases[] = {{3, 2, "0/5", {4, 5}}, {1, 0, "0/5", {0, 1}}, {5, 4, "0/5", {8}}, {6, 5, "0/5", {}},
-                        {2, 1, "0/5", {2, 3}}, {4, 3, "0/5", {6, 7}}, {7, -1, "0/5", {}}, {-1, -1, "0/5", {}},
-                        {0, 5, "0/0", {}},     {6, 5, "0/5", {}}};  // the training's big boss does not carry over
+  const Case cases[] = {{3, 3, "0/5", {4, 5}}, {1, 1, "0/5", {0, 1}}, {5, 5, "0/5", {8}}, {6, 6, "0/5", {}},
+                        {2, 2, "0/5", {2, 3}}, {4, 4, "0/5", {6, 7}}, {7, -1, "0/5", {}}, {-1, -1, "0/5", {}},
+                        {0, 6, "0/0", {}},     {6, 6, "0/5", {}}};  // the training's big boss does not carry over
   bool trained = false;
   for (const Case& c : cases) {
     SCOPED_TRACE("mapLevel " + std::to_string(c.level));
@@ -230,7 +230,8 @@ TEST(GameControllerCore, DressSceneryShowsExactlyOneSceneryAndDressesTheMission)
     gc->mapLevel = c.level;
     g.ui->rescueText->text = "stale";
     gc->DressScenery();
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(gc->mapLevels[i]->activeSelf(), i == c.shown) << "scenery " << i;
+    for (int i = 1; i < MISSION_COUNT; ++i)
+      EXPECT_EQ(gc->missions[i].scenery->activeSelf(), i == c.shown) << "scenery " << i;
     EXPECT_EQ(g.ui->rescueText->text, c.rescue);
     for (int i = 0; i < 9; ++i) {
       bool dressed = std::find(c.dressed.begin(), c.dressed.end(), i) != c.dressed.end();
@@ -249,16 +250,20 @@ TEST(GameControllerCore, DressSceneryShowsExactlyOneSceneryAndDressesTheMission)
 
 TEST(GameControllerCore, DressSceneryWithTooFewSceneriesShowsWhatExists) {
   GameScene g;
-  g.gc->mapLevels.resize(2);
+  std::vector<GameObject*> sceneries;
+  for (MissionScene& m : g.gc->missions)
+    if (m.scenery) sceneries.push_back(m.scenery);
+  for (int level : {3, 5}) g.gc->missions[level].scenery = nullptr;
   for (int level : {3, 5}) {
     g.gc->mapLevel = level;
     g.gc->DressScenery();
-    EXPECT_EQ(GameScene::ActiveCount(g.gc->mapLevels), 0);
+    EXPECT_EQ(GameScene::ActiveCount(sceneries), 0);
   }
-  g.gc->mapLevel = 6;
+  g.gc->mapLevel = 0;
   g.gc->DressScenery();
-  EXPECT_TRUE(g.gc->mapLevels[1]->activeSelf()) << "the last entry, whatever its number";
-  g.gc->mapLevels.clear();
+  EXPECT_TRUE(g.gc->missions[6].scenery->activeSelf()) << "the training flies over the scenery it borrows";
+  g.gc->missions.resize(2);
+  g.gc->mapLevel = 6;
   g.gc->DressScenery();
   g.gc->mapLevel = 0;
   g.gc->DressScenery();

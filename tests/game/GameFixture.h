@@ -225,34 +225,30 @@ class GameScene {
     gc->normalBoss = Piece("normalBoss", world, -1);
     gc->normalBoss2 = Piece("normalBoss2", world, -1);
     gc->parachutist = Piece("para", world, 1, GameConstants::PARACHUTIST_TAG);
-    for (int i = 0; i < 6; ++i) gc->mapLevels.push_back(Piece("map" + std::to_string(i), world, -1));
+    for (int i = 1; i < MISSION_COUNT; ++i) gc->missions[i].scenery = Piece("map" + std::to_string(i - 1), world, -1);
 
-    gc->bonusCoin_level1 = Pieces("coin1_", 3, world, 1, GameConstants::BONUS_TAG);
-    gc->bonusCoin_level2 = Pieces("coin2_", 4, world, 1, GameConstants::BONUS_TAG);
-    gc->bonusCoin_level3 = Pieces("coin3_", 3, world, 1, GameConstants::BONUS_TAG);
-    gc->bonusCoin_level4 = Pieces("coin4_", 2, world, 1, GameConstants::BONUS_TAG);
-    gc->bonusCoin_level5 = Pieces("coin5_", 2, world, 1, GameConstants::BONUS_TAG);
-    gc->bonusCoin_level6 = Pieces("coin6_", 2, world, 1, GameConstants::BONUS_TAG);
-    gc->obstacles_level1 = Pieces("obst1_", 2, world, 1, GameConstants::OBSTACLE_TAG);
-    gc->obstacles_level2 = Pieces("obst2_", 2, world, 1, GameConstants::OBSTACLE_TAG);
-    gc->obstacles_level3 = Pieces("obst3_", 2, world, 1, GameConstants::OBSTACLE_TAG);
-    gc->obstacles_level4 = Pieces("obst4_", 2, world, 1, GameConstants::OBSTACLE_TAG);
-    gc->obstacles_level5 = Pieces("obst5_", 2, world, 1, GameConstants::OBSTACLE_TAG);
-    gc->obstacles_level6 = Pieces("obst6_", 2, world, 1, GameConstants::OBSTACLE_TAG);
-    gc->towers_level2 = Pieces("tower2_", 2, world, 1, GameConstants::BELVEDERE_TAG);
-    gc->towers_level3 = Pieces("tower3_", 2, world, 1, GameConstants::BELVEDERE_TAG);
-    gc->towers_level4 = Pieces("tower4_", 2, world, 1, GameConstants::BELVEDERE_TAG);
-    gc->towers_level5 = Pieces("tower5_", 2, world, 1, GameConstants::BELVEDERE_TAG);
-    gc->towers_level6 = Pieces("tower6_", 2, world, 1, GameConstants::BELVEDERE_TAG);
+    gc->missions[1].bonusStrips = Pieces("coin1_", 3, world, 1, GameConstants::BONUS_TAG);
+    gc->missions[2].bonusStrips = Pieces("coin2_", 4, world, 1, GameConstants::BONUS_TAG);
+    gc->missions[3].bonusStrips = Pieces("coin3_", 3, world, 1, GameConstants::BONUS_TAG);
+    gc->missions[4].bonusStrips = Pieces("coin4_", 2, world, 1, GameConstants::BONUS_TAG);
+    gc->missions[5].bonusStrips = Pieces("coin5_", 2, world, 1, GameConstants::BONUS_TAG);
+    gc->missions[6].bonusStrips = Pieces("coin6_", 2, world, 1, GameConstants::BONUS_TAG);
+    gc->missions[1].obstacles = Pieces("obst1_", 2, world, 1, GameConstants::OBSTACLE_TAG);
+    gc->missions[2].obstacles = Pieces("obst2_", 2, world, 1, GameConstants::OBSTACLE_TAG);
+    gc->missions[3].obstacles = Pieces("obst3_", 2, world, 1, GameConstants::OBSTACLE_TAG);
+    gc->missions[4].obstacles = Pieces("obst4_", 2, world, 1, GameConstants::OBSTACLE_TAG);
+    gc->missions[5].obstacles = Pieces("obst5_", 2, world, 1, GameConstants::OBSTACLE_TAG);
+    gc->missions[6].obstacles = Pieces("obst6_", 2, world, 1, GameConstants::OBSTACLE_TAG);
+    gc->missions[2].towers = Pieces("tower2_", 2, world, 1, GameConstants::BELVEDERE_TAG);
+    gc->missions[3].towers = Pieces("tower3_", 2, world, 1, GameConstants::BELVEDERE_TAG);
+    gc->missions[4].towers = Pieces("tower4_", 2, world, 1, GameConstants::BELVEDERE_TAG);
+    gc->missions[5].towers = Pieces("tower5_", 2, world, 1, GameConstants::BELVEDERE_TAG);
+    gc->missions[6].towers = Pieces("tower6_", 2, world, 1, GameConstants::BELVEDERE_TAG);
 
-    for (float* main : {&gc->enemyRespawnHeli_level0, &gc->enemyRespawnJet_level1, &gc->enemyRespawnJet_level2,
-                        &gc->enemyRespawnHeli_level3, &gc->enemyRespawnHeli_level4, &gc->enemyRespawnHeli_level5,
-                        &gc->enemyRespawnHeli_level6})
-      *main = MAIN;
-    for (float* side : {&gc->enemyRespawnJet_level0, &gc->enemyRespawnHeli_level1, &gc->enemyRespawnHeli_level2,
-                        &gc->enemyRespawnJet_level3, &gc->enemyRespawnVehicle_level4, &gc->enemyRespawnVehicle_level5,
-                        &gc->enemyRespawnVehicle_level6})
-      *side = SIDE;
+    for (MissionScene& m : gc->missions) {
+      m.mainInterval = MAIN;
+      m.burstInterval = SIDE;
+    }
   }
 
   eng::Text* Label(const char* name, eng::GameObject* parent) {

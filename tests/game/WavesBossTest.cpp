@@ -185,7 +185,7 @@ TEST(WavesBosses, MissionSixWithTheFirstFlagSetSendsTheSecondBossInTheFirstCycle
 // no new enemies.
 TEST(WavesBosses, TowersStillStandingAreNotCountedAgain) {
   GameScene g;
-  for (auto* tower : g.gc->towers_level5) tower->GetComponent<Probe>()->life = -1;
+  for (auto* tower : g.gc->missions[5].towers) tower->GetComponent<Probe>()->life = -1;
   g.Start(5);
   ASSERT_TRUE(g.RunUntilActivated("normalBoss"));
   Kill(g.gc->normalBoss, g.gc->firstBossDown);

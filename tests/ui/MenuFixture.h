@@ -162,17 +162,18 @@ class MenuFixture : public ::testing::Test {
     gc = o->AddComponent<QuietController>();
     eng::GameObject* bosses = Obj("Bosses");
     gc->bigBoss = Obj("Big Boss", bosses, false);
-    gc->bigBoss->AddComponent<EnemyHandler>();
+    gc->bigBoss->AddComponent<EnemyHandler>()->kind = EnemyKind::BigBoss;
     gc->normalBoss = Obj("Boss", bosses, false);
     gc->normalBoss2 = Obj("Boss", bosses, false);
     gc->parachutist = Obj("Parachutist", nullptr, false);
-    for (int i = 0; i < 6; ++i) gc->mapLevels.push_back(Obj("Scenery" + std::to_string(i + 1), nullptr, false));
-    eng::MeshRenderer** grounds[] = {&gc->backgroundMesh_level1, &gc->backgroundMesh_level2, &gc->backgroundMesh_level3,
-                                     &gc->backgroundMesh_level4};
-    for (auto** m : grounds) *m = Obj("Ground", gc->mapLevels[0])->AddComponent<eng::MeshRenderer>();
-    eng::MeshRenderer** fronts[] = {&gc->foregroundMesh_level1, &gc->foregroundMesh_level2, &gc->foregroundMesh_level3,
-                                    &gc->foregroundMesh_level4, &gc->foregroundMesh_level5};
-    for (auto** m : fronts) *m = Obj("Foreground", gc->mapLevels[0])->AddComponent<eng::MeshRenderer>();
+    for (int i = 1; i < MISSION_COUNT; ++i)
+      gc->missions[i].scenery = Obj("Scenery" + std::to_string(i), nullptr, false);
+    eng::MeshRenderer** grounds[] = {&gc->missions[1].groundMesh, &gc->missions[2].groundMesh,
+                                     &gc->missions[3].groundMesh, &gc->missions[4].groundMesh};
+    for (auto** m : grounds) *m = Obj("Ground", gc->missions[1].scenery)->AddComponent<eng::MeshRenderer>();
+    eng::MeshRenderer** fronts[] = {&gc->missions[1].foreMesh, &gc->missions[2].foreMesh, &gc->missions[3].foreMesh,
+                                    &gc->missions[4].foreMesh, &gc->missions[5].foreMesh};
+    for (auto** m : fronts) *m = Obj("Foreground", gc->missions[1].scenery)->AddComponent<eng::MeshRenderer>();
   }
 
   void BuildPlayer() {

@@ -215,7 +215,7 @@ TEST_F(MenuFlowTest, DoneFromTheHangarSetsUpTheHelicopterAndStartsTheRotor) {
     EXPECT_EQ(ui->coinText->text, "0");
     EXPECT_EQ(player->HP, 65) << "the helicopter is set up from the saved armour level";
     EXPECT_EQ(gc->mapLevel, 2);
-    EXPECT_TRUE(Active(gc->mapLevels[1])) << "the chosen mission's scenery is loaded";
+    EXPECT_TRUE(Active(gc->missions[2].scenery)) << "the chosen mission's scenery is loaded";
     EXPECT_EQ(Plays("chopGoingLoop"), c.rotor ? 1 : 0);
   }
 }
@@ -229,7 +229,7 @@ TEST_F(MenuFlowTest, LeavingAPausedMissionCreditsNothingAndUnpauses) {
   gc->enemyScore = 900;
   player->StartRoutine(Forever(), "Shoot");
   player->StartRoutine(Forever(), "Other");
-  gc->StartRoutine(Forever(), "SetUpLevel_2");
+  gc->StartRoutine(Forever(), "Waves");
   Raw("gameplayTheme")->Play();
   Raw("chopGoingLoop")->Play();
 
