@@ -17,9 +17,9 @@ inline constexpr int SUPPLY_DROP_DIAMONDS = 10;  // the free crate, once a day
 inline constexpr std::int64_t SUPPLY_DROP_INTERVAL = 24 * 3600;  // seconds between two drops
 
 // ---- what the hangar charges
-inline constexpr float COIN_STEP_PRICE = 1000;   // armour and gun: level x this
-inline constexpr float DRONE_STEP_PRICE = 10;    // drones: level x this ...
-inline constexpr float FIRST_DRONE_PRICE = 1;    // ... but the first drone costs next to nothing
+inline constexpr float COIN_STEP_PRICE = 1000;  // armour and gun: level x this
+inline constexpr float DRONE_STEP_PRICE = 10;   // drones: level x this ...
+inline constexpr float FIRST_DRONE_PRICE = 1;   // ... but the first drone costs next to nothing
 
 enum class Upgrade { Armor, Gun, Drones };
 

@@ -36,11 +36,12 @@ struct GameConstants {
   static constexpr const char* RESCUE_MEDAL = "rescueLvl";
   static constexpr const char* KILL_ALL_ENEMY_MEDAL = "killAllLvl";
   static constexpr const char* BEST_SCORE = "bestScore";
-  static constexpr const char* COIN = "coin";                        // float
-  static constexpr const char* DIAMOND = "diamond";                  // float
-  static constexpr const char* LAST_SUPPLY_DROP = "lastSupplyDrop";  // minutes since 1970; 0: never
+  static constexpr const char* COIN = "coin";        // float
+  static constexpr const char* DIAMOND = "diamond";  // float
   static constexpr const char* MUSIC = "music";
   static constexpr const char* SOUND = "sound";
+  // The last free supply drop taken, in minutes since 1970; 0: never.
+  static constexpr const char* LAST_SUPPLY_DROP = "lastSupplyDrop";
 };
 
 // A composite key: prefix followed by the mission number ("killBossLvl" + 3 -> "killBossLvl3").
