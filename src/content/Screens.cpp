@@ -450,6 +450,7 @@ void Game::BuildScreens() {
   k.Picture(map, "DiamondIcon", "icon_diamond", {0, 0}, {barLeft + 480, barY}, {64, 64});
   u->totalDiamondInMap =
       k.Label(map, "Diamonds", "0", 46, {0, 0}, {barLeft + 600, barY}, {160, 64}, 1, WHITE, TextAlign::Left);
+  // The crate's buttons keep the name "Shop": recordings click them by it.
   GameObject* mapCrate = k.IconBtn(map, "Shop", "icon_crate", {0, 0}, {barRight - 85, barY},
                                    [ui_] { ui_->OpenPopup_Onclick(ui_->popupDiamond); });
   GameObject* mapDropReady = DropReadyBadge(k, mapCrate);
@@ -614,10 +615,10 @@ void Game::BuildScreens() {
   // ------------------------------------------------------------ the supply drop (from map and hangar)
   // Free diamonds once a day, and nothing here is for sale: the crate opens when a drop is due
   // and otherwise counts down to the next one.
-  GameObject* shop = k.Dim(root, "DiamondCrate", false);
-  u->popupDiamond = shop;
+  GameObject* crate = k.Dim(root, "DiamondCrate", false);
+  u->popupDiamond = crate;
   {
-    GameObject* panel = k.Picture(shop, "Panel", "panel_small", {0.5f, 0.5f}, {0, 0}, {1000, 620});
+    GameObject* panel = k.Picture(crate, "Panel", "panel_small", {0.5f, 0.5f}, {0, 0}, {1000, 620});
     k.Picture(panel, "Crate", "icon_crate", {0.5f, 0.5f}, {0, 185}, {120, 120});
     k.Label(panel, "Title", "SUPPLY DROP", 66, {0.5f, 0.5f}, {0, 85}, {700, 90}, 1, GOLD);
     k.Label(panel, "Line1", "Diamonds for your drones, once a day.", 40, {0.5f, 0.5f}, {0, 18}, {900, 55});
@@ -628,9 +629,9 @@ void Game::BuildScreens() {
     u->supplyDropOpen = open;
     u->supplyDropCountdown = k.Label(panel, "Countdown", "", 44, {0.5f, 0.5f}, {0, -160}, {760, 70}, 1, WHITE);
     GameObject* close =
-        k.IconBtn(panel, "Close", "icon_close", {1, 1}, {-118, -118}, [ui_, shop] { ui_->ExitPopup_Onclick(shop); });
-    k.Layer(shop, true, {open, close}, {close});
-    auto* hook = shop->AddComponent<ActivationHook>();
+        k.IconBtn(panel, "Close", "icon_close", {1, 1}, {-118, -118}, [ui_, crate] { ui_->ExitPopup_Onclick(crate); });
+    k.Layer(crate, true, {open, close}, {close});
+    auto* hook = crate->AddComponent<ActivationHook>();
     hook->onEnable = [ui_] {
       ui_->shownDropSeconds = -1;
       ui_->CheckSupplyDrop();

@@ -191,11 +191,10 @@ TEST(Purchase, EveryLevelASaveCanHoldHasAPositivePrice) {
     float price;
   };
   const Case cases[] = {
-      {Upgrade::Armor, 1, 1000},          {Upgrade::Armor, 9, 9000},        {Upgrade::Gun, 7, 7000},
-      {Upgrade::Drones, 0, 1},            {Upgrade::Drones, 1, 10},         {Upgrade::Drones, 9, 90},
-      {Upgrade::Armor, 0, 1000},          {Upgrade::Gun, -3, 1000},         {Upgrade::Drones, -1, 1},
-      {Upgrade::Armor, INT_MIN, 1000},    {Upgrade::Drones, INT_MIN, 1},
-      {Upgrade::Armor, INT_MAX, 2.147483648e12f},
+      {Upgrade::Armor, 1, 1000},       {Upgrade::Armor, 9, 9000},     {Upgrade::Gun, 7, 7000},
+      {Upgrade::Drones, 0, 1},         {Upgrade::Drones, 1, 10},      {Upgrade::Drones, 9, 90},
+      {Upgrade::Armor, 0, 1000},       {Upgrade::Gun, -3, 1000},      {Upgrade::Drones, -1, 1},
+      {Upgrade::Armor, INT_MIN, 1000}, {Upgrade::Drones, INT_MIN, 1}, {Upgrade::Armor, INT_MAX, 2.147483648e12f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(static_cast<int>(c.upgrade)) + " at level " + std::to_string(c.level));
