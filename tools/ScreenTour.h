@@ -3,6 +3,7 @@
 // it (taps on buttons, keys, holding the touch). The screenshot tool photographs each stop; the
 // layout test measures each stop at every screen shape.
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "content/Autopilot.h"
 #include "content/Game.h"
+#include "game/Economy.h"
 #include "game/GameConstants.h"
 #include "game/GameController.h"
 #include "game/Prefs.h"
@@ -134,9 +136,13 @@ inline std::vector<Stop> Stops(bool longNumbers) {
     Tap(g, p, "Map/Play");
   };
   stops.push_back({"14-hangar", toHangar});
-  stops.push_back({"15-hangar-coin-crate", [toHangar](Game& g, Autopilot& p) {
+  stops.push_back({"15-hangar-supply-drop-taken", [toHangar](Game& g, Autopilot& p) {
                      toHangar(g, p);
-                     Tap(g, p, "Hangar/CoinShop");
+                     // Taken ten hours ago: the crate counts down to the next drop.
+                     constexpr std::int64_t NOW = 1'800'000'000;
+                     g.ui->localClock = [] { return NOW; };
+                     g.prefs.SetInt(GameConstants::LAST_SUPPLY_DROP, static_cast<int>(NOW / 60 - 600));
+                     Tap(g, p, "Hangar/Shop");
                    }});
   stops.push_back({"16-hangar-refused", [toHangar](Game& g, Autopilot& p) {
                      toHangar(g, p);
@@ -196,6 +202,12 @@ inline std::vector<Stop> Stops(bool longNumbers) {
       g.gc->enemiesKilled = L ? 188 : 16;
       g.gc->enemyAmount = L ? 188 : 20;
       g.gc->parachutistAmount = L ? 5 : 2;
+      // A first win: the boss medal with it, and the rescue medal too with the long numbers.
+      if (won) {
+        g.prefs.SetInt(LevelKey(GameConstants::KILL_BOSS_MEDAL, 2), 1);
+        if (L) g.prefs.SetInt(LevelKey(GameConstants::RESCUE_MEDAL, 2), 1);
+        g.gc->reward = economy::RewardFor(2, {}, {true, L, false});
+      }
       g.ui->GameOver();
       Run(g, p, 1.0);
     };

@@ -8,6 +8,7 @@
 #include "content/Game.h"
 #include "content/SceneBehaviours.h"
 #include "content/Tuning.h"
+#include "game/Economy.h"
 #include "game/GameConstants.h"
 #include "game/GameController.h"
 #include "game/Prefs.h"
@@ -167,6 +168,11 @@ void FadeAway(GameObject* o, float seconds) {
   clip->events = {{seconds, "Disappear"}};
   o->AddComponent<Animation>()->clips.push_back(clip);
   o->AddComponent<EventScript>();
+}
+
+// A gem in the corner of a crate button's icon while a supply drop waits to be opened.
+GameObject* DropReadyBadge(UiKit& k, GameObject* button) {
+  return k.Picture(button->Child("Icon"), "DropReady", "icon_diamond", {0.5f, 0.5f}, {21, 21}, {34, 34}, false);
 }
 
 }  // namespace
@@ -444,8 +450,10 @@ void Game::BuildScreens() {
   k.Picture(map, "DiamondIcon", "icon_diamond", {0, 0}, {barLeft + 480, barY}, {64, 64});
   u->totalDiamondInMap =
       k.Label(map, "Diamonds", "0", 46, {0, 0}, {barLeft + 600, barY}, {160, 64}, 1, WHITE, TextAlign::Left);
-  k.IconBtn(map, "Shop", "icon_shop", {0, 0}, {barRight - 85, barY},
-            [ui_] { ui_->OpenPopup_Onclick(ui_->popupDiamond); });
+  // The crate's buttons keep the name "Shop": recordings click them by it.
+  GameObject* mapCrate = k.IconBtn(map, "Shop", "icon_crate", {0, 0}, {barRight - 85, barY},
+                                   [ui_] { ui_->OpenPopup_Onclick(ui_->popupDiamond); });
+  GameObject* mapDropReady = DropReadyBadge(k, mapCrate);
   // On the chart FLY! stops short of the compass rose in its corner (whose left edge is 705
   // units right of the chart's centre).
   const float flyX = wide ? chartAt.x + 705 * chartScale - 270 : barRight - 290;
@@ -466,7 +474,8 @@ void Game::BuildScreens() {
     std::vector<std::string> lookNames(names, names + LAST_MISSION);
     // The map shows the current totals and the chosen mission; texts are rebuilt only when
     // what they show changes.
-    info->onUpdate = [this, lookNames, shownLevel = -1, shownCoins = -1.0f, shownDiamonds = -1.0f]() mutable {
+    info->onUpdate = [this, lookNames, mapDropReady, shownLevel = -1, shownCoins = -1.0f,
+                      shownDiamonds = -1.0f]() mutable {
       const int m = gc ? gc->mapLevel : 1;
       if (m != shownLevel) {
         shownLevel = m;
@@ -476,6 +485,7 @@ void Game::BuildScreens() {
       const float coins = prefs.GetFloat(CC::COIN, 0), diamonds = prefs.GetFloat(CC::DIAMOND, 0);
       if (coins != shownCoins) ui->totalCoinInMap->text = FloatText(shownCoins = coins);
       if (diamonds != shownDiamonds) ui->totalDiamondInMap->text = FloatText(shownDiamonds = diamonds);
+      mapDropReady->SetActive(economy::ReadSupplyDrop(prefs, ui->LocalTime()).ready);
     };
   }
   k.Layer(map, false, {fly}, {mapHome});
@@ -572,20 +582,21 @@ void Game::BuildScreens() {
   };
   const float topY = SH - 85;
   GameObject* hangarBack = k.IconBtn(hangar, "Back", "icon_back", {0, 1}, {85, -85}, [ui_] { ui_->BackToMap(); });
-  k.IconBtn(hangar, "CoinShop", "icon_coin", {0, 0}, {SW - 790, topY},
-            [ui_] { ui_->OpenPopup_Onclick(ui_->popupCoin); });
   k.Picture(hangar, "CoinIcon", "icon_coin", {0, 0}, {SW - 660, topY}, {64, 64});
   u->totalCoinInHangar =
       k.Label(hangar, "Coins", "0", 46, {0, 0}, {SW - 520, topY}, {200, 64}, 1, WHITE, TextAlign::Left);
   k.Picture(hangar, "DiamondIcon", "icon_diamond", {0, 0}, {SW - 370, topY}, {64, 64});
   u->totalDiamondInHangar =
       k.Label(hangar, "Diamonds", "0", 46, {0, 0}, {SW - 250, topY}, {160, 64}, 1, WHITE, TextAlign::Left);
-  k.IconBtn(hangar, "Shop", "icon_shop", {0, 0}, {SW - 85, topY}, [ui_] { ui_->OpenPopup_Onclick(ui_->popupDiamond); });
+  GameObject* hangarCrate = k.IconBtn(hangar, "Shop", "icon_crate", {0, 0}, {SW - 85, topY},
+                                      [ui_] { ui_->OpenPopup_Onclick(ui_->popupDiamond); });
+  GameObject* hangarDropReady = DropReadyBadge(k, hangarCrate);
   {
-    // Counters follow the saved totals at once, whatever changed them (an upgrade, a crate);
+    // Counters follow the saved totals at once, whatever changed them (an upgrade, a drop);
     // the rows' captions follow the levels. Texts are rebuilt only when their values change.
     auto* hook = hangar->AddComponent<ActivationHook>();
-    hook->onUpdate = [this, infos, coins = -1.0f, diamonds = -1.0f, armor = -1, gun = -1, drones = -1]() mutable {
+    hook->onUpdate = [this, infos, hangarDropReady, coins = -1.0f, diamonds = -1.0f, armor = -1, gun = -1,
+                      drones = -1]() mutable {
       const float c = prefs.GetFloat(CC::COIN, 0), d = prefs.GetFloat(CC::DIAMOND, 0);
       if (c != coins) ui->totalCoinInHangar->text = FloatText(coins = c);
       if (d != diamonds) ui->totalDiamondInHangar->text = FloatText(diamonds = d);
@@ -594,6 +605,7 @@ void Game::BuildScreens() {
       if (a != armor) infos[0]->text = std::to_string(static_cast<long long>(armor = a) * 15 + 50) + " HP";
       if (g != gun) infos[1]->text = "LV " + std::to_string(gun = g);
       if (dr != drones) infos[2]->text = "LV " + std::to_string(drones = dr);
+      hangarDropReady->SetActive(economy::ReadSupplyDrop(prefs, ui->LocalTime()).ready);
     };
   }
   const float takeOffW = std::min(520.0f, columnW);
@@ -601,36 +613,31 @@ void Game::BuildScreens() {
                            "TAKE OFF", 60, [ui_] { ui_->Done(); });
   k.Layer(hangar, false, {done}, {hangarBack});
 
-  // ------------------------------------------------------------ shop popups (shared by map and hangar)
-  GameObject* shop = k.Dim(root, "DiamondCrate", false);
-  u->popupDiamond = shop;
+  // ------------------------------------------------------------ the supply drop (from map and hangar)
+  // Free diamonds once a day, and nothing here is for sale: the crate opens when a drop is due
+  // and otherwise counts down to the next one.
+  GameObject* crate = k.Dim(root, "DiamondCrate", false);
+  u->popupDiamond = crate;
   {
-    GameObject* panel = k.Picture(shop, "Panel", "panel_small", {0.5f, 0.5f}, {0, 0}, {1000, 620});
-    k.Picture(panel, "Gem", "icon_diamond", {0.5f, 0.5f}, {0, 185}, {110, 110});
-    k.Label(panel, "Title", "SUPPLY CRATE", 66, {0.5f, 0.5f}, {0, 85}, {700, 90}, 1, GOLD);
-    k.Label(panel, "Line1", "Free diamonds for your drones.", 40, {0.5f, 0.5f}, {0, 18}, {900, 55});
-    k.Label(panel, "Line2", "This is a demo: no real payment exists.", 34, {0.5f, 0.5f}, {0, -32}, {900, 50});
-    GameObject* five = k.Btn(panel, "Five", "btn_primary", {0.5f, 0.5f}, {-230, -165}, {400, 130}, "+5", 60,
-                             [ui_] { ui_->Purchase("D5"); });
-    k.Btn(panel, "Twenty", "btn_primary", {0.5f, 0.5f}, {230, -165}, {400, 130}, "+20", 60,
-          [ui_] { ui_->Purchase("D20"); });
+    GameObject* panel = k.Picture(crate, "Panel", "panel_small", {0.5f, 0.5f}, {0, 0}, {1000, 620});
+    k.Picture(panel, "Crate", "icon_crate", {0.5f, 0.5f}, {0, 185}, {120, 120});
+    k.Label(panel, "Title", "SUPPLY DROP", 66, {0.5f, 0.5f}, {0, 85}, {700, 90}, 1, GOLD);
+    k.Label(panel, "Line1", "Diamonds for your drones, once a day.", 40, {0.5f, 0.5f}, {0, 18}, {900, 55});
+    k.Label(panel, "Line2", "Missions won and medals earned pay more.", 34, {0.5f, 0.5f}, {0, -32}, {900, 50});
+    GameObject* open =
+        k.Btn(panel, "Open", "btn_primary", {0.5f, 0.5f}, {0, -165}, {440, 130},
+              "OPEN  +" + std::to_string(economy::SUPPLY_DROP_DIAMONDS), 56, [ui_] { ui_->OpenSupplyDrop(); });
+    u->supplyDropOpen = open;
+    u->supplyDropCountdown = k.Label(panel, "Countdown", "", 44, {0.5f, 0.5f}, {0, -160}, {760, 70}, 1, WHITE);
     GameObject* close =
-        k.IconBtn(panel, "Close", "icon_close", {1, 1}, {-118, -118}, [ui_, shop] { ui_->ExitPopup_Onclick(shop); });
-    k.Layer(shop, true, {five}, {close});
-  }
-  GameObject* coinCrate = k.Dim(root, "CoinCrate", false);
-  u->popupCoin = coinCrate;
-  {
-    GameObject* panel = k.Picture(coinCrate, "Panel", "panel_small", {0.5f, 0.5f}, {0, 0}, {1000, 620});
-    k.Picture(panel, "Coin", "icon_coin", {0.5f, 0.5f}, {0, 185}, {110, 110});
-    k.Label(panel, "Title", "COIN CRATE", 66, {0.5f, 0.5f}, {0, 85}, {700, 90}, 1, GOLD);
-    k.Label(panel, "Line1", "A free crate of coins for the hangar.", 40, {0.5f, 0.5f}, {0, 18}, {900, 55});
-    k.Label(panel, "Line2", "This is a demo: no real payment exists.", 34, {0.5f, 0.5f}, {0, -32}, {900, 50});
-    GameObject* take = k.Btn(panel, "Take", "btn_primary", {0.5f, 0.5f}, {0, -165}, {440, 130}, "+250", 60,
-                             [ui_] { ui_->Purchase("C250"); });
-    GameObject* close = k.IconBtn(panel, "Close", "icon_close", {1, 1}, {-118, -118},
-                                  [ui_, coinCrate] { ui_->ExitPopup_Onclick(coinCrate); });
-    k.Layer(coinCrate, true, {take}, {close});
+        k.IconBtn(panel, "Close", "icon_close", {1, 1}, {-118, -118}, [ui_, crate] { ui_->ExitPopup_Onclick(crate); });
+    k.Layer(crate, true, {open, close}, {close});
+    auto* hook = crate->AddComponent<ActivationHook>();
+    hook->onEnable = [ui_] {
+      ui_->shownDropSeconds = -1;
+      ui_->CheckSupplyDrop();
+    };
+    hook->onUpdate = [ui_] { ui_->CheckSupplyDrop(); };
   }
 
   // ------------------------------------------------------------ results
@@ -645,8 +652,8 @@ void Game::BuildScreens() {
     GameObject* ribbon = k.Picture(normal, "Ribbon", "ribbon", {0.5f, 1}, {0, -90}, {1000, 150});
     u->missionResult = k.Label(ribbon, "Headline", "", 62, {0.5f, 0.5f}, {0, 6}, {700, 90}, 1, WHITE);
     GameObject* board = k.Picture(normal, "Board", "panel", {0.5f, 1}, {0, -180 - 325}, {1240, 650});
-    k.Label(board, "CountHeader", "COUNT", 28, {0.5f, 0.5f}, {130, 250}, {200, 40}, 1, CREAM);
-    k.Label(board, "PointsHeader", "BONUS", 28, {0.5f, 0.5f}, {370, 250}, {200, 40}, 1, CREAM, TextAlign::Right);
+    k.Label(board, "CountHeader", "COUNT", 28, {0.5f, 0.5f}, {130, 255}, {200, 40}, 1, CREAM);
+    k.Label(board, "PointsHeader", "BONUS", 28, {0.5f, 0.5f}, {370, 255}, {200, 40}, 1, CREAM, TextAlign::Right);
     Text* counts[3] = {};
     auto line = [&](const std::string& name, const std::string& caption, float y, Text** count, Text*& value,
                     float size) {
@@ -655,17 +662,19 @@ void Game::BuildScreens() {
       if (count) *count = k.Label(board, name + "Count", "", size, {0.5f, 0.5f}, {130, y}, {200, 70}, 1, WHITE);
       value = k.Label(board, name + "Value", "0", size, {0.5f, 0.5f}, {370, y}, {200, 70}, 1, WHITE, TextAlign::Right);
     };
-    line("Enemies", "ENEMIES DOWN", 190, &counts[0], u->enemyKillBonus, 46);
-    line("Boss", "BOSS", 130, &counts[1], u->bossBonus, 46);
-    line("Rescue", "RESCUED", 70, &counts[2], u->rescueBonus, 46);
-    k.Picture(board, "Rule", "", {0.5f, 0.5f}, {0, 25}, {940, 4})->GetComponent<Image>()->color = {1, 0.96f, 0.86f,
+    line("Enemies", "ENEMIES DOWN", 200, &counts[0], u->enemyKillBonus, 46);
+    line("Boss", "BOSS", 145, &counts[1], u->bossBonus, 46);
+    line("Rescue", "RESCUED", 90, &counts[2], u->rescueBonus, 46);
+    k.Picture(board, "Rule", "", {0.5f, 0.5f}, {0, 48}, {940, 4})->GetComponent<Image>()->color = {1, 0.96f, 0.86f,
                                                                                                    0.35f};
-    line("Score", "MISSION SCORE", -25, nullptr, u->score, 58);
-    line("Best", "BEST SCORE", -92, nullptr, u->bestScore, 42);
+    line("Score", "MISSION SCORE", 3, nullptr, u->score, 58);
+    line("Best", "BEST SCORE", -54, nullptr, u->bestScore, 42);
+    // What a first win and first medals paid, between the scores and the medals that earned it.
+    u->rewardLine = k.Label(board, "Reward", "", 32, {0.5f, 0.5f}, {0, -108}, {1100, 44}, 1, GOLD);
     auto medal = [&](const std::string& name, const std::string& caption, float x) {
-      GameObject* m = k.Picture(board, name, "medal_star", {0.5f, 0.5f}, {x, -190}, {200, 200});
-      m->transform.localScale = {0.6f, 0.6f, 1};
-      k.Label(board, name + "Caption", caption, 26, {0.5f, 0.5f}, {x, -268}, {300, 40}, 1, CREAM);
+      GameObject* m = k.Picture(board, name, "medal_star", {0.5f, 0.5f}, {x, -196}, {200, 200});
+      m->transform.localScale = {0.55f, 0.55f, 1};
+      k.Label(board, name + "Caption", caption, 26, {0.5f, 0.5f}, {x, -272}, {300, 40}, 1, CREAM);
       return m->GetComponent<Image>();
     };
     u->killBossMedal = medal("BossMedal", "BOSS DOWN", -380);

@@ -40,6 +40,8 @@ struct GameConstants {
   static constexpr const char* DIAMOND = "diamond";  // float
   static constexpr const char* MUSIC = "music";
   static constexpr const char* SOUND = "sound";
+  // The last free supply drop taken, in minutes since 1970; 0: never.
+  static constexpr const char* LAST_SUPPLY_DROP = "lastSupplyDrop";
 };
 
 // A composite key: prefix followed by the mission number ("killBossLvl" + 3 -> "killBossLvl3").

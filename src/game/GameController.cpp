@@ -146,6 +146,7 @@ void GameController::Reset() {
   won = false;
   firing = false;
   coinsBanked = false;
+  reward = {};
   if (bigBoss) bigBoss->SetActive(false);
   if (normalBoss) normalBoss->SetActive(false);
   if (normalBoss2) normalBoss2->SetActive(false);
@@ -306,6 +307,7 @@ void GameController::Victory() {
   StopAllRoutines();
 
   Preferences& prefs = PrefsOf(*this);
+  const economy::Medals medalsBefore = economy::MedalsOf(prefs, mapLevel);
   prefs.SetInt(LevelKey(GameConstants::KILL_BOSS_MEDAL, mapLevel), 1);
   if (parachutistAmount == PARACHUTISTS_PER_MISSION) prefs.SetInt(LevelKey(GameConstants::RESCUE_MEDAL, mapLevel), 1);
   // No enemy got away: every one that came was destroyed or is still in play. A mission that
@@ -314,6 +316,7 @@ void GameController::Victory() {
   if (enemiesKilled + StillInPlay(*this) == enemyAmount)
     prefs.SetInt(LevelKey(GameConstants::KILL_ALL_ENEMY_MEDAL, mapLevel), 1);
   prefs.SetInt(LevelKey(GameConstants::UNLOCKED_LEVEL, mapLevel + 1), 1);
+  reward = economy::PayVictory(prefs, mapLevel, medalsBefore);  // first win, first medals
 
   StartRoutine("EndLevel");
 }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/Engine.h"
+#include "game/Economy.h"
 #include "game/Missions.h"
 
 // What brought a mission down: the kinds of enemy whose fall the run's rules tell apart.
@@ -82,6 +83,7 @@ class GameController : public eng::SceneSingleton<GameController> {
   // The run's coins have gone to the saved total (the hand-off at the mission's end): from
   // then on nothing more is collected, so the display, the results and the save agree.
   bool coinsBanked = false;
+  economy::VictoryReward reward;  // the diamonds a victory paid for a first win and first medals
 
   // ---- set in code: each boss's hit points as the scene gave them, taken before anything
   // (the training mission's 10000) changed them; 0 until taken

@@ -1,9 +1,11 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/Engine.h"
+#include "game/Economy.h"
 
 // The front end and the in-game display: every screen, label and image, the seven screen
 // flags of a faded switch, and the hand-off at the end of a mission.
@@ -78,6 +80,16 @@ class UIManager : public eng::SceneSingleton<UIManager> {
   eng::GameObject* rateUsFailed = nullptr;  // notice that no browser took the store page
   // How the scene shows a refused upgrade: which row, and what is missing (0 at the limit).
   std::function<void(const std::string& type, float missing)> onUpgradeRefused;
+  // The free supply drop: its OPEN button while a drop waits, its countdown otherwise.
+  eng::GameObject* supplyDropOpen = nullptr;
+  eng::Text* supplyDropCountdown = nullptr;
+  // The local clock, seconds since 1970: the device's own when the scene sets none.
+  std::function<std::int64_t()> localClock;
+  // The results' line of the diamonds a victory paid (a first win, first medals), and why.
+  eng::Text* rewardLine = nullptr;
+
+  // ---- set in code: the countdown's seconds as last shown (-1: not shown yet)
+  std::int64_t shownDropSeconds = -1;
 
   // ---- the screen flags
   bool ToHome = false, ToOptions = false, ToTutorials = false, ToGame = false, ToMap = false, ToHangar = false,
@@ -132,10 +144,14 @@ class UIManager : public eng::SceneSingleton<UIManager> {
   void UpgradeArmor();
   void UpgradeGun();
   void UpgradeDrones();
+  void OpenSupplyDrop();
+  void CheckSupplyDrop();  // the crate's button and countdown; a text changes only when its second does
+  std::int64_t LocalTime() const;
 
   // ---- results (UIManagerResults.cpp)
   void SwitchToGameOver();
   void CheckMedal();
+  void ShowReward(const economy::VictoryReward& reward);
 
   // ---- audio settings (UIManagerAudio.cpp)
   void MusicBtn_Onclick();

@@ -1,9 +1,12 @@
-// The hangar: armour and gun bought with coins, drones with diamonds, and currency codes.
+// The hangar: armour and gun bought with coins, drones with diamonds; the free supply drop; and
+// currency codes.
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <regex>
 
+#include "game/Economy.h"
 #include "game/GameConstants.h"
 #include "game/Prefs.h"
 #include "player/PlayerController.h"
@@ -37,25 +40,27 @@ void DrawTrail(const std::vector<Image*>& trail, long long bought, const Sprite*
     MarkStep(trail, static_cast<long long>(k), static_cast<long long>(k) < bought ? upgraded : empty);
 }
 
-// Levels below the first step (a tool or an old save may have written one) are read as the
-// first step, so that no price ever comes out negative or zero and pays the player instead.
+using economy::Upgrade;
+
 int CoinLevel(const Preferences& prefs, const char* key) {
-  return std::max(prefs.GetInt(key, 1), 1);
+  return economy::LevelOf(Upgrade::Armor, prefs.GetInt(key, 1));
 }
 int DroneLevel(const Preferences& prefs) {
-  return std::max(prefs.GetInt(GameConstants::DRONES_LEVEL, 0), 0);
+  return economy::LevelOf(Upgrade::Drones, prefs.GetInt(GameConstants::DRONES_LEVEL, 0));
 }
 
 // A code credits at most this much: an absurd amount of digits must not make a balance infinite.
 constexpr float MAX_PURCHASE = 1e6f;
 
-// Prices are worked out as 32-bit floats, the type of the balances they are paid from.
 float CoinPrice(int level) {
-  return static_cast<float>(level) * 1000.0f;
+  return economy::PriceOf(Upgrade::Armor, level);
 }
 float DiamondPrice(int level) {
-  return level == 0 ? 1.0f : static_cast<float>(level) * 10.0f;
+  return economy::PriceOf(Upgrade::Drones, level);
 }
+
+constexpr int COIN_STEP = static_cast<int>(economy::COIN_STEP_PRICE);
+constexpr int DRONE_STEP = static_cast<int>(economy::DRONE_STEP_PRICE);
 
 // Price labels after a purchase are whole numbers; 64-bit maths keeps an odd saved level from
 // overflowing before the label wraps it.
@@ -123,8 +128,9 @@ void UIManager::UpgradeBtn_Onclick(const std::string& type) {
                     : type == "ARMOR" ? player->maxUpgradedArmorLvl
                     : type == "GUN"   ? player->maxUpgradedGunLvl
                                       : player->maxUpgradedDronesLvl;
-  const float price = type == "DRONES" ? DiamondPrice(before) : CoinPrice(before);
-  const float missing = before >= limit ? 0.0f : std::max(0.0f, price - balanceBefore);
+  const Upgrade upgrade = type == "ARMOR" ? Upgrade::Armor : type == "GUN" ? Upgrade::Gun : Upgrade::Drones;
+  const int level = economy::LevelOf(upgrade, before);
+  const float missing = economy::CheckPurchase(level, limit, economy::PriceOf(upgrade, level), balanceBefore).missing;
   if (sm) sm->needToUnlock.Play();
   if (onUpgradeRefused) onUpgradeRefused(type, missing);
 }
@@ -134,15 +140,16 @@ void UIManager::UpgradeArmor() {
   if (!player) return;  // no helicopter, no limit to check against: sell nothing
   Preferences& prefs = PrefsOf(*this);
   int l = CoinLevel(prefs, GameConstants::ARMOR_LEVEL);
-  if (l >= player->maxUpgradedArmorLvl) return;
   const float c = prefs.GetFloat(GameConstants::COIN, 0);
   const float p = CoinPrice(l);
-  if (c >= p) {
+  const economy::Verdict verdict = economy::CheckPurchase(l, player->maxUpgradedArmorLvl, p, c).verdict;
+  if (verdict == economy::Verdict::AtLimit) return;
+  if (verdict == economy::Verdict::Buy) {
     prefs.SetFloat(GameConstants::COIN, c - p);
     Write(totalCoinInHangar, FloatText(c - p));
     prefs.SetInt(GameConstants::ARMOR_LEVEL, l + 1);
     MarkStep(armorTrail, static_cast<long long>(l) - 1, upgradedSpr);
-    Write(armorPriceTxt, Price(l + 1, 1000));
+    Write(armorPriceTxt, Price(l + 1, COIN_STEP));
     ++l;
   }
   // The airframe preview here runs one level behind the opening display's bounds, and also
@@ -166,15 +173,14 @@ void UIManager::UpgradeGun() {
   if (!player) return;
   Preferences& prefs = PrefsOf(*this);
   const int l = CoinLevel(prefs, GameConstants::PLAYER_GUN_LEVEL);
-  if (l >= player->maxUpgradedGunLvl) return;
   const float c = prefs.GetFloat(GameConstants::COIN, 0);
   const float p = CoinPrice(l);
-  if (c < p) return;
+  if (economy::CheckPurchase(l, player->maxUpgradedGunLvl, p, c).verdict != economy::Verdict::Buy) return;
   prefs.SetFloat(GameConstants::COIN, c - p);
   Write(totalCoinInHangar, FloatText(c - p));
   MarkStep(mainGunTrail, static_cast<long long>(l) - 1, upgradedSpr);
   prefs.SetInt(GameConstants::PLAYER_GUN_LEVEL, l + 1);
-  Write(mainGunPriceTxt, Price(l + 1, 1000));
+  Write(mainGunPriceTxt, Price(l + 1, COIN_STEP));
   // By the level before the step: 2 brings the side gun, 7 its upgrade in its place, 8 the
   // main gun.
   if (l == 6) {
@@ -192,17 +198,55 @@ void UIManager::UpgradeDrones() {
   if (!player) return;
   Preferences& prefs = PrefsOf(*this);
   const int l = DroneLevel(prefs);
-  if (l >= player->maxUpgradedDronesLvl) return;
   const float d = prefs.GetFloat(GameConstants::DIAMOND, 0);
   const float p = DiamondPrice(l);
-  if (d < p) return;
+  if (economy::CheckPurchase(l, player->maxUpgradedDronesLvl, p, d).verdict != economy::Verdict::Buy) return;
   prefs.SetFloat(GameConstants::DIAMOND, d - p);
   Write(totalDiamondInHangar, FloatText(d - p));
   prefs.SetInt(GameConstants::DRONES_LEVEL, l + 1);
   MarkStep(dronesTrail, l, upgradedSpr);
-  Write(dronesPriceTxt, Price(l + 1, 10));
+  Write(dronesPriceTxt, Price(l + 1, DRONE_STEP));
   Show(drones1, true);
   Show(drones2, l + 1 == 10);
+}
+
+// ---- the free supply drop
+
+std::int64_t UIManager::LocalTime() const {
+  return localClock ? localClock() : economy::DeviceClock();
+}
+
+void UIManager::OpenSupplyDrop() {
+  Preferences& prefs = PrefsOf(*this);
+  const int got = economy::OpenSupplyDrop(prefs, LocalTime());
+  SoundManager* sm = SoundManager::Instance;
+  if (got > 0) {
+    const std::string shown = FloatText(prefs.GetFloat(GameConstants::DIAMOND, 0));
+    Write(totalDiamondInOver, shown);
+    Write(totalDiamondInHangar, shown);
+    Write(totalDiamondInMap, shown);
+    if (sm) sm->hangarUpdate.Play();
+  } else if (sm) {
+    sm->needToUnlock.Play();
+  }
+  CheckSupplyDrop();
+}
+
+void UIManager::CheckSupplyDrop() {
+  const economy::SupplyDrop drop = economy::ReadSupplyDrop(PrefsOf(*this), LocalTime());
+  Show(supplyDropOpen, drop.ready);
+  if (!supplyDropCountdown) return;
+  Show(supplyDropCountdown->gameObject, !drop.ready);
+  if (drop.secondsLeft == shownDropSeconds) return;
+  shownDropSeconds = drop.secondsLeft;
+  if (drop.ready) {
+    supplyDropCountdown->text.clear();
+    return;
+  }
+  const long long s = drop.secondsLeft;
+  char text[48];
+  std::snprintf(text, sizeof text, "NEXT DROP IN %lld:%02lld:%02lld", s / 3600, s / 60 % 60, s % 60);
+  supplyDropCountdown->text = text;
 }
 
 // A currency code from a shop button: the first run of letters names the currency ("C" coins,

@@ -1,4 +1,5 @@
-// The results screen after a mission: totals, figures, best score and the mission's medals.
+// The results screen after a mission: totals, figures, best score, the mission's medals and the
+// diamonds a victory paid.
 #include "game/GameConstants.h"
 #include "game/GameController.h"
 #include "game/Prefs.h"
@@ -21,6 +22,26 @@ void ShowMedal(Image* medal, bool earned, const Sprite* earnedSpr, const Sprite*
 }
 }  // namespace
 
+// "+40 DIAMONDS FOR THE FIRST WIN AND 1 NEW MEDAL", "+10 DIAMONDS FOR 1 NEW MEDAL": the boss
+// medal comes with every win, so a first win always brings that one at least. Built by
+// appending (GCC 12 warns wrongly about chains of string +), once per results screen.
+void UIManager::ShowReward(const economy::VictoryReward& reward) {
+  if (!rewardLine) return;
+  Show(rewardLine->gameObject, reward.diamonds > 0);
+  if (reward.diamonds <= 0) return;
+  std::string s = "+";
+  s += IntText(reward.diamonds);
+  s += reward.diamonds == 1 ? " DIAMOND FOR" : " DIAMONDS FOR";
+  if (reward.firstWin) s += " THE FIRST WIN";
+  if (reward.newMedals > 0) {
+    if (reward.firstWin) s += " AND";
+    s += " ";
+    s += IntText(reward.newMedals);
+    s += reward.newMedals == 1 ? " NEW MEDAL" : " NEW MEDALS";
+  }
+  rewardLine->text = s;
+}
+
 void UIManager::SwitchToGameOver() {
   Show(inGame, false);
   Show(victory, false);
@@ -41,6 +62,7 @@ void UIManager::SwitchToGameOver() {
       if (prefs.GetInt(GameConstants::BEST_SCORE, 0) < s) prefs.SetInt(GameConstants::BEST_SCORE, s);
       Write(bestScore, IntText(prefs.GetInt(GameConstants::BEST_SCORE, 0)));
       CheckMedal();
+      ShowReward(gc->reward);
       Show(notifyLevel_0, false);
       Show(notifyNormalLevel, true);
     } else {

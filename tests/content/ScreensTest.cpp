@@ -2,6 +2,7 @@
 // the keyboard and a phone's Back button, the hangar's answers, the training's display.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -73,7 +74,7 @@ struct Screens : ::testing::Test {
 };
 
 // With a popup open nothing behind it reacts, even what is drawn next to its panel: the
-// cart beside the locked-mission notice, the home screen's buttons beside the privacy panel.
+// crate beside the locked-mission notice, the home screen's buttons beside the privacy panel.
 TEST_F(Screens, NothingBehindAnOpenPopupTakesAPress) {
   Returning();
   Tap("Home/TapToStart");
@@ -90,7 +91,7 @@ TEST_F(Screens, NothingBehindAnOpenPopupTakesAPress) {
   Touch("Map/UnlockNotify/Panel/Ok");
   EXPECT_FALSE(Showing(g().ui->unlockNotify));
   Touch("Map/Shop");
-  EXPECT_TRUE(Showing(g().ui->popupDiamond)) << "with the notice gone the cart answers again";
+  EXPECT_TRUE(Showing(g().ui->popupDiamond)) << "with the notice gone the crate answers again";
 }
 
 // Enter and Esc act on the topmost popup first: Enter with the privacy panel open closes it
@@ -143,9 +144,9 @@ TEST_F(Screens, BackGoesBackOneScreenEverywhere) {
   EXPECT_TRUE(Showing(ui.mapScreen));
   Tap("Map/Play");
   ASSERT_TRUE(Showing(ui.hangar));
-  Tap("Hangar/CoinShop");
+  Tap("Hangar/Shop");
   Press(Key::Escape);
-  EXPECT_FALSE(Showing(ui.popupCoin));
+  EXPECT_FALSE(Showing(ui.popupDiamond));
   EXPECT_TRUE(Showing(ui.hangar));
   Press(Key::Escape);
   EXPECT_TRUE(Showing(ui.mapScreen)) << "the hangar";
@@ -168,18 +169,22 @@ TEST_F(Screens, BackGoesBackOneScreenEverywhere) {
   EXPECT_TRUE(Showing(ui.mapScreen)) << "the results";
 }
 
-// The hangar answers every tap at once: a crate's coins show on the counter straight away, and
-// an upgrade out of reach shakes its price, says what is missing and sounds refused.
+// The hangar answers every tap at once: a supply drop's diamonds show on the counter straight
+// away, and an upgrade out of reach shakes its price, says what is missing and sounds refused.
 TEST_F(Screens, TheHangarAnswersEveryTap) {
   Returning();
+  g().ui->localClock = [] { return std::int64_t{1'800'000'000}; };
   Tap("Home/TapToStart");
   Tap("Map/Play");
   ASSERT_TRUE(Showing(g().ui->hangar));
   EXPECT_EQ(g().ui->totalCoinInHangar->text, "1500");
-  Tap("Hangar/CoinShop");
-  Tap("CoinCrate/Panel/Take");
-  EXPECT_EQ(g().ui->totalCoinInHangar->text, "1750") << "the counter follows the crate";
-  Tap("CoinCrate/Panel/Close");
+  EXPECT_EQ(g().ui->totalDiamondInHangar->text, "0");
+  Tap("Hangar/Shop");
+  Tap("DiamondCrate/Panel/Open");
+  EXPECT_EQ(g().ui->totalDiamondInHangar->text, "10") << "the counter follows the drop";
+  EXPECT_FALSE(Showing(g().FindUI("DiamondCrate/Panel/Open"))) << "one drop a day";
+  EXPECT_EQ(g().FindUI("DiamondCrate/Panel/Countdown")->GetComponent<Text>()->text, "NEXT DROP IN 24:00:00");
+  Tap("DiamondCrate/Panel/Close");
 
   g().prefs.SetInt(CC::ARMOR_LEVEL, 2);  // the next step costs 2,000
   g().ui->SwitchToHangar();
@@ -193,7 +198,7 @@ TEST_F(Screens, TheHangarAnswersEveryTap) {
   EXPECT_TRUE(price->GetComponent<Animation>()->isPlaying()) << "the price shakes";
   GameObject* need = g().FindUI("Hangar/ARMORRow/Need");
   ASSERT_TRUE(Showing(need));
-  EXPECT_EQ(need->Child("Text")->GetComponent<Text>()->text, "NEED 250 MORE");
+  EXPECT_EQ(need->Child("Text")->GetComponent<Text>()->text, "NEED 500 MORE");
   Run(3);
   EXPECT_FALSE(Showing(need)) << "the notice goes by itself";
 

@@ -5,6 +5,7 @@
 // and a memory-only preferences store. Fixed 1/60 s ticks.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -126,7 +127,8 @@ class MenuFixture : public ::testing::Test {
 
   // ---- the scene
 
-  eng::Preferences prefs;  // memory only
+  eng::Preferences prefs;                 // memory only
+  std::int64_t clockNow = 1'800'000'000;  // the local clock the menus read, seconds since 1970
   eng::HeadlessAudio audio;
   RecordingServices services;
   eng::Scene scene{4242};
@@ -288,6 +290,9 @@ class MenuFixture : public ::testing::Test {
     ui->privacyPolicyScreen = Obj("Privacy", o);
     ui->popupCoin = Obj("PopupCoin", o, false);
     ui->popupDiamond = Obj("PopupDiamond", o, false);
+    ui->supplyDropOpen = Obj("OpenDrop", ui->popupDiamond);
+    ui->supplyDropCountdown = Label("DropCountdown", ui->popupDiamond);
+    ui->localClock = [this] { return clockNow; };
     popup = ui->popupCoin;
 
     ui->tutorialsScreen = Obj("Tutorials", o, false);
@@ -357,5 +362,6 @@ class MenuFixture : public ::testing::Test {
     ui->rescueBonus = Label("RescueBonus", ui->notifyNormalLevel);
     ui->score = Label("MissionScore", ui->notifyNormalLevel);
     ui->bestScore = Label("BestScore", ui->notifyNormalLevel);
+    ui->rewardLine = Label("Reward", ui->notifyNormalLevel);
   }
 };

@@ -1,5 +1,7 @@
 // The hangar: the opening display, the three upgrades with their prices and limits, the
-// airframe previews while buying, and currency codes.
+// airframe previews while buying, currency codes and the free supply drop.
+#include <cstdint>
+
 #include "MenuFixture.h"
 
 class MenuHangarTest : public MenuFixture {
@@ -276,4 +278,61 @@ TEST_F(MenuHangarTest, CurrencyCodesCreditByTheirFirstLettersAndDigits) {
     EXPECT_EQ(ui->totalDiamondInOver->text, c.diamondLabels);
     EXPECT_EQ(ui->totalDiamondInMap->text, c.diamondLabels);
   }
+}
+
+// The free supply drop: its button while a drop waits, otherwise a countdown whose text is
+// written only when the second it shows changes.
+TEST_F(MenuHangarTest, TheSupplyDropOpensOnceADayAndCountsDownToTheNext) {
+  using GC = GameConstants;
+  const std::int64_t start = clockNow, day = 24 * 3600;
+  eng::Text* countdown = ui->supplyDropCountdown;
+  OpenHangar();
+  ui->popupDiamond->SetActive(true);
+  prefs.SetFloat(GC::DIAMOND, 4);
+  ui->CheckSupplyDrop();
+  EXPECT_TRUE(Active(ui->supplyDropOpen)) << "the first drop waits from the start";
+  EXPECT_FALSE(Active(countdown->gameObject));
+
+  ui->OpenSupplyDrop();
+  EXPECT_EQ(GetFloat(GC::DIAMOND, -1), 14);
+  for (eng::Text* t : {ui->totalDiamondInHangar, ui->totalDiamondInMap, ui->totalDiamondInOver})
+    EXPECT_EQ(t->text, "14");
+  EXPECT_EQ(Plays("hangarUpdate"), 1);
+  EXPECT_FALSE(Active(ui->supplyDropOpen));
+  EXPECT_TRUE(Active(countdown->gameObject));
+  EXPECT_EQ(countdown->text, "NEXT DROP IN 24:00:00");
+
+  countdown->text = "as shown";
+  ui->CheckSupplyDrop();
+  EXPECT_EQ(countdown->text, "as shown") << "the same second: nothing written";
+  clockNow = start + 1;
+  ui->CheckSupplyDrop();
+  EXPECT_EQ(countdown->text, "NEXT DROP IN 23:59:59");
+  clockNow = start + day - 61;
+  ui->CheckSupplyDrop();
+  EXPECT_EQ(countdown->text, "NEXT DROP IN 0:01:01");
+
+  audio.Clear();
+  ui->OpenSupplyDrop();  // not due yet (the button is hidden, but Enter or a tool may still ask)
+  EXPECT_EQ(GetFloat(GC::DIAMOND, -1), 14);
+  EXPECT_EQ(Plays("needToUnlock"), 1);
+  EXPECT_EQ(Plays("hangarUpdate"), 0);
+
+  clockNow = start + day;
+  ui->CheckSupplyDrop();
+  EXPECT_TRUE(Active(ui->supplyDropOpen));
+  EXPECT_FALSE(Active(countdown->gameObject));
+  ui->OpenSupplyDrop();
+  EXPECT_EQ(GetFloat(GC::DIAMOND, -1), 24);
+}
+
+// A drop taken while the clock was far ahead: back at the true time, the crate waits one day
+// from now (the saved time comes back to now), never the years until that time.
+TEST_F(MenuHangarTest, ADropTakenInTheFutureWaitsOneDayFromNow) {
+  prefs.SetInt(GameConstants::LAST_SUPPLY_DROP, static_cast<int>((clockNow + 3650LL * 24 * 3600) / 60));
+  ui->popupDiamond->SetActive(true);
+  ui->CheckSupplyDrop();
+  EXPECT_FALSE(Active(ui->supplyDropOpen));
+  EXPECT_EQ(ui->supplyDropCountdown->text, "NEXT DROP IN 24:00:00");
+  EXPECT_EQ(GetInt(GameConstants::LAST_SUPPLY_DROP, 0), static_cast<int>(clockNow / 60));
 }

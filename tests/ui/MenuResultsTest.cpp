@@ -138,3 +138,29 @@ TEST_F(MenuResultsTest, TheHandOffHappensOncePerMission) {
   EXPECT_FLOAT_EQ(GetFloat(GameConstants::COIN, 0), 1130);
   EXPECT_EQ(ui->totalCoinInOver->text, "1130");
 }
+
+// What a victory paid shows under the scores, and why; a run that paid nothing shows no line,
+// even where the last results showed one.
+TEST_F(MenuResultsTest, TheDiamondsAVictoryPaidShowWithTheirReason) {
+  struct Case {
+    economy::VictoryReward reward;
+    const char* line;  // nullptr: no line
+  };
+  const Case cases[] = {
+      {{40, true, 1}, "+40 DIAMONDS FOR THE FIRST WIN AND 1 NEW MEDAL"},
+      {{60, true, 3}, "+60 DIAMONDS FOR THE FIRST WIN AND 3 NEW MEDALS"},
+      {{10, false, 1}, "+10 DIAMONDS FOR 1 NEW MEDAL"},
+      {{20, false, 2}, "+20 DIAMONDS FOR 2 NEW MEDALS"},
+      {{}, nullptr},
+      {{30, true, 0}, "+30 DIAMONDS FOR THE FIRST WIN"},
+      {{1, false, 1}, "+1 DIAMOND FOR 1 NEW MEDAL"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line ? c.line : "nothing paid");
+    Run(2, 100, 500, 30, false);
+    gc->reward = c.reward;
+    ui->SwitchToGameOver();
+    EXPECT_EQ(Active(ui->rewardLine->gameObject), c.line != nullptr);
+    if (c.line) EXPECT_EQ(ui->rewardLine->text, c.line);
+  }
+}
