@@ -30,8 +30,7 @@ bool Whole(std::string_view text, T& out) {
 
 bool Number(std::string_view text, double& out) {
   // strtod wants a terminated string, and takes "nan", "inf" and hex: refused here.
-  if (text.empty() || text.size() > 32 || text.find_first_not_of("0123456789.") != std::string_view::npos)
-    return false;
+  if (text.empty() || text.size() > 32 || text.find_first_not_of("0123456789.") != std::string_view::npos) return false;
   const std::string s(text);
   char* end = nullptr;
   const double v = std::strtod(s.c_str(), &end);
