@@ -272,6 +272,15 @@ int RunHeadlessMode(const Args& a) {
   ro.mission = a.mission;
   ro.autoplay = a.autoplay;
   ro.novicePilot = a.pilotChoice.kind == PilotChoice::Kind::Novice;
+  if (!a.upgrades.empty())
+    ro.started = [&](Game& g) {
+      UpgradePreset preset{};
+      ParseUpgradePreset(a.upgrades, preset);
+      ApplyUpgrades(g.prefs, preset);
+      g.prefs.Save();
+    };
+  ro.stopAfterMission = a.mission >= 0;
+  ro.maxSeconds = a.maxSeconds;
   std::unique_ptr<Campaign> campaign;
   if (a.campaign) {
     campaign = std::make_unique<Campaign>(*game);
@@ -282,15 +291,6 @@ int RunHeadlessMode(const Args& a) {
     UseRule(*game, pilot, a.pilotChoice);
     if (campaign) campaign->SetUp(pilot);
   };
-  if (!a.upgrades.empty())
-    ro.started = [&](Game& g) {
-      UpgradePreset preset{};
-      ParseUpgradePreset(a.upgrades, preset);
-      ApplyUpgrades(g.prefs, preset);
-      g.prefs.Save();
-    };
-  ro.stopAfterMission = a.mission >= 0;
-  ro.maxSeconds = a.maxSeconds;
   ro.report = out.Sink();
   Recording rec;
   if (!a.record.empty()) ro.record = &rec;
@@ -675,6 +675,7 @@ int main(int argc, char** argv) {
         "(0 to 1)");
   if (a.campaign && (!a.headless || a.mission >= 0 || a.pilotChoice.kind != PilotChoice::Kind::Expert))
     return refuse("--campaign runs headless, from the home screen, with the expert pilot");
+  if (!a.upgrades.empty() && !a.headless) return refuse("--upgrades is for headless runs");
   if (app.count("--seed") && !WholeNumber(seed, a.seed))
     return refuse("--seed wants a whole number from 0 to 18446744073709551615");
   if (app.count("--max-seconds") && !Seconds(maxSeconds, 0, true, a.maxSeconds))

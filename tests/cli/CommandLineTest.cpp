@@ -141,6 +141,7 @@ TEST(CommandLineTest, RefusesBadPilotsPresetsAndCampaigns) {
                                  {{"--headless", "--pilot", "height:nan"}, "--pilot"},
                                  {{"--headless", "--pilot", "random:x"}, "--pilot"},
                                  {{"--headless", "--upgrades", "huge"}, "--upgrades"},
+                                 {{"--upgrades", "max"}, "--upgrades"},
                                  {{"--campaign"}, "--campaign"},
                                  {{"--headless", "--campaign", "--mission", "1"}, "--campaign"},
                                  {{"--headless", "--campaign", "--pilot", "hold"}, "--campaign"},

@@ -135,7 +135,8 @@ TEST(BalanceTest, RulesGiveTheInputsTheySay) {
   const struct {
     float y, vy;
     bool hold;
-  } heights[] = {{-2, 0, true}, {0, 0, false}, {-1.1f, 0, true}, {-0.9f, 0, false}, {-0.9f, -2, true}, {-1.2f, 3, false}};
+  } heights[] = {{-2, 0, true},     {0, 0, false},     {-1.1f, 0, true},
+                 {-0.9f, 0, false}, {-0.9f, -2, true}, {-1.2f, 3, false}};
   for (const auto& h : heights) EXPECT_EQ(count(fly("height:0.25", h.y, h.vy)), h.hold ? 240 : 0) << h.y << " " << h.vy;
 }
 
