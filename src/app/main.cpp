@@ -23,6 +23,7 @@
 #include "app/AssetsDir.h"
 #include "content/Autopilot.h"
 #include "content/Game.h"
+#include "content/Policies.h"
 #include "content/Replay.h"
 #include "content/Report.h"
 #include "engine/FileSystem.h"
@@ -71,6 +72,9 @@ void CatchStopSignals() {
   }
 }
 
+// A campaign that never reaches maximum armour and gun still ends (reported as not reached).
+constexpr double CAMPAIGN_MAX_SECONDS = 30 * 3600;
+
 double Now() {
   using namespace std::chrono;
   return duration<double>(steady_clock::now().time_since_epoch()).count();
@@ -89,8 +93,11 @@ struct Args {
   bool fullscreen = false;
   std::string dumpSounds;
   bool autoplay = false;
-  std::string pilot = "expert";  // or "novice"
-  std::string report;            // "-": stdout
+  std::string pilot = "expert";  // or "novice", or a rule (ParsePilot)
+  PilotChoice pilotChoice;
+  std::string upgrades;  // empty: as saved
+  bool campaign = false;
+  std::string report;  // "-": stdout
   std::string record;
   std::string replay;
   bool soakCheck = false;
@@ -276,9 +283,26 @@ int RunHeadlessMode(const Args& a) {
   RunOptions ro;
   ro.mission = a.mission;
   ro.autoplay = a.autoplay;
-  ro.novicePilot = a.pilot == "novice";
+  ro.novicePilot = a.pilotChoice.kind == PilotChoice::Kind::Novice;
+  if (!a.upgrades.empty())
+    ro.started = [&](Game& g) {
+      UpgradePreset preset{};
+      ParseUpgradePreset(a.upgrades, preset);
+      ApplyUpgrades(g.prefs, preset);
+      g.prefs.Save();
+    };
   ro.stopAfterMission = a.mission >= 0;
   ro.maxSeconds = a.maxSeconds;
+  std::unique_ptr<Campaign> campaign;
+  if (a.campaign) {
+    campaign = std::make_unique<Campaign>(*game);
+    ro.autoplay = true;
+    if (a.maxSeconds <= 0) ro.maxSeconds = CAMPAIGN_MAX_SECONDS;
+  }
+  ro.setUpPilot = [&](Autopilot& pilot) {
+    UseRule(*game, pilot, a.pilotChoice);
+    if (campaign) campaign->SetUp(pilot);
+  };
   ro.report = out.Sink();
   Recording rec;
   if (!a.record.empty()) ro.record = &rec;
@@ -294,9 +318,17 @@ int RunHeadlessMode(const Args& a) {
       if (sink) sink(line);
     };
   }
+  if (campaign) {
+    auto sink = ro.report;
+    ro.report = [&campaign, sink](const std::string& line) {
+      campaign->Reported(line);
+      if (sink) sink(line);
+    };
+  }
   CatchStopSignals();
   ro.afterTick = [&](Game&, Autopilot*) {
     if (soak) soak->AfterTick(ended);
+    if (campaign && campaign->AfterTick()) return false;
     // A stop signal ends the run (saved on the way out); so does a report that can't be
     // written, since nothing more would be kept.
     return stopSignal == 0 && out.error.empty();
@@ -311,6 +343,7 @@ int RunHeadlessMode(const Args& a) {
     if (!problems.empty()) return 3;
   }
   if (!r.startMessage.empty()) std::fprintf(stderr, "%s\n", r.startMessage.c_str());
+  if (campaign) std::printf("%s\n", campaign->Summary().c_str());
   int status = 0;
   if (!out.Close()) {
     std::fprintf(stderr, "error: %s\n", out.error.c_str());
@@ -500,8 +533,9 @@ int RunWindow(const Args& a) {
   }
   std::unique_ptr<Autopilot> pilot;
   if (a.autoplay && !player) {
-    pilot =
-        std::make_unique<Autopilot>(*game, a.pilot == "novice" ? Autopilot::Skill::Novice : Autopilot::Skill::Expert);
+    pilot = std::make_unique<Autopilot>(
+        *game, a.pilotChoice.kind == PilotChoice::Kind::Novice ? Autopilot::Skill::Novice : Autopilot::Skill::Expert);
+    UseRule(*game, *pilot, a.pilotChoice);
     if (recorder) recorder->Listen(*pilot);
   }
   MissionReporter reporter(*game, out.Sink());
@@ -618,9 +652,18 @@ int main(int argc, char** argv) {
                "Let the autopilot play (a demo in a window: any tap, click or key takes over)");
   app.add_option("--pilot", a.pilot,
                  "Which autopilot plays: expert (the default) or novice, who reacts late, misjudges heights "
-                 "and misses shots (implies --autoplay)")
-      ->check(CLI::IsMember({"expert", "novice"}))
+                 "and misses shots; or a rule, for measuring: none, hold, rhythm:P:D (press D s every P s), "
+                 "random:S (random taps from seed S), height:F (hold the fraction F of the flight area) "
+                 "(implies --autoplay)")
       ->type_name("NAME");
+  app.add_option("--upgrades", a.upgrades,
+                 "Headless: set the hangar's levels before the run: fresh, middle (armour 5, gun 4, drones 5) "
+                 "or max (written to the saved progress)")
+      ->check(CLI::IsMember({"fresh", "middle", "max"}))
+      ->type_name("PRESET");
+  app.add_flag("--campaign", a.campaign,
+               "Headless: the expert flies the campaign from the saved progress, buying the cheapest useful "
+               "upgrade between missions, until armour and gun are at maximum; prints a JSON summary");
   app.add_option("--report", a.report, "Write a JSON line per mission flown to FILE (- for stdout)");
   app.add_option("--record", a.record, "Record the seed and every input to FILE for an exact replay");
   app.add_option("--replay", a.replay, "Play back a recording made with --record")->check(CLI::ExistingFile);
@@ -638,6 +681,13 @@ int main(int argc, char** argv) {
     return 2;
   };
   if (app.count("--pilot")) a.autoplay = true;
+  if (!ParsePilot(a.pilot, a.pilotChoice))
+    return refuse(
+        "--pilot wants expert, novice, none, hold, rhythm:P:D (0 < D < P <= 60), random:S or height:F "
+        "(0 to 1)");
+  if (a.campaign && (!a.headless || a.mission >= 0 || a.pilotChoice.kind != PilotChoice::Kind::Expert))
+    return refuse("--campaign runs headless, from the home screen, with the expert pilot");
+  if (!a.upgrades.empty() && !a.headless) return refuse("--upgrades is for headless runs");
   if (app.count("--seed") && !WholeNumber(seed, a.seed))
     return refuse("--seed wants a whole number from 0 to 18446744073709551615");
   if (app.count("--max-seconds") && !Seconds(maxSeconds, 0, true, a.maxSeconds))

@@ -114,6 +114,7 @@ void Autopilot::Step() {
 
 int Autopilot::ChooseMission() const {
   if (repeatMission > 0) return repeatMission;
+  if (chooseMission) return chooseMission();
   if (roundNext_ != 0) return roundNext_;
   for (int n = 1; n <= LAST_MISSION; ++n)
     if (game_.prefs.GetInt(LevelKey(CC::UNLOCKED_LEVEL, n), 0) == 1 &&
@@ -126,6 +127,12 @@ bool Autopilot::Shop() {
   UIManager* ui = game_.ui;
   PlayerController* p = game_.player;
   if (!p || shopDone_) return false;
+  if (chooseUpgrade) {
+    const char* choice = chooseUpgrade();
+    GameObject* chosen = choice ? ui->hangar->Child(choice) : nullptr;
+    shopDone_ = !chosen;
+    return Click(chosen ? chosen->Child("Upgrade") : nullptr);
+  }
   const float coins = game_.prefs.GetFloat(CC::COIN, 0);
   auto price = [](Text* t) { return t ? std::strtof(t->text.c_str(), nullptr) : 1e30f; };
   struct Offer {
@@ -265,6 +272,11 @@ void Autopilot::Fly() {
   }
   if (!gc->firing) {
     Touch(true);  // the first touch starts the mission
+    return;
+  }
+  if (steer) {
+    const bool want = steer();
+    if (want != held_) Touch(want);
     return;
   }
   if (p->originalHP > 0)

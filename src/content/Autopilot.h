@@ -38,6 +38,13 @@ class Autopilot {
   bool playCampaign = true;
   // Fly only this mission (once it is unlocked), again and again: for soaks.
   int repeatMission = 0;
+  // Set to fly by a rule instead: whether to hold the touch, asked every tick of a flight
+  // once the first touch has started it (the menus are still driven as usual).
+  std::function<bool()> steer;
+  // Set to choose for a campaign: the next mission, and the hangar row to buy a step from
+  // ("ARMORRow", "GUNRow", "DRONESRow"; null: nothing more now).
+  std::function<int()> chooseMission;
+  std::function<const char*()> chooseUpgrade;
   // Every mission won, then every mission flown once more.
   bool CampaignDone() const { return campaignDone_; }
 

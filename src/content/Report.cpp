@@ -8,6 +8,7 @@
 #include "content/Autopilot.h"
 #include "content/Game.h"
 #include "content/Replay.h"
+#include "game/GameConstants.h"
 #include "game/GameController.h"
 #include "player/PlayerController.h"
 #include "ui/UIManager.h"
@@ -21,6 +22,24 @@ double WallNow() {
 
 bool On(const eng::GameObject* o) {
   return o && o->activeInHierarchy();
+}
+
+// The mission's medals held, as bits: the boss, the rescue, every enemy destroyed.
+int Medals(const Game& game, int mission) {
+  int bits = 0;
+  const char* keys[] = {GameConstants::KILL_BOSS_MEDAL, GameConstants::RESCUE_MEDAL,
+                        GameConstants::KILL_ALL_ENEMY_MEDAL};
+  for (int k = 0; k < 3; ++k)
+    if (game.prefs.GetInt(LevelKey(keys[k], mission), 0) == 1) bits |= 1 << k;
+  return bits;
+}
+
+nlohmann::ordered_json MedalNames(int bits) {
+  static const char* names[] = {"boss", "rescue", "killAll"};
+  nlohmann::ordered_json out = nlohmann::ordered_json::array();
+  for (int k = 0; k < 3; ++k)
+    if (bits & (1 << k)) out.push_back(names[k]);
+  return out;
 }
 
 }  // namespace
@@ -47,8 +66,24 @@ void MissionReporter::AfterTick() {
     touchTime_ = firstCoinTime_ = -1;
     wall_ = 0;
     micros_.clear();
+    hits_ = shots_ = 0;
+    hostileTicks_ = 0;
+    flownTicks_ = 0;
+    lastHP_ = game_.player ? game_.player->HP : 0;
+    shotPools_[0] = game_.scene.FindWithTag(GameConstants::ENEMY_AMMO_TAG);
+    shotPools_[1] = game_.scene.FindWithTag(GameConstants::ENEMY_AMMO_2_TAG);
+    for (auto& seen : shotsSeen_) {
+      seen.clear();
+      seen.reserve(1024);
+    }
+    coinsBefore_ = game_.prefs.GetFloat(GameConstants::COIN, 0);
+    medalsBefore_ = Medals(game_, mission_);
+    armor_ = game_.prefs.GetInt(GameConstants::ARMOR_LEVEL, 1);
+    gun_ = game_.prefs.GetInt(GameConstants::PLAYER_GUN_LEVEL, 1);
+    drones_ = game_.prefs.GetInt(GameConstants::DRONES_LEVEL, 0);
     return;
   }
+  Watch();
   wall_ += took;
   micros_.push_back(static_cast<float>(took * 1e6));
   if (touchTime_ < 0 && game_.gc->firing) touchTime_ = game_.scene.time.time;
@@ -60,6 +95,42 @@ void MissionReporter::AfterTick() {
   } else if (!On(ui->inGame)) {
     Write("left");
   }
+}
+
+void MissionReporter::Watch() {
+  GameController* gc = game_.gc;
+  if (PlayerController* p = game_.player) {
+    if (p->HP < lastHP_) ++hits_;
+    lastHP_ = p->HP;
+  }
+  for (int k = 0; k < 2; ++k) {
+    eng::GameObject* pool = shotPools_[k];
+    if (!pool) continue;
+    std::vector<ShotSeen>& seen = shotsSeen_[k];
+    const auto& members = pool->children();
+    if (seen.size() < members.size()) seen.resize(members.size(), ShotSeen{0, false});
+    for (size_t i = 0; i < members.size(); ++i) {
+      const bool active = members[i]->activeInHierarchy();
+      if (active && (!seen[i].active || seen[i].id != members[i]->id())) ++shots_;
+      seen[i] = {members[i]->id(), active};
+    }
+  }
+  // Hostiles on screen: anything that shoots or rams, the bosses included.
+  const float left = game_.scene.LeftEdge(), right = game_.scene.RightEdge();
+  int hostiles = 0;
+  auto count = [&](const eng::GameObject* o) {
+    if (!On(o)) return;
+    const float x = o->transform.position().x;
+    if (x >= left && x <= right) ++hostiles;
+  };
+  for (const auto* list : {&gc->enemyListHeli, &gc->enemyListJet, &gc->enemyListVehicle, &gc->towers_level2,
+                           &gc->towers_level3, &gc->towers_level4, &gc->towers_level5, &gc->towers_level6})
+    for (const eng::GameObject* o : *list) count(o);
+  if (gc->normalBoss) count(gc->normalBoss->Child("Boss"));
+  if (gc->normalBoss2) count(gc->normalBoss2->Child("Boss"));
+  count(gc->bigBoss);
+  hostileTicks_ += hostiles;
+  ++flownTicks_;
 }
 
 void MissionReporter::Finish() {
@@ -97,6 +168,17 @@ void MissionReporter::Write(const char* result) {
   j["parachutists"] = gc->parachutistAmount;
   j["hp"] = p ? p->HP : 0;
   j["hpMax"] = p ? p->originalHP : 0;
+  j["hitsTaken"] = hits_;
+  j["enemyShots"] = shots_;
+  j["hostilesOnScreen"] = flownTicks_ > 0 ? hostileTicks_ / static_cast<double>(flownTicks_) : 0.0;
+  // Game seconds from the first touch, which starts the action, to the end.
+  j["flightSeconds"] = touchTime_ >= 0 ? game_.scene.time.time - touchTime_ : 0.0;
+  j["coinsBanked"] = game_.prefs.GetFloat(GameConstants::COIN, 0) - coinsBefore_;
+  // Medals held after the mission, and those of them it earned (not held before it).
+  const int medals = Medals(game_, mission_);
+  j["medals"] = MedalNames(medals);
+  j["newMedals"] = MedalNames(medals & ~medalsBefore_);
+  j["upgrades"] = {{"armor", armor_}, {"gun", gun_}, {"drones", drones_}};
   // The saved values are appended, never looked up: their keys are distinct already, and
   // finding each one in the ordered object first made a report of a large save quadratic.
   j["prefs"] = nlohmann::ordered_json::object();
@@ -134,6 +216,7 @@ RunResult RunHeadless(Game& game, const RunOptions& o) {
     player->Prepare();
   }
   result.startMessage = game.Start();
+  if (o.started) o.started(game);
   std::unique_ptr<Recorder> recorder;
   if (o.record) {
     recorder = std::make_unique<Recorder>(game, *o.record);
@@ -143,6 +226,7 @@ RunResult RunHeadless(Game& game, const RunOptions& o) {
   if (o.autoplay && !o.replay) {
     pilot = std::make_unique<Autopilot>(game, o.novicePilot ? Autopilot::Skill::Novice : Autopilot::Skill::Expert);
     pilot->playCampaign = !o.stopAfterMission;
+    if (o.setUpPilot) o.setUpPilot(*pilot);
     if (recorder) recorder->Listen(*pilot);
   }
   MissionReporter reporter(game, o.report);

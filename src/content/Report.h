@@ -8,6 +8,9 @@
 
 class Game;
 class Autopilot;
+namespace eng {
+class GameObject;
+}
 struct Recording;
 
 // Watches a game tick by tick and writes a line when a mission ends: when its results are
@@ -25,6 +28,7 @@ class MissionReporter {
 
  private:
   void Write(const char* result);
+  void Watch();  // the figures counted tick by tick in flight
   Game& game_;
   std::function<void(const std::string&)> sink_;
   bool inFlight_ = false;
@@ -36,6 +40,21 @@ class MissionReporter {
   double tickStart_ = 0;
   double wall_ = 0;
   std::vector<float> micros_;
+  // In flight: hits taken (hit points lost at a tick), enemy shots fired (a shot is fired when
+  // a member of the shots' pools comes into play), hostiles on screen summed over the ticks.
+  int hits_ = 0, lastHP_ = 0;
+  int shots_ = 0;
+  double hostileTicks_ = 0;
+  uint64_t flownTicks_ = 0;
+  struct ShotSeen {
+    uint64_t id;
+    bool active;
+  };
+  std::vector<ShotSeen> shotsSeen_[2];  // by pool member: bullets, rockets
+  eng::GameObject* shotPools_[2] = {nullptr, nullptr};
+  float coinsBefore_ = 0;
+  int medalsBefore_ = 0;
+  int armor_ = 0, gun_ = 0, drones_ = 0;
 };
 
 struct RunOptions {
@@ -50,6 +69,8 @@ struct RunOptions {
   // Called after every tick (soak checks); returning false stops the run.
   std::function<bool(Game&, Autopilot*)> afterTick;
   std::function<void(Game&)> beforeTick;  // another pilot of the caller's
+  std::function<void(Game&)> started;     // once the game has started, before any tick
+  std::function<void(Autopilot&)> setUpPilot;
 };
 
 struct RunResult {

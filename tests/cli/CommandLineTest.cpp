@@ -134,6 +134,23 @@ TEST(CommandLineTest, RefusesBadNumbers) {
   }
 }
 
+// The measuring pilots, presets and the campaign are refused unless named whole and in range.
+TEST(CommandLineTest, RefusesBadPilotsPresetsAndCampaigns) {
+  ExpectRefused("measuring", {
+                                 {{"--headless", "--pilot", "rhythm:1:2"}, "--pilot"},
+                                 {{"--headless", "--pilot", "height:nan"}, "--pilot"},
+                                 {{"--headless", "--pilot", "random:x"}, "--pilot"},
+                                 {{"--headless", "--upgrades", "huge"}, "--upgrades"},
+                                 {{"--upgrades", "max"}, "--upgrades"},
+                                 {{"--campaign"}, "--campaign"},
+                                 {{"--headless", "--campaign", "--mission", "1"}, "--campaign"},
+                                 {{"--headless", "--campaign", "--pilot", "hold"}, "--campaign"},
+                             });
+  const Exit x = RunGame(Work("measuring-ok"), {"--headless", "--pilot", "rhythm:0.5:0.2", "--upgrades", "max",
+                                                "--mission", "1", "--max-seconds", "2"});
+  EXPECT_EQ(x.status, 0) << x.err;
+}
+
 // A recording is outside input: malformed numbers, endless tick counts, devices and pipes are
 // refused with a message, never a crash or a hang.
 TEST(CommandLineTest, RefusesBadRecordings) {
