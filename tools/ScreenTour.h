@@ -215,6 +215,20 @@ inline std::vector<Stop> Stops(bool longNumbers) {
                        Fly(g, p, m, 24);
                        LongDisplay(g, L);
                      }});
+  // An explosion over each scenery, one in the air and a younger one by the road: the blast
+  // must read on every sky and every ground.
+  for (int m = 1; m <= 6; ++m)
+    stops.push_back(
+        {Numbered(40 + m, "-explosion-", m), [m](Game& g, Autopilot& p) {
+           Fly(g, p, m, 4);
+           GameController* gc = g.gc;
+           const float x = g.scene.LeftEdge() + g.scene.VisibleWidth() * 0.55f;
+           gc->CreateEffect(GameConstants::EXPLOSION_EFFECT, gc->explosionPrefab, gc->explosionHolder, {x, 1.5f, 0});
+           Run(g, p, 0.2);
+           gc->CreateEffect(GameConstants::EXPLOSION_EFFECT, gc->explosionPrefab, gc->explosionHolder,
+                            {x + 4, -2.8f, 0});
+           Run(g, p, 0.08);
+         }});
   return stops;
 }
 

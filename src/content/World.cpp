@@ -14,6 +14,7 @@
 #include "game/GameController.h"
 #include "player/DronesManager.h"
 #include "player/PlayerController.h"
+#include "scenery/CameraShake.h"
 #include "scenery/CoinManager.h"
 #include "scenery/EventScript.h"
 #include "scenery/InfiniteBackground.h"
@@ -102,6 +103,7 @@ void Game::BuildWorld() {
   GameObject* explosionHolder = Obj(s, "Explosions");
   GameObject* coinHolder = Obj(s, "BountyCoins");
   GameObject* effectCoinHolder = Obj(s, "CoinSparkles");
+  auto* shake = Obj(s, "CameraShake")->AddComponent<CameraShake>();
   GameObject* rig = Obj(s, "BossFirePoints");
   auto* gunRig = rig->AddComponent<BossGunRig>();
   const char* fireTags[3] = {CC::FIRE_POINT_1_TAG, CC::FIRE_POINT_2_TAG, CC::FIRE_POINT_3_TAG};
@@ -146,7 +148,8 @@ void Game::BuildWorld() {
   const Sprite* fireArt = sb.Get("particle_fire");
   const Sprite* smokeArt = sb.Get("particle_smoke");
   const Sprite* sparkArt = sb.Get("particle_spark");
-  const Template* explosion = NewTemplate("Explosion", [fireArt, smokeArt, sparkArt](Scene& sc) {
+  const Sprite* glowArt = sb.Get("explosion_glow");
+  const Template* explosion = NewTemplate("Explosion", [fireArt, smokeArt, sparkArt, glowArt](Scene& sc) {
     GameObject* o = sc.CreateObject("Explosion");
     o->tag = CC::EXPLOSION_TAG;
     auto* fire = o->AddComponent<ParticleSystem>();
@@ -192,6 +195,18 @@ void Game::BuildWorld() {
     sparks->endColor = {1, 0.5f, 0.1f, 0};
     sparks->sortingLayer = fire->sortingLayer;
     sparks->sortingOrder = 1;
+    // The flash of the blast: light added over everything around it, swelling and gone in
+    // under half a second, long before the smoke.
+    GameObject* glowObj = sc.CreateObject("Glow", o);
+    auto* glow = glowObj->AddComponent<SpriteRenderer>();
+    glow->sprite = glowArt;
+    glow->blend = BlendMode::Additive;
+    glow->sortingLayer = fire->sortingLayer;
+    glow->sortingOrder = 2;
+    auto bloom = Clip("bloom", 0.45f, false);
+    bloom->scaleX = bloom->scaleY = {{0, 0.55f}, {0.07f, 1.1f}, {0.45f, 1.35f}};
+    bloom->alpha = {{0, 1}, {0.1f, 0.85f}, {0.45f, 0}};
+    Animate(glowObj, bloom);
     o->AddComponent<EventScript>();
     return o;
   });
@@ -267,6 +282,10 @@ void Game::BuildWorld() {
     const Vector2 size = SizeOf(sp);
     auto* r = Draw(o, sp, "Units", 2);
     Box(o, size * 0.75f, LAYER_ENEMY);
+    // Switched off with no hit points left is shot down (a mission's end puts bosses away whole).
+    o->AddComponent<ActivationHook>()->onDisable = [e, shake] {
+      if (e->HP <= 0) shake->Shake(tuning::SHAKE_BOSS.strength, tuning::SHAKE_BOSS.seconds);
+    };
     e->hpBar = HpBar(s, sb, o, {0, size.y * 0.5f + 0.25f, 0}, size.x * 0.6f);
     e->bulletPrefab = enemyBullet;
     e->HP = t.hp;
@@ -373,8 +392,10 @@ void Game::BuildWorld() {
     flash->seconds = 0.15f;
     flash->tint = {1, 0.3f, 0.3f, 1};
     Scene* sc = &s;
-    pc->onHit = [flash, sc] {
+    pc->onHit = [flash, sc, shake, pc] {
       flash->Flash();
+      const tuning::ShakeTuning& blow = pc->HP > 0 ? tuning::SHAKE_HIT : tuning::SHAKE_SHOT_DOWN;
+      shake->Shake(blow.strength, blow.seconds);
       if (sc->services) sc->services->Rumble(0.6f, 150);  // a controller in hand feels it
     };
   }

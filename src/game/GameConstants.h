@@ -40,6 +40,7 @@ struct GameConstants {
   static constexpr const char* DIAMOND = "diamond";  // float
   static constexpr const char* MUSIC = "music";
   static constexpr const char* SOUND = "sound";
+  static constexpr const char* SCREEN_SHAKE = "screenShake";  // 1: big blows shake the picture
 };
 
 // A composite key: prefix followed by the mission number ("killBossLvl" + 3 -> "killBossLvl3").

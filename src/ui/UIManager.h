@@ -23,6 +23,7 @@ class UIManager : public eng::Behaviour {
   eng::GameObject* optionsScreen = nullptr;
   eng::Image* musicCheckBox = nullptr;
   eng::Image* soundCheckBox = nullptr;
+  eng::Image* shakeCheckBox = nullptr;  // the screen shake setting, on the same screen
   const eng::Sprite* checkSpr = nullptr;
   const eng::Sprite* uncheckSpr = nullptr;
   eng::GameObject* mapScreen = nullptr;
@@ -119,6 +120,8 @@ class UIManager : public eng::Behaviour {
   void RateUs();
   void ExitYes();
   void ExitNo();
+  void ShakeBtn_Onclick();  // the screen shake check box, as the audio ones go
+  void CheckScreenShake();
 
   // ---- mission map (UIManagerMap.cpp)
   void ChooseMission_Onclick(int level);
