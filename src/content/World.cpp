@@ -148,7 +148,7 @@ void Game::BuildWorld() {
   const Sprite* fireArt = sb.Get("particle_fire");
   const Sprite* smokeArt = sb.Get("particle_smoke");
   const Sprite* sparkArt = sb.Get("particle_spark");
-  const Sprite* glowArt = sb.Get("explosion_glow");
+  const Sprite* glowArt = sb.Get("explosion_glow", 80);  // 2.5 units across
   const Template* explosion = NewTemplate("Explosion", [fireArt, smokeArt, sparkArt, glowArt](Scene& sc) {
     GameObject* o = sc.CreateObject("Explosion");
     o->tag = CC::EXPLOSION_TAG;
@@ -203,9 +203,9 @@ void Game::BuildWorld() {
     glow->blend = BlendMode::Additive;
     glow->sortingLayer = fire->sortingLayer;
     glow->sortingOrder = 2;
-    auto bloom = Clip("bloom", 0.45f, false);
-    bloom->scaleX = bloom->scaleY = {{0, 0.55f}, {0.07f, 1.1f}, {0.45f, 1.35f}};
-    bloom->alpha = {{0, 1}, {0.1f, 0.85f}, {0.45f, 0}};
+    auto bloom = Clip("bloom", 0.5f, false);
+    bloom->scaleX = bloom->scaleY = {{0, 0.55f}, {0.08f, 1.1f}, {0.5f, 1.4f}};
+    bloom->alpha = {{0, 1}, {0.12f, 0.9f}, {0.5f, 0}};
     Animate(glowObj, bloom);
     o->AddComponent<EventScript>();
     return o;

@@ -32,7 +32,8 @@ void CameraShake::Update() {
   const float a = strength_ * fall * fall;
   constexpr float TURN = 6.2831853f;
   // Two swings that never line up, so the picture wanders instead of sliding on one line.
-  scene().camera.shake = {a * std::sin(TURN * frequency * age_), a * 0.8f * std::sin(TURN * frequency * 0.73f * age_ + 1.3f)};
+  scene().camera.shake = {a * std::sin(TURN * frequency * age_),
+                          a * 0.8f * std::sin(TURN * frequency * 0.73f * age_ + 1.3f)};
 }
 
 void CameraShake::OnDisable() {
