@@ -385,7 +385,7 @@ void Game::BuildScreens() {
   auto checkRow = [&](const std::string& name, const char* caption, const std::string& icon, float y,
                       std::function<void()> onClick) {
     k.Picture(options, name + "Icon", icon, {0.5f, 0.5f}, {-330, y}, {90, 90});
-    k.Label(options, name + "Label", caption, 56, {0.5f, 0.5f}, {-50, y}, {400, 90}, 1, WHITE, TextAlign::Left);
+    k.Label(options, name + "Label", caption, 54, {0.5f, 0.5f}, {-20, y}, {460, 90}, 1, WHITE, TextAlign::Left);
     GameObject* box =
         k.Btn(options, name + "Box", "checkbox_on", {0.5f, 0.5f}, {300, y}, {120, 120}, "", 0, std::move(onClick));
     return box->GetComponent<Image>();

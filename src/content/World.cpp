@@ -465,10 +465,10 @@ void Game::BuildWorld() {
     const std::string look = looks[i];
     GameObject* level = Obj(s, "Scenery_" + look, nullptr, {}, false);
     mapLevels.push_back(level);
-    // Sky: fills the screen, static.
+    // Sky: fills the screen, static, with room to spare for a camera shake.
     GameObject* sky = Obj(s, "Sky", level, {s.camera.position.x, s.camera.position.y, 0});
     const Sprite* skySprite = sb.Get("sky_" + look);
-    Draw(sky, skySprite, "Sky")->size = {W + 0.2f, 2 * s.camera.orthographicSize + 0.2f};
+    Draw(sky, skySprite, "Sky")->size = {W + 1, 2 * s.camera.orthographicSize + 1};
     // Two parallax layers of three tiles each.
     auto layer = [&](const std::string& name, const std::string& art, float bottom, float speed, float slow,
                      const char* sorting) {

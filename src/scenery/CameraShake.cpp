@@ -31,9 +31,10 @@ void CameraShake::Update() {
   const float fall = left_ / seconds_;
   const float a = strength_ * fall * fall;
   constexpr float TURN = 6.2831853f;
-  // Two swings that never line up, so the picture wanders instead of sliding on one line.
+  // Two swings that never line up, so the picture wanders instead of sliding on one line. The
+  // camera only bobs up (the picture dips): below the road there is no more world to show.
   scene().camera.shake = {a * std::sin(TURN * frequency * age_),
-                          a * 0.8f * std::sin(TURN * frequency * 0.73f * age_ + 1.3f)};
+                          a * 0.8f * std::fabs(std::sin(TURN * frequency * 0.73f * age_ + 1.3f))};
 }
 
 void CameraShake::OnDisable() {

@@ -160,9 +160,9 @@ TEST_F(DrawTest, AdditiveArtAddsItsLightToWhatIsUnderIt) {
 }
 
 // A camera shake moves the world's picture and nothing else: not the edges play goes by, not the
-// display over it; and the picture is enlarged enough that no border of the world shows.
+// display over it.
 TEST_F(DrawTest, AShakeMovesTheWorldsPictureButNotTheDisplay) {
-  AddSprite("blue", {0, 0, 0}, 64.0f / 3, 12)->sortingOrder = -1;  // the view, edge to edge
+  AddSprite("blue", {0, 0, 0}, 40, 20)->sortingOrder = -1;  // beyond the whole view
   AddSprite("red", {0, 0, 0});
   GameObject* canvas = scene.CreateObject("canvas");
   canvas->AddComponent<Canvas>();
@@ -176,10 +176,10 @@ TEST_F(DrawTest, AShakeMovesTheWorldsPictureButNotTheDisplay) {
   scene.camera.shake = {1, 0.5f};  // the camera a unit right and half a unit up
   platform.Draw(scene);
   EXPECT_EQ(PixelAt(PxX(0), PxY(0)), BLUE) << "the red sprite has moved away from its place";
-  EXPECT_EQ(PixelAt(PxX(-1) + 1, PxY(-0.5f) - 1), RED) << "a unit left and half a unit down";
+  for (const auto& [dx, dy] : {std::pair{-4, -4}, {3, -4}, {-4, 3}, {3, 3}})
+    EXPECT_EQ(PixelAt(PxX(-1) + dx, PxY(-0.5f) + dy), RED) << "a unit left and half a unit down: " << dx << "," << dy;
+  EXPECT_EQ(PixelAt(PxX(-1) + 6, PxY(-0.5f)), BLUE) << "no bigger";
   EXPECT_EQ(PixelAt(185, 5), GREEN) << "the display stays put";
-  for (const auto& [x, y] : {std::pair{0, 0}, {191, 107}, {0, 107}, {191, 20}})
-    EXPECT_EQ(PixelAt(x, y), BLUE) << x << "," << y << ": no border shows";
   EXPECT_EQ(scene.LeftEdge(), left);
 
   scene.camera.shake = {0, 0};

@@ -667,17 +667,9 @@ void SceneDrawer::DrawPrepared(const Scene& scene) {
   v.k = static_cast<float>(viewport.h) / (2.0f * std::max(scene.camera.orthographicSize, 1e-4f));
   v.left = scene.LeftEdge();
   v.top = scene.TopEdge();
-  if (const Vector2 sh = scene.camera.shake; sh.x != 0 || sh.y != 0) {
-    // A shake moves the picture of the world, not the edges play goes by; the picture is
-    // enlarged just enough that its borders stay off the screen.
-    const float halfW = static_cast<float>(viewport.w) * 0.5f / v.k,
-                halfH = static_cast<float>(viewport.h) * 0.5f / v.k;
-    const float keep = 1 - std::min(0.25f, std::max(std::fabs(sh.x) / halfW, std::fabs(sh.y) / halfH));
-    const float cx = v.left + halfW + sh.x, cy = v.top - halfH + sh.y;
-    v.k /= keep;
-    v.left = cx - halfW * keep;
-    v.top = cy + halfH * keep;
-  }
+  // A shake moves the picture of the world, never the edges play goes by, nor the display.
+  v.left += scene.camera.shake.x;
+  v.top += scene.camera.shake.y;
   for (const WorldDrawItem& it : world_) {
     if (!drawWorld_) break;
     if (it.particles) {
