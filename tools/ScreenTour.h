@@ -227,6 +227,20 @@ inline std::vector<Stop> Stops(bool longNumbers) {
                        Fly(g, p, m, 24);
                        LongDisplay(g, L);
                      }});
+  // Explosions over each scenery at four ages of their short life, in the air and by the road:
+  // the blast must read on every sky and every ground.
+  for (int m = 1; m <= 6; ++m)
+    stops.push_back({Numbered(40 + m, "-explosion-", m), [m](Game& g, Autopilot& p) {
+                       Fly(g, p, m, 4);
+                       GameController* gc = g.gc;
+                       const float x = g.scene.LeftEdge() + g.scene.VisibleWidth() * 0.3f;
+                       const float ages[] = {0.4f, 0.25f, 0.12f, 0.05f, 0};
+                       for (int i = 0; i < 4; ++i) {
+                         gc->CreateEffect(GameConstants::EXPLOSION_EFFECT, gc->explosionPrefab, gc->explosionHolder,
+                                          {x + 3.5f * static_cast<float>(i), i % 2 ? -2.6f : 1.5f, 0});
+                         Run(g, p, ages[i] - ages[i + 1]);
+                       }
+                     }});
   return stops;
 }
 

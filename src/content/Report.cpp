@@ -123,9 +123,10 @@ void MissionReporter::Watch() {
     const float x = o->transform.position().x;
     if (x >= left && x <= right) ++hostiles;
   };
-  for (const auto* list : {&gc->enemyListHeli, &gc->enemyListJet, &gc->enemyListVehicle, &gc->towers_level2,
-                           &gc->towers_level3, &gc->towers_level4, &gc->towers_level5, &gc->towers_level6})
+  for (const auto* list : {&gc->enemyListHeli, &gc->enemyListJet, &gc->enemyListVehicle})
     for (const eng::GameObject* o : *list) count(o);
+  for (const MissionScene& m : gc->missions)
+    for (const eng::GameObject* o : m.towers) count(o);
   if (gc->normalBoss) count(gc->normalBoss->Child("Boss"));
   if (gc->normalBoss2) count(gc->normalBoss2->Child("Boss"));
   count(gc->bigBoss);

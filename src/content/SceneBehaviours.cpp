@@ -4,6 +4,7 @@
 
 #include "game/GameConstants.h"
 #include "player/PlayerController.h"
+#include "ui/SoundManager.h"
 
 using namespace eng;
 
@@ -66,7 +67,16 @@ void LowHpWarning::Update() {
   const PlayerController* p = PlayerController::Of(scene());
   if (!fill || !p || p->originalHP <= 0) return;
   const float share = static_cast<float>(p->HP) / static_cast<float>(p->originalHP);
-  if (p->HP > 0 && share <= below) {
+  const bool running = p->HP > 0 && share <= below;
+  if (running && !warned_)
+    if (auto* sm = SoundManager::Of(scene())) sm->lowHealth.Play();
+  // Lost hit points only come back with a new set of them: back above the mark, the next fall
+  // warns again. A shot-down helicopter is not "low" either, but it has not recovered.
+  if (running)
+    warned_ = true;
+  else if (p->HP > 0)
+    warned_ = false;
+  if (running) {
     // Three pulses a second, on the game's own clock (a paused game pauses the pulse too).
     const float pulse = 0.5f + 0.5f * std::sin(static_cast<float>(scene().time.time) * 6.2832f * 3);
     if (low) fill->sprite = low;

@@ -43,7 +43,9 @@ class HitFlash : public eng::Behaviour {
   float left_ = 0;
 };
 
-// The hit-point bar warns when the helicopter is nearly down: its fill turns red and pulses.
+// The hit-point bar warns when the helicopter is nearly down: its fill turns red and pulses,
+// and the warning sounds once as the hit points fall under the mark. It sounds again only after
+// they have been above the mark again (a repair, the next mission) and fall once more.
 class LowHpWarning : public eng::Behaviour {
  public:
   eng::Image* fill = nullptr;
@@ -52,6 +54,9 @@ class LowHpWarning : public eng::Behaviour {
   float below = 0.3f;  // of the full hit points
   void Update() override;
   void OnDisable() override;
+
+ private:
+  bool warned_ = false;  // sounded for this fall under the mark
 };
 
 // The three boss fire points follow the guns of whichever boss is in play.

@@ -384,21 +384,22 @@ void Game::BuildScreens() {
   GameObject* options = k.Screen(root, "Options", false);
   u->optionsScreen = options;
   k.Backdrop(options, "home_bg", BACKDROP_TINT);
-  k.Picture(options, "Panel", "panel_small", {0.5f, 0.5f}, {0, 20}, {900, 700});
-  k.Label(options, "Title", "OPTIONS", 90, {0.5f, 0.5f}, {0, 250}, {800, 110}, 1, GOLD);
+  k.Picture(options, "Panel", "panel_small", {0.5f, 0.5f}, {0, 20}, {960, 840});
+  k.Label(options, "Title", "OPTIONS", 90, {0.5f, 0.5f}, {0, 325}, {800, 110}, 1, GOLD);
   u->checkSpr = sprites.Get("checkbox_on");
   u->uncheckSpr = sprites.Get("checkbox_off");
-  auto checkRow = [&](const std::string& name, const std::string& icon, float y, std::function<void()> onClick) {
-    k.Picture(options, name + "Icon", icon, {0.5f, 0.5f}, {-280, y}, {90, 90});
-    k.Label(options, name + "Label", name == "Music" ? "MUSIC" : "SOUND", 60, {0.5f, 0.5f}, {-60, y}, {300, 90}, 1,
-            WHITE, TextAlign::Left);
+  auto checkRow = [&](const std::string& name, const char* caption, const std::string& icon, float y,
+                      std::function<void()> onClick) {
+    k.Picture(options, name + "Icon", icon, {0.5f, 0.5f}, {-330, y}, {90, 90});
+    k.Label(options, name + "Label", caption, 54, {0.5f, 0.5f}, {-20, y}, {460, 90}, 1, WHITE, TextAlign::Left);
     GameObject* box =
-        k.Btn(options, name + "Box", "checkbox_on", {0.5f, 0.5f}, {260, y}, {120, 120}, "", 0, std::move(onClick));
+        k.Btn(options, name + "Box", "checkbox_on", {0.5f, 0.5f}, {300, y}, {120, 120}, "", 0, std::move(onClick));
     return box->GetComponent<Image>();
   };
-  u->musicCheckBox = checkRow("Music", "icon_music", 100, [ui_] { ui_->MusicBtn_Onclick(); });
-  u->soundCheckBox = checkRow("Sound", "icon_sound", -55, [ui_] { ui_->SoundBtn_Onclick(); });
-  GameObject* optionsBack = k.Btn(options, "Back", "btn_secondary", {0.5f, 0.5f}, {0, -215}, {440, 130}, "BACK", 52,
+  u->musicCheckBox = checkRow("Music", "MUSIC", "icon_music", 185, [ui_] { ui_->MusicBtn_Onclick(); });
+  u->soundCheckBox = checkRow("Sound", "SOUND", "icon_sound", 45, [ui_] { ui_->SoundBtn_Onclick(); });
+  u->shakeCheckBox = checkRow("Shake", "SCREEN SHAKE", "icon_shake", -95, [ui_] { ui_->ShakeBtn_Onclick(); });
+  GameObject* optionsBack = k.Btn(options, "Back", "btn_secondary", {0.5f, 0.5f}, {0, -260}, {440, 130}, "BACK", 52,
                                   [ui_] { ui_->BackBtn2_Onclick(); });
   k.Layer(options, false, {optionsBack}, {optionsBack});
 

@@ -85,4 +85,12 @@ inline constexpr float PARACHUTIST_DRIFT_SECONDS = 9;
 inline constexpr float PARACHUTIST_START_Y = FLIGHT_TOP - 0.8f;
 inline constexpr float PARACHUTIST_MEET_Y = -0.5f;
 
+// ---- camera shake (world units at its start, seconds it lasts): felt, never in the way of aiming
+struct ShakeTuning {
+  float strength, seconds;
+};
+inline constexpr ShakeTuning SHAKE_HIT{0.07f, 0.18f};      // the helicopter loses a hit point
+inline constexpr ShakeTuning SHAKE_SHOT_DOWN{0.3f, 0.6f};  // the helicopter's own explosion
+inline constexpr ShakeTuning SHAKE_BOSS{0.25f, 0.5f};      // a boss goes down
+
 }  // namespace tuning

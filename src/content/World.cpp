@@ -15,6 +15,7 @@
 #include "game/GameController.h"
 #include "player/DronesManager.h"
 #include "player/PlayerController.h"
+#include "scenery/CameraShake.h"
 #include "scenery/CoinManager.h"
 #include "scenery/EventScript.h"
 #include "scenery/InfiniteBackground.h"
@@ -103,6 +104,7 @@ void Game::BuildWorld() {
   GameObject* explosionHolder = Obj(s, "Explosions");
   GameObject* coinHolder = Obj(s, "BountyCoins");
   GameObject* effectCoinHolder = Obj(s, "CoinSparkles");
+  auto* shake = Obj(s, "CameraShake")->AddComponent<CameraShake>();
   GameObject* rig = Obj(s, "BossFirePoints");
   auto* gunRig = rig->AddComponent<BossGunRig>();
   const char* fireTags[3] = {CC::FIRE_POINT_1_TAG, CC::FIRE_POINT_2_TAG, CC::FIRE_POINT_3_TAG};
@@ -147,7 +149,8 @@ void Game::BuildWorld() {
   const Sprite* fireArt = sb.Get("particle_fire");
   const Sprite* smokeArt = sb.Get("particle_smoke");
   const Sprite* sparkArt = sb.Get("particle_spark");
-  const Template* explosion = NewTemplate("Explosion", [fireArt, smokeArt, sparkArt](Scene& sc) {
+  const Sprite* glowArt = sb.Get("explosion_glow", 80);  // 2.5 units across
+  const Template* explosion = NewTemplate("Explosion", [fireArt, smokeArt, sparkArt, glowArt](Scene& sc) {
     GameObject* o = sc.CreateObject("Explosion");
     o->tag = CC::EXPLOSION_TAG;
     auto* fire = o->AddComponent<ParticleSystem>();
@@ -193,6 +196,18 @@ void Game::BuildWorld() {
     sparks->endColor = {1, 0.5f, 0.1f, 0};
     sparks->sortingLayer = fire->sortingLayer;
     sparks->sortingOrder = 1;
+    // The flash of the blast: light added over everything around it, swelling and gone in
+    // under half a second, long before the smoke.
+    GameObject* glowObj = sc.CreateObject("Glow", o);
+    auto* glow = glowObj->AddComponent<SpriteRenderer>();
+    glow->sprite = glowArt;
+    glow->blend = BlendMode::Additive;
+    glow->sortingLayer = fire->sortingLayer;
+    glow->sortingOrder = 2;
+    auto bloom = Clip("bloom", 0.5f, false);
+    bloom->scaleX = bloom->scaleY = {{0, 0.55f}, {0.08f, 1.1f}, {0.5f, 1.4f}};
+    bloom->alpha = {{0, 1}, {0.12f, 0.9f}, {0.5f, 0}};
+    Animate(glowObj, bloom);
     o->AddComponent<EventScript>();
     return o;
   });
@@ -268,6 +283,10 @@ void Game::BuildWorld() {
     const Vector2 size = SizeOf(sp);
     auto* r = Draw(o, sp, "Units", 2);
     Box(o, size * 0.75f, LAYER_ENEMY);
+    // Switched off with no hit points left is shot down (a mission's end puts bosses away whole).
+    o->AddComponent<ActivationHook>()->onDisable = [e, shake] {
+      if (e->HP <= 0) shake->Shake(tuning::SHAKE_BOSS.strength, tuning::SHAKE_BOSS.seconds);
+    };
     e->hpBar = HpBar(s, sb, o, {0, size.y * 0.5f + 0.25f, 0}, size.x * 0.6f);
     e->bulletPrefab = enemyBullet;
     e->HP = t.hp;
@@ -375,8 +394,10 @@ void Game::BuildWorld() {
     flash->seconds = 0.15f;
     flash->tint = {1, 0.3f, 0.3f, 1};
     Scene* sc = &s;
-    pc->onHit = [flash, sc] {
+    pc->onHit = [flash, sc, shake, pc] {
       flash->Flash();
+      const tuning::ShakeTuning& blow = pc->HP > 0 ? tuning::SHAKE_HIT : tuning::SHAKE_SHOT_DOWN;
+      shake->Shake(blow.strength, blow.seconds);
       if (sc->services) sc->services->Rumble(0.6f, 150);  // a controller in hand feels it
     };
   }
@@ -443,10 +464,10 @@ void Game::BuildWorld() {
     const std::string look = mission.mission->look;
     GameObject* level = Obj(s, "Scenery_" + look, nullptr, {}, false);
     mission.scenery = level;
-    // Sky: fills the screen, static.
+    // Sky: fills the screen, static, with room to spare for a camera shake.
     GameObject* sky = Obj(s, "Sky", level, {s.camera.position.x, s.camera.position.y, 0});
     const Sprite* skySprite = sb.Get("sky_" + look);
-    Draw(sky, skySprite, "Sky")->size = {W + 0.2f, 2 * s.camera.orthographicSize + 0.2f};
+    Draw(sky, skySprite, "Sky")->size = {W + 1, 2 * s.camera.orthographicSize + 1};
     // Two parallax layers of three tiles each.
     auto layer = [&](const std::string& name, const std::string& art, float bottom, float speed, float slow,
                      const char* sorting) {

@@ -28,10 +28,15 @@ class Renderer : public Component {
   void OnDetached() override;
 };
 
+// How a sprite meets what is drawn under it: laid over it by its alpha, or added to it as
+// light (a glow brightens whatever it covers and never darkens it).
+enum class BlendMode { Alpha, Additive };
+
 class SpriteRenderer : public Renderer {
  public:
   const Sprite* sprite = nullptr;
   Color color;
+  BlendMode blend = BlendMode::Alpha;
   bool flipX = false, flipY = false;
   Vector2 size;               // world size override; zero = the sprite's own size
   Vector2 WorldSize() const;  // before the object's scale

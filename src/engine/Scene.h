@@ -32,6 +32,9 @@ struct Time {
 struct Camera {
   Vector2 position;
   float orthographicSize = 6;  // half the visible height in world units
+  // Moves the picture of the world only (a camera shake): the edges and everything in play
+  // ignore it, and the UI is not moved.
+  Vector2 shake;
 };
 
 // The game's logical viewport in pixels; its aspect is fixed for the whole run.

@@ -42,6 +42,7 @@ struct GameConstants {
   static constexpr const char* SOUND = "sound";
   // The last free supply drop taken, in minutes since 1970; 0: never.
   static constexpr const char* LAST_SUPPLY_DROP = "lastSupplyDrop";
+  static constexpr const char* SCREEN_SHAKE = "screenShake";  // 1: big blows shake the picture
 };
 
 // A composite key: prefix followed by the mission number ("killBossLvl" + 3 -> "killBossLvl3").

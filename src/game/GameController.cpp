@@ -77,9 +77,10 @@ void GameController::CreateNewEnemy(const Template* prefab, GameObject* enemyHol
   enemyList.push_back(enemy);
 }
 
-void GameController::CreateNewStuff(const Template* prefab, std::vector<GameObject*>& list, GameObject* holder) {
+void GameController::CreateNewStuff(const Template* prefab, std::vector<GameObject*>& list, GameObject* holder,
+                                    Vector3 at) {
   if (!prefab) return;
-  GameObject* stuff = scene().Clone(*prefab, Vector3{0, 0, 0});
+  GameObject* stuff = scene().Clone(*prefab, at);
   stuff->SetParent(holder, true);
   list.push_back(stuff);
 }
@@ -102,7 +103,9 @@ void GameController::CreateEffect(const std::string& typeEffect, const Template*
     }
   }
   const size_t before = pool->size();
-  CreateNewStuff(prefab, *pool, holder);
+  // Made where it shows: an explosion bursts the moment it is made, and moving it afterwards
+  // would leave its first burst at the origin.
+  CreateNewStuff(prefab, *pool, holder, position);
   if (pool->size() > before) pool->back()->transform.SetPosition(position);
 }
 

@@ -93,7 +93,8 @@ class GameController : public eng::SceneSingleton<GameController> {
   void SetUp();
   void CreateNewEnemy(const eng::Template* prefab, eng::GameObject* enemyHolder,
                       std::vector<eng::GameObject*>& enemyList);
-  void CreateNewStuff(const eng::Template* prefab, std::vector<eng::GameObject*>& list, eng::GameObject* holder);
+  void CreateNewStuff(const eng::Template* prefab, std::vector<eng::GameObject*>& list, eng::GameObject* holder,
+                      eng::Vector3 at = {});  // at the world origin unless told
   void CreateEffect(const std::string& typeEffect, const eng::Template* prefab, eng::GameObject* holder,
                     eng::Vector3 position);
   void SpawnBounty(int amount, eng::Vector3 position);

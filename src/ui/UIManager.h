@@ -23,6 +23,7 @@ class UIManager : public eng::SceneSingleton<UIManager> {
   eng::GameObject* optionsScreen = nullptr;
   eng::Image* musicCheckBox = nullptr;
   eng::Image* soundCheckBox = nullptr;
+  eng::Image* shakeCheckBox = nullptr;  // the screen shake setting, on the same screen
   const eng::Sprite* checkSpr = nullptr;
   const eng::Sprite* uncheckSpr = nullptr;
   eng::GameObject* mapScreen = nullptr;
@@ -130,6 +131,8 @@ class UIManager : public eng::SceneSingleton<UIManager> {
   void RateUs();
   void ExitYes();
   void ExitNo();
+  void ShakeBtn_Onclick();  // the screen shake check box, as the audio ones go
+  void CheckScreenShake();
 
   // ---- mission map (UIManagerMap.cpp)
   void ChooseMission_Onclick(int level);

@@ -219,7 +219,7 @@ std::int64_t UIManager::LocalTime() const {
 void UIManager::OpenSupplyDrop() {
   Preferences& prefs = PrefsOf(*this);
   const int got = economy::OpenSupplyDrop(prefs, LocalTime());
-  SoundManager* sm = SoundManager::Instance;
+  SoundManager* sm = SoundManager::Of(scene());
   if (got > 0) {
     const std::string shown = FloatText(prefs.GetFloat(GameConstants::DIAMOND, 0));
     Write(totalDiamondInOver, shown);

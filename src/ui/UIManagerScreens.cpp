@@ -34,6 +34,7 @@ void UIManager::Start() {
   // Mission 1 is open on every start, so even a wiped or hand-edited save has a way in.
   PrefsOf(*this).SetInt(LevelKey(GameConstants::UNLOCKED_LEVEL, 1), 1);
   CheckMusicAndSound();
+  CheckScreenShake();
 }
 
 // ---- the switches, performed by the fade
@@ -251,6 +252,19 @@ void UIManager::ExitPopup_Onclick(GameObject* popup) {
 }
 
 // The pause holds game time only; the music goes on under the pause menu.
+void UIManager::CheckScreenShake() {
+  if (shakeCheckBox)
+    shakeCheckBox->sprite = PrefsOf(*this).GetInt(GameConstants::SCREEN_SHAKE, 1) == 1 ? checkSpr : uncheckSpr;
+}
+
+void UIManager::ShakeBtn_Onclick() {
+  if (!shakeCheckBox) return;
+  const bool on = shakeCheckBox->sprite != checkSpr;
+  shakeCheckBox->sprite = on ? checkSpr : uncheckSpr;
+  PrefsOf(*this).SetInt(GameConstants::SCREEN_SHAKE, on ? 1 : 0);
+  Click(scene());
+}
+
 void UIManager::Pause(GameObject* pauseMenu) {
   Show(pauseMenu, true);
   scene().time.timeScale = 0;

@@ -29,7 +29,7 @@ struct TempFolder {
   }
 };
 
-RunOptions Mission(int n, double seconds = 0) {
+RunOptions MissionRun(int n, double seconds = 0) {
   RunOptions o;
   o.mission = n;
   o.autoplay = true;
@@ -147,7 +147,7 @@ TEST(BalanceTest, RulesFlyTheGameWithTheTouchAlone) {
     HeadlessGame h(5);
     PilotChoice c;
     ASSERT_TRUE(ParsePilot(name, c));
-    RunOptions o = Mission(1, 30);
+    RunOptions o = MissionRun(1, 30);
     int flying = 0, held = 0, clicks = 0;
     o.setUpPilot = [&](Autopilot& pilot) {
       UseRule(*h.game, pilot, c);
@@ -197,7 +197,7 @@ TEST(BalanceTest, PresetIsSavedAndFlown) {
   TempFolder dir;
   ASSERT_FALSE(dir.path.empty());
   HeadlessGame h(2, dir.path);
-  RunOptions o = Mission(1, 5);
+  RunOptions o = MissionRun(1, 5);
   o.started = [](Game& g) {
     ApplyUpgrades(g.prefs, UpgradePreset::Middle);
     g.prefs.Save();
@@ -279,7 +279,7 @@ TEST(BalanceTest, ReportCountsHitsShotsAndHostiles) {
   HeadlessGame h(4);
   PilotChoice hold;
   ASSERT_TRUE(ParsePilot("hold", hold));
-  RunOptions o = Mission(1);
+  RunOptions o = MissionRun(1);
   o.setUpPilot = [&](Autopilot& pilot) { UseRule(*h.game, pilot, hold); };
   const auto lost = Fly(h, o);
   ASSERT_EQ(lost.size(), 1u);
@@ -304,13 +304,13 @@ TEST(BalanceTest, ReportTellsWhichMedalsAreNew) {
   nlohmann::json first, again;
   {
     HeadlessGame w(1, dir.path);
-    const auto lines = Fly(w, Mission(1));
+    const auto lines = Fly(w, MissionRun(1));
     ASSERT_EQ(lines.size(), 1u);
     first = lines[0];
   }
   {
     HeadlessGame w(1, dir.path);
-    const auto lines = Fly(w, Mission(1));
+    const auto lines = Fly(w, MissionRun(1));
     ASSERT_EQ(lines.size(), 1u);
     again = lines[0];
   }

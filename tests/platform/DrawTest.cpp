@@ -123,6 +123,69 @@ TEST_F(DrawTest, ParticlesAndUiImagesDrawInTheirPlaces) {
   EXPECT_EQ(PixelAt(185, 15), BLACK);
 }
 
+// Additive art adds its tinted, faded colour to each channel under it, capped at full: light
+// that brightens and never darkens.
+TEST_F(DrawTest, AdditiveArtAddsItsLightToWhatIsUnderIt) {
+  struct Case {
+    const char* what;
+    const char* under;  // nullptr: the black of the empty view
+    const char* art;
+    Color tint;
+    uint32_t seen;
+  };
+  const Case cases[] = {
+      {"half a green on black", nullptr, "green", {1, 1, 1, 0.5f}, 0xFF008000},
+      {"on red: red stays, green comes", "red", "green", {1, 1, 1, 0.5f}, 0xFFFF8000},
+      {"tinted to half a red, on blue", "blue", "red", {0.5f, 1, 1, 1}, 0xFF8000FF},
+      {"red on red is capped, never wrapped", "red", "red", {1, 1, 1, 1}, RED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scene fresh;
+    fresh.screen = platform.LogicalScreen();
+    fresh.camera.orthographicSize = 6;
+    auto put = [&](const char* art, int order) {
+      auto* r = fresh.CreateObject(art)->AddComponent<SpriteRenderer>();
+      r->sprite = MakeSprite(art);
+      r->sortingOrder = order;
+      return r;
+    };
+    if (c.under) put(c.under, 0);
+    SpriteRenderer* glow = put(c.art, 1);
+    glow->blend = BlendMode::Additive;
+    glow->color = c.tint;
+    platform.Draw(fresh);
+    EXPECT_EQ(PixelAt(PxX(0), PxY(0)), c.seen) << std::hex << PixelAt(PxX(0), PxY(0));
+  }
+}
+
+// A camera shake moves the world's picture and nothing else: not the edges play goes by, not the
+// display over it.
+TEST_F(DrawTest, AShakeMovesTheWorldsPictureButNotTheDisplay) {
+  AddSprite("blue", {0, 0, 0}, 40, 20)->sortingOrder = -1;  // beyond the whole view
+  AddSprite("red", {0, 0, 0});
+  GameObject* canvas = scene.CreateObject("canvas");
+  canvas->AddComponent<Canvas>();
+  GameObject* icon = scene.CreateObject("icon", canvas);
+  auto* rt = icon->AddComponent<RectTransform>();
+  rt->anchor = rt->pivot = {1, 1};
+  rt->size = {200, 100};
+  icon->AddComponent<Image>()->sprite = MakeSprite("green");
+  const float left = scene.LeftEdge();
+
+  scene.camera.shake = {1, 0.5f};  // the camera a unit right and half a unit up
+  platform.Draw(scene);
+  EXPECT_EQ(PixelAt(PxX(0), PxY(0)), BLUE) << "the red sprite has moved away from its place";
+  for (const auto& [dx, dy] : {std::pair{-4, -4}, {3, -4}, {-4, 3}, {3, 3}})
+    EXPECT_EQ(PixelAt(PxX(-1) + dx, PxY(-0.5f) + dy), RED) << "a unit left and half a unit down: " << dx << "," << dy;
+  EXPECT_EQ(PixelAt(PxX(-1) + 6, PxY(-0.5f)), BLUE) << "no bigger";
+  EXPECT_EQ(PixelAt(185, 5), GREEN) << "the display stays put";
+  EXPECT_EQ(scene.LeftEdge(), left);
+
+  scene.camera.shake = {0, 0};
+  EXPECT_EQ(DrawAndRead(PxX(0), PxY(0)), RED);
+}
+
 TEST_F(DrawTest, TextIsRenderedOnceUntilItChanges) {
   GameObject* canvas = scene.CreateObject("canvas");
   canvas->AddComponent<Canvas>();

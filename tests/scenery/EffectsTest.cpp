@@ -105,6 +105,32 @@ TEST_F(EventScriptTest, ExplosionEndsWhenItsParticlesStopAndIsReusable) {
   EXPECT_FALSE(fx->activeSelf()) << "stopped particles end it in the same frame's update";
 }
 
+// The pool makes a new explosion when every one it has is busy: that one must burst where it is
+// shown, not where it was made (its particles start the moment it is switched on).
+TEST_F(EventScriptTest, ANewExplosionBurstsWhereItIsShown) {
+  Template explosion;
+  explosion.name = "Explosion";
+  explosion.build = [](Scene& s) {
+    GameObject* o = s.CreateObject("Explosion");
+    o->tag = "Explosion";
+    o->AddComponent<ParticleSystem>()->burstCount = 5;
+    o->AddComponent<EventScript>();
+    return o;
+  };
+  GameObject* holder = scene.CreateObject("Explosions");
+  const Vector3 places[] = {{5, 2, 0}, {-3, 1, 0}};  // the second while the first still burns
+  for (const Vector3& at : places) gc->CreateEffect("explosionEffect", &explosion, holder, at);
+  ASSERT_EQ(gc->explosionList.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    const ParticleSystem* ps = gc->explosionList[i]->GetComponent<ParticleSystem>();
+    ASSERT_EQ(ps->aliveCount(), 5);
+    for (int k = 0; k < ps->aliveCount(); ++k) {
+      EXPECT_FLOAT_EQ(ps->particles()[k].position.x, places[i].x) << "explosion " << i;
+      EXPECT_FLOAT_EQ(ps->particles()[k].position.y, places[i].y) << "explosion " << i;
+    }
+  }
+}
+
 TEST_F(EventScriptTest, OtherEffectsEndOnlyOnTheirAnimationEvent) {
   ParticleSystem* ps = nullptr;
   GameObject* fx = MakeEffect("Untagged", &ps);

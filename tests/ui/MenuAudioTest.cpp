@@ -1,4 +1,5 @@
-// The music and sound check boxes: shown from the settings at start, toggled by their picture.
+// The music, sound and screen shake check boxes: shown from the settings at start, toggled by
+// their picture.
 #include "MenuFixture.h"
 
 class MenuAudioTest : public MenuFixture {};
@@ -8,17 +9,20 @@ class MenuAudioStoredTest : public MenuFixture {
   void Seed(eng::Preferences& p) override {
     p.SetInt(GameConstants::MUSIC, 0);
     p.SetInt(GameConstants::SOUND, 5);  // anything but 1 is off
+    p.SetInt(GameConstants::SCREEN_SHAKE, 0);
   }
 };
 
 TEST_F(MenuAudioTest, WithNothingStoredBothBoxesAreTicked) {
   EXPECT_EQ(ui->musicCheckBox->sprite, checkSpr);
   EXPECT_EQ(ui->soundCheckBox->sprite, checkSpr);
+  EXPECT_EQ(ui->shakeCheckBox->sprite, checkSpr);
 }
 
 TEST_F(MenuAudioStoredTest, TheBoxesShowTheStoredSettingsAtStart) {
   EXPECT_EQ(ui->musicCheckBox->sprite, uncheckSpr);
   EXPECT_EQ(ui->soundCheckBox->sprite, uncheckSpr);
+  EXPECT_EQ(ui->shakeCheckBox->sprite, uncheckSpr);
 }
 
 TEST_F(MenuAudioTest, TheMusicBoxTogglesTheSettingAndTheMenuTheme) {
@@ -91,4 +95,16 @@ TEST_F(MenuAudioTest, SwitchingEffectsOffIsSilentAndOnClicks) {
   EXPECT_EQ(ui->soundCheckBox->sprite, checkSpr);
   EXPECT_EQ(GetInt(GameConstants::SOUND, -1), 1);
   EXPECT_EQ(Plays("click"), 1);
+}
+
+TEST_F(MenuAudioTest, TheScreenShakeBoxSavesEachToggleAndClicks) {
+  audio.Clear();
+  ui->ShakeBtn_Onclick();
+  EXPECT_EQ(ui->shakeCheckBox->sprite, uncheckSpr);
+  EXPECT_EQ(GetInt(GameConstants::SCREEN_SHAKE, -1), 0);
+  ui->ShakeBtn_Onclick();
+  EXPECT_EQ(ui->shakeCheckBox->sprite, checkSpr);
+  EXPECT_EQ(GetInt(GameConstants::SCREEN_SHAKE, -1), 1);
+  EXPECT_EQ(Plays("click"), 2);
+  EXPECT_EQ(Plays("menuTheme") + Stops("menuTheme"), 0) << "it is no sound setting: the music is left alone";
 }

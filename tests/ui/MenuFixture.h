@@ -302,6 +302,7 @@ class MenuFixture : public ::testing::Test {
     ui->optionsScreen = Obj("Options", o, false);
     ui->musicCheckBox = Picture("MusicBox", ui->optionsScreen, nullptr);
     ui->soundCheckBox = Picture("SoundBox", ui->optionsScreen, nullptr);
+    ui->shakeCheckBox = Picture("ShakeBox", ui->optionsScreen, nullptr);
 
     ui->mapScreen = Obj("Map", o, false);
     ui->totalCoinInMap = Label("MapCoins", ui->mapScreen);

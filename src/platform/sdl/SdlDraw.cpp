@@ -76,6 +76,36 @@ bool BlendTinted(const SDL_Surface* src, SDL_Surface* dst, SDL_Rect at, const SD
   return true;
 }
 
+// Art added to the target as light: each channel gains the art's tinted colour times its alpha,
+// capped at full, so a glow brightens what it covers and never darkens it.
+bool AddTinted(const SDL_Surface* src, SDL_Surface* dst, SDL_Rect at, const SDL_Rect& clip, Uint8 r, Uint8 g, Uint8 b,
+               Uint8 alpha) {
+  const Uint32 f = dst->format->format;
+  if (src->format->format != SDL_PIXELFORMAT_ARGB8888 || (f != SDL_PIXELFORMAT_RGB888 && f != SDL_PIXELFORMAT_ARGB8888))
+    return false;
+  SDL_Rect area;
+  if (!SDL_IntersectRect(&at, &clip, &area)) return true;
+  const Uint32 kr = r * alpha, kg = g * alpha, kb = b * alpha;  // up to 255 * 255
+  for (int y = area.y; y < area.y + area.h; ++y) {
+    const auto* s = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(src->pixels) +
+                                                    static_cast<size_t>(y - at.y) * static_cast<size_t>(src->pitch)) +
+                    (area.x - at.x);
+    auto* d = reinterpret_cast<Uint32*>(static_cast<Uint8*>(dst->pixels) +
+                                        static_cast<size_t>(y) * static_cast<size_t>(dst->pitch)) +
+              area.x;
+    for (int x = 0; x < area.w; ++x) {
+      const Uint32 p = s[x], a = p >> 24;
+      if (a == 0) continue;
+      const Uint32 q = d[x];
+      const Uint32 nr = std::min<Uint32>(255, ((q >> 16) & 255) + (((p >> 16) & 255) * a * kr + 8290687) / 16581375);
+      const Uint32 ng = std::min<Uint32>(255, ((q >> 8) & 255) + (((p >> 8) & 255) * a * kg + 8290687) / 16581375);
+      const Uint32 nb = std::min<Uint32>(255, (q & 255) + ((p & 255) * a * kb + 8290687) / 16581375);
+      d[x] = (q & 0xFF000000u) | (nr << 16) | (ng << 8) | nb;
+    }
+  }
+  return true;
+}
+
 // Text is untinted art: a tint of 255 leaves every channel exactly as it is.
 bool BlendText(const SDL_Surface* src, SDL_Surface* dst, SDL_Rect at, const SDL_Rect& clip, Uint8 alpha) {
   return BlendTinted(src, dst, at, clip, 255, 255, 255, alpha);
@@ -188,6 +218,39 @@ void SceneDrawer::Blit(const std::string& name, float cx, float cy, float w, flo
     SDL_RenderCopyExF(renderer_, t.texture, nullptr, &d, angle, nullptr, static_cast<SDL_RendererFlip>(flip));
 }
 
+void SceneDrawer::BlitAdditive(const std::string& name, float cx, float cy, float w, float h, Color color) {
+  if (!(w >= 0.5f && h >= 0.5f) || color.a <= 0.002f) return;
+  Note(static_cast<int>(std::floor(cx - w * 0.5f)) - 1, static_cast<int>(std::floor(cy - h * 0.5f)) - 1,
+       static_cast<int>(std::ceil(w)) + 3, static_cast<int>(std::ceil(h)) + 3);
+  if (cx + w * 0.5f < static_cast<float>(clip_.x) || cx - w * 0.5f > static_cast<float>(clip_.x + clip_.w) ||
+      cy + h * 0.5f < static_cast<float>(clip_.y) || cy - h * 0.5f > static_cast<float>(clip_.y + clip_.h))
+    return;
+  const Uint8 r = Byte(color.r), g = Byte(color.g), b = Byte(color.b), alpha = Byte(color.a);
+  if (Direct() && target_ && w < 1024 && h < 1024 && !SDL_MUSTLOCK(target_)) {
+    if (const SDL_Surface* t = sprites_.GetTurned(name, SizeBucket(w, false), SizeBucket(h, false), 0)) {
+      const SDL_Rect at{static_cast<int>(std::lround(cx - static_cast<float>(t->w) * 0.5f)),
+                        static_cast<int>(std::lround(cy - static_cast<float>(t->h) * 0.5f)), t->w, t->h};
+      if (queued_) SDL_RenderFlush(renderer_), queued_ = false;
+      if (AddTinted(t, target_, at, clip_, r, g, b, alpha)) return;
+    }
+  }
+  const SpriteTexture& t = sprites_.Get(name, SizeBucket(w, !software_), SizeBucket(h, !software_));
+  if (!t.texture) return;
+  // Rasters are shared by every sprite of the same art: the mode is set back once drawn.
+  SDL_SetTextureColorMod(t.texture, r, g, b);
+  SDL_SetTextureAlphaMod(t.texture, alpha);
+  SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_ADD);
+  if (software_) {
+    const SDL_Rect d = SoftwareRect(t.w, t.h, cx, cy, w, h);
+    SDL_RenderCopy(renderer_, t.texture, nullptr, &d);
+  } else {
+    const SDL_FRect d{cx - w * 0.5f, cy - h * 0.5f, w, h};
+    SDL_RenderCopyF(renderer_, t.texture, nullptr, &d);
+  }
+  SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
+  queued_ = true;
+}
+
 void SceneDrawer::FillRect(float x, float y, float w, float h, Color c) {
   const Uint8 a = Byte(c.a);
   if (a == 0 || w <= 0 || h <= 0) return;
@@ -213,6 +276,8 @@ void SceneDrawer::DrawSprite(const SpriteRenderer& r, const View& v) {
   const float rad = deg * DEG2RAD, c = std::cos(rad), s = std::sin(rad);
   const Vector3 p = tr.position();
   const float wx = p.x + lx * c - ly * s, wy = p.y + lx * s + ly * c;
+  if (r.blend == BlendMode::Additive)  // light has no up or down: a glow is drawn unturned
+    return BlitAdditive(r.sprite->name, v.Px(wx), v.Py(wy), std::fabs(sw) * v.k, std::fabs(sh) * v.k, r.color);
   // The world turns counter-clockwise with y up; SDL turns clockwise with y down: same look, opposite sign.
   Blit(r.sprite->name, v.Px(wx), v.Py(wy), std::fabs(sw) * v.k, std::fabs(sh) * v.k, -deg, sw < 0, sh < 0, r.color);
 }
@@ -452,6 +517,7 @@ uint64_t SceneDrawer::Prepare(const Scene& scene, SDL_Rect viewport) {
   f.I(viewport.x), f.I(viewport.y), f.I(viewport.w), f.I(viewport.h);
   f.U(firstUI_), f.I(drawWorld_);
   if (drawWorld_) f.F(scene.camera.orthographicSize), f.F(scene.LeftEdge()), f.F(scene.TopEdge());
+  if (drawWorld_) f.V2(scene.camera.shake);
   f.U(drawWorld_ ? world_.size() : 0);
   for (const WorldDrawItem& it : world_) {
     if (!drawWorld_) break;
@@ -468,6 +534,7 @@ uint64_t SceneDrawer::Prepare(const Scene& scene, SDL_Rect viewport) {
     } else if (const auto* s = dynamic_cast<const SpriteRenderer*>(it.renderer)) {
       const Transform& tr = s->gameObject->transform;
       f.U(2), f.Art(s->sprite), f.C(s->color), f.I(s->flipX), f.I(s->flipY), f.V2(s->WorldSize());
+      f.I(static_cast<int>(s->blend));
       f.V3(tr.position()), f.F(tr.rotation()), f.V3(tr.lossyScale());
     } else if (const auto* m = dynamic_cast<const MeshRenderer*>(it.renderer)) {
       const Transform& tr = m->gameObject->transform;
@@ -600,6 +667,9 @@ void SceneDrawer::DrawPrepared(const Scene& scene) {
   v.k = static_cast<float>(viewport.h) / (2.0f * std::max(scene.camera.orthographicSize, 1e-4f));
   v.left = scene.LeftEdge();
   v.top = scene.TopEdge();
+  // A shake moves the picture of the world, never the edges play goes by, nor the display.
+  v.left += scene.camera.shake.x;
+  v.top += scene.camera.shake.y;
   for (const WorldDrawItem& it : world_) {
     if (!drawWorld_) break;
     if (it.particles) {

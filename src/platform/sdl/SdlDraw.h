@@ -57,6 +57,8 @@ class SceneDrawer {
   // One piece of art centred at (cx, cy) in output pixels, `angle` clockwise degrees as SDL has it.
   void Blit(const std::string& name, float cx, float cy, float w, float h, float angle, bool flipX, bool flipY,
             Color color);
+  // The same, unturned and unflipped, added to what is under it as light.
+  void BlitAdditive(const std::string& name, float cx, float cy, float w, float h, Color color);
   void FillRect(float x, float y, float w, float h, Color color);
   void Note(int x, int y, int w, int h);  // a draw of the current element may touch this
   void KeepShown();
