@@ -121,6 +121,15 @@ int ParticleBucket(float px) {
   const float step = std::ldexp(1.0f, octave - 2);
   return static_cast<int>(std::lround(px / step) * step);
 }
+
+// Glows swell every frame: rasters in eighth-octave steps keep a dozen sizes of one, and a soft
+// light a few per cent bigger or smaller than asked is not seen.
+int GlowBucket(float px) {
+  if (!(px > 16)) return std::max(1, static_cast<int>(std::lround(px)));
+  const int octave = static_cast<int>(std::floor(std::log2(px)));
+  const float step = std::ldexp(1.0f, octave - 3);
+  return static_cast<int>(std::lround(px / step) * step);
+}
 }  // namespace
 
 SDL_Rect SceneDrawer::SoftwareRect(int rasterW, int rasterH, float cx, float cy, float w, float h) {
@@ -227,14 +236,14 @@ void SceneDrawer::BlitAdditive(const std::string& name, float cx, float cy, floa
     return;
   const Uint8 r = Byte(color.r), g = Byte(color.g), b = Byte(color.b), alpha = Byte(color.a);
   if (Direct() && target_ && w < 1024 && h < 1024 && !SDL_MUSTLOCK(target_)) {
-    if (const SDL_Surface* t = sprites_.GetTurned(name, SizeBucket(w, false), SizeBucket(h, false), 0)) {
+    if (const SDL_Surface* t = sprites_.GetTurned(name, GlowBucket(w), GlowBucket(h), 0)) {
       const SDL_Rect at{static_cast<int>(std::lround(cx - static_cast<float>(t->w) * 0.5f)),
                         static_cast<int>(std::lround(cy - static_cast<float>(t->h) * 0.5f)), t->w, t->h};
       if (queued_) SDL_RenderFlush(renderer_), queued_ = false;
       if (AddTinted(t, target_, at, clip_, r, g, b, alpha)) return;
     }
   }
-  const SpriteTexture& t = sprites_.Get(name, SizeBucket(w, !software_), SizeBucket(h, !software_));
+  const SpriteTexture& t = sprites_.Get(name, GlowBucket(w), GlowBucket(h));
   if (!t.texture) return;
   // Rasters are shared by every sprite of the same art: the mode is set back once drawn.
   SDL_SetTextureColorMod(t.texture, r, g, b);
