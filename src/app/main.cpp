@@ -626,9 +626,7 @@ int RunWindow(const Args& a) {
   return status;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   Args a;
   std::string seed, maxSeconds, at, size;
   CLI::App app{"Rotorstrike: a side-scrolling helicopter shooter. Hold to climb, release to sink."};
@@ -714,4 +712,19 @@ int main(int argc, char** argv) {
   if (!a.dumpSounds.empty()) return CheckStdout(DumpSounds(a));
   if (a.headless) return CheckStdout(RunHeadlessMode(a));
   return CheckStdout(RunWindow(a));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Whatever escapes (a full disk while writing a report, an allocation that fails) ends the game
+  // with a message rather than an abort and a core dump.
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "rotorstrike: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "rotorstrike: an unexpected error ended the game\n");
+  }
+  return 1;
 }

@@ -18,11 +18,12 @@ using CC = GameConstants;
 
 namespace {
 
-constexpr int REPLAN_TICKS = 3;       // a pilot who looks again twenty times a second
-constexpr int CANDIDATES = 17;        // heights considered, floor to ceiling
-constexpr int SAMPLE_EVERY = 2;       // ticks between the samples of a plan
-constexpr int SAMPLES = 36;           // 1.2 s ahead
-constexpr int MENU_PAUSE_TICKS = 12;  // between two taps in the menus
+constexpr int REPLAN_TICKS = 3;                     // a pilot who looks again twenty times a second
+constexpr int CANDIDATES = 17;                      // heights considered, floor to ceiling
+constexpr int SAMPLE_EVERY = 2;                     // ticks between the samples of a plan
+constexpr int SAMPLES = 36;                         // 1.2 s ahead
+constexpr int AIM_SAMPLES = SAMPLES - SAMPLES / 2;  // the second half, where the guns are judged
+constexpr int MENU_PAUSE_TICKS = 12;                // between two taps in the menus
 constexpr float HIT_COST = 10;
 constexpr float COIN_REWARD = 1.0f;
 constexpr float RESCUE_REWARD = 6;
@@ -50,7 +51,7 @@ Autopilot::Autopilot(Game& g, Skill skill)
     delayed_.resize(NOVICE_DELAY_TICKS + 1);
     for (Frame& f : delayed_) reserve(f);
   }
-  paths_.assign(static_cast<size_t>(CANDIDATES * SAMPLES), 0.0f);
+  paths_.assign(size_t{CANDIDATES} * SAMPLES, 0.0f);
   cost_.assign(CANDIDATES, 0.0f);
   seen_.assign(SEEN_SLOTS, Seen{});
 }
@@ -236,7 +237,7 @@ void Autopilot::Observe(GameObject* o, float weight, Vector2 fallback, std::vect
   const uint64_t now = game_.scene.time.tick;
   const float dt = static_cast<float>(game_.scene.time.fixedDeltaTime);
   bool known = false;
-  if (s.id == o->id() && now > s.tick && now - s.tick <= 2 * REPLAN_TICKS) {
+  if (s.id == o->id() && now > s.tick && now - s.tick <= uint64_t{2} * REPLAN_TICKS) {
     const float span = static_cast<float>(now - s.tick) * dt;
     const Vector2 d{(c.x - s.pos.x) / span, (c.y - s.pos.y) / span};
     if (std::fabs(d.x) < 40 && std::fabs(d.y) < 40) {  // a jump is a pool member coming back
@@ -471,7 +472,7 @@ void Autopilot::Decide(const Frame& f) {
         const float sure = 1.0f - 0.4f * when / horizon;  // the further ahead, the less certain
         for (int k = 0; k < CANDIDATES; ++k) {
           if (done & (1u << k)) continue;
-          if (std::fabs(ty - (paths_[static_cast<size_t>(k * SAMPLES + si)] + hoy)) < reachY) {
+          if (std::fabs(ty - (paths_[static_cast<size_t>(k) * SAMPLES + static_cast<size_t>(si)] + hoy)) < reachY) {
             cost_[static_cast<size_t>(k)] += scale * t.weight * sure;
             done |= 1u << k;
           }
@@ -489,10 +490,10 @@ void Autopilot::Decide(const Frame& f) {
       for (const Aim& a : aims) {
         int hits = 0;
         for (int si = SAMPLES / 2; si < SAMPLES; ++si) {
-          const float gy = paths_[static_cast<size_t>(k * SAMPLES + si)] + gunOffset;
+          const float gy = paths_[static_cast<size_t>(k) * SAMPLES + static_cast<size_t>(si)] + gunOffset;
           if (gy > a.yMin + 0.05f && gy < a.yMax - 0.05f) ++hits;
         }
-        best = std::max(best, a.value * static_cast<float>(hits) / (SAMPLES - SAMPLES / 2));
+        best = std::max(best, a.value * static_cast<float>(hits) / AIM_SAMPLES);
       }
       cost_[static_cast<size_t>(k)] -= best;
     }

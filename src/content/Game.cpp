@@ -195,7 +195,8 @@ std::string Game::PathOf(const GameObject* o) const {
       }
       if (same > 0) part += "#" + std::to_string(same);
     }
-    path = path.empty() ? part : part + "/" + path;
+    if (!path.empty()) part.append("/").append(path);
+    path = std::move(part);
   }
   return o == uiRoot ? path : std::string();
 }

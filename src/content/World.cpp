@@ -116,8 +116,8 @@ void Game::BuildWorld() {
   // ---------------------------------------------------------------- projectiles
   // The art of a projectile is drawn large, with a glow, to read on a phone; `hit` is the share
   // of it that hits, which keeps the hit boxes as small as they were.
-  auto projectile = [this](std::string name, std::string art, const char* tag, float speed, int damage, int layer,
-                           float ppu, float hit) {
+  auto projectile = [this](const std::string& name, const std::string& art, const char* tag, float speed, int damage,
+                           int layer, float ppu, float hit) {
     const Sprite* sp = sprites.Get(art, ppu);  // looked up once: pools clone these in play
     return NewTemplate(name, [name, tag, speed, damage, layer, sp, hit](Scene& sc) {
       GameObject* o = sc.CreateObject(name);
@@ -243,7 +243,7 @@ void Game::BuildWorld() {
     tuning::EnemyTuning t;
     float y;
   };
-  auto soldier = [this, enemyBullet](Look look) {
+  auto soldier = [this, enemyBullet](const Look& look) {
     return NewTemplate(look.name,
                        [this, look, enemyBullet](Scene& sc) {
                          GameObject* o = sc.CreateObject(look.name);

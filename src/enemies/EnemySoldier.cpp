@@ -86,13 +86,11 @@ Routine EnemySoldier::Shoot() {
   AppendHeld(bulletsHolder, bulletList);
   for (;;) {
     if (auto* gc = GameController::Of(scene()); gc && gc->gameOver) co_return;
-    if (bulletList.empty()) {
-      CreateNewBullet();
-    } else if (GameObject* bullet = FreeMember(bulletList)) {
+    if (GameObject* bullet = FreeMember(bulletList)) {
       bullet->transform.SetPosition(firePoint ? firePoint->transform.position() : gameObject->transform.position());
       bullet->SetActive(true);
     } else {
-      CreateNewBullet();
+      CreateNewBullet();  // none yet, or all in flight
     }
     if (++count >= bulletLimit) co_return;
     co_await Wait(fireRate);

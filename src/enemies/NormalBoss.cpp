@@ -58,13 +58,11 @@ Routine NormalBoss::ShootRocket() {
   for (;;) {
     if (auto* gc = GameController::Of(scene()); gc && gc->gameOver) co_return;
     if (auto* s = SoundManager::Of(scene())) s->enemyShootRocket.Play();
-    if (rocketList.empty()) {
-      CreateNewRocket();
-    } else if (GameObject* rocket = FreeMember(rocketList)) {
+    if (GameObject* rocket = FreeMember(rocketList)) {
       rocket->transform.SetPosition(gameObject->transform.position());
       rocket->SetActive(true);
     } else {
-      CreateNewRocket();
+      CreateNewRocket();  // none yet, or all in flight
     }
     if (++count < rocketLimit) {
       co_await Wait(rocketFireRate);

@@ -184,7 +184,8 @@ void Scene::FindPairsGrid() {
     const ColliderEntry& e = sweep_[i];
     const CellEntry ce{e.min.x, e.min.y, e.max.x, e.max.y, r[0], r[1], static_cast<uint32_t>(i), e.layer};
     for (int32_t y = r[1]; y <= r[3]; ++y)
-      for (int32_t x = r[0]; x <= r[2]; ++x) cellEntries_[cellNext_[static_cast<size_t>(y * cols + x)]++] = ce;
+      for (int32_t x = r[0]; x <= r[2]; ++x)
+        cellEntries_[cellNext_[static_cast<size_t>(y) * static_cast<size_t>(cols) + static_cast<size_t>(x)]++] = ce;
   }
   for (size_t c = 0; c < cells; ++c) {
     const uint32_t from = cellCount_[c], to = cellCount_[c + 1];

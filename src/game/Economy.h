@@ -14,7 +14,7 @@ namespace economy {
 inline constexpr int FIRST_WIN_DIAMONDS = 30;    // a map mission won for the first time
 inline constexpr int FIRST_MEDAL_DIAMONDS = 10;  // each medal of a map mission, the first time it is earned
 inline constexpr int SUPPLY_DROP_DIAMONDS = 10;  // the free crate, once a day
-inline constexpr std::int64_t SUPPLY_DROP_INTERVAL = 24 * 3600;  // seconds between two drops
+inline constexpr std::int64_t SUPPLY_DROP_INTERVAL = std::int64_t{24} * 3600;  // seconds between two drops
 
 // ---- what the hangar charges
 inline constexpr float COIN_STEP_PRICE = 1000;  // armour and gun: level x this

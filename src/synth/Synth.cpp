@@ -232,7 +232,8 @@ struct ClipRender::Impl {
           d.params.noteFreq = 440.0f;
           d.params.pitchRatio = std::pow(2.0f, semis / 12.0f);
           d.params.gate = ly.dur;
-          d.params.seed = MixSeed(rc.seed, static_cast<uint32_t>(li * 7919 + rep * 131 + k));
+          d.params.seed = MixSeed(rc.seed, static_cast<uint32_t>(li) * 7919u + static_cast<uint32_t>(rep) * 131u +
+                                               static_cast<uint32_t>(k));
           d.length = VoiceLength(ly, d.params);
           defs.push_back(std::move(d));
           AddHit(static_cast<int>(defs.size() - 1), static_cast<int64_t>(ToSamples(at)),
@@ -570,7 +571,8 @@ bool ClipRender::Take(Pcm& out, std::string& error) {
 
 float Pcm::Seconds() const {
   if (sampleRate <= 0 || channels <= 0) return 0.0f;
-  return static_cast<float>(samples.size() / static_cast<size_t>(channels)) / static_cast<float>(sampleRate);
+  const size_t frames = samples.size() / static_cast<size_t>(channels);  // whole frames only
+  return static_cast<float>(frames) / static_cast<float>(sampleRate);
 }
 
 const std::vector<std::string>& ClipNames() {

@@ -283,9 +283,10 @@ SDL_Surface* SvgCache::RasteriseArgb(Art& art, const std::string& name, int w, i
   auto* px = static_cast<uint32_t*>(argb->pixels);
   const int stride = argb->pitch / 4;
   if (flips & 1)
-    for (int y = 0; y < h; ++y) std::reverse(px + y * stride, px + y * stride + w);
+    for (int y = 0; y < h; ++y) std::reverse(px + ptrdiff_t{y} * stride, px + ptrdiff_t{y} * stride + w);
   if (flips & 2)
-    for (int y = 0; y < h / 2; ++y) std::swap_ranges(px + y * stride, px + y * stride + w, px + (h - 1 - y) * stride);
+    for (int y = 0; y < h / 2; ++y)
+      std::swap_ranges(px + ptrdiff_t{y} * stride, px + ptrdiff_t{y} * stride + w, px + ptrdiff_t{h - 1 - y} * stride);
   return argb;
 }
 

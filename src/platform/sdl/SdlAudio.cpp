@@ -17,7 +17,7 @@ constexpr int BUFFER_FRAMES = 1024;  // about 23 ms: short enough for shots to f
 // of work on a desktop), checking its time budget between them.
 constexpr size_t SLICE_FRAMES = 2048;
 // Music is rendered this far ahead of what is heard at most: all that is held of a theme.
-constexpr size_t MUSIC_RING_FRAMES = 3 * SdlAudio::SAMPLE_RATE;
+constexpr size_t MUSIC_RING_FRAMES = size_t{3} * SdlAudio::SAMPLE_RATE;
 // Music less than this far ahead is rendered before anything else; then the effects get their
 // turn, then the music again up to its ring.
 constexpr size_t MUSIC_LEAD_FRAMES = SdlAudio::SAMPLE_RATE;

@@ -753,11 +753,9 @@ void SdlPlatform::Key(SDL_Keycode key, bool down, Scene& scene) {
       k = eng::Key::W;
       break;
     case SDLK_ESCAPE:
+    case SDLK_AC_BACK:  // a phone's back button
       k = eng::Key::Escape;
       break;
-    case SDLK_AC_BACK:
-      k = eng::Key::Escape;
-      break;  // a phone's back button
     case SDLK_p:
       k = eng::Key::P;
       break;
