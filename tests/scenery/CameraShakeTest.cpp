@@ -50,7 +50,9 @@ TEST_F(CameraShakeTest, ShakesThePictureOnlyAlongAFixedCurveThatDiesAway) {
     largest = std::max(largest, d);
     if (i < 10) early = std::max(early, d);
     if (i >= 20 && i < 29) late = std::max(late, d);
-    if (i >= 29) EXPECT_EQ(d, 0) << "tick " << i + 1 << ": its time is up";
+    if (i >= 29) {
+      EXPECT_EQ(d, 0) << "tick " << i + 1 << ": its time is up";
+    }
     EXPECT_EQ(scene.LeftEdge(), left);
     EXPECT_EQ(scene.BottomEdge(), bottom);
   }

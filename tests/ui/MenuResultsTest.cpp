@@ -161,6 +161,8 @@ TEST_F(MenuResultsTest, TheDiamondsAVictoryPaidShowWithTheirReason) {
     gc->reward = c.reward;
     ui->SwitchToGameOver();
     EXPECT_EQ(Active(ui->rewardLine->gameObject), c.line != nullptr);
-    if (c.line) EXPECT_EQ(ui->rewardLine->text, c.line);
+    if (c.line) {
+      EXPECT_EQ(ui->rewardLine->text, c.line);
+    }
   }
 }
