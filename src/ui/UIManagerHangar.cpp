@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
-#include <regex>
 
 #include "game/Economy.h"
 #include "game/GameConstants.h"
@@ -252,12 +251,18 @@ void UIManager::CheckSupplyDrop() {
 // A currency code from a shop button: the first run of letters names the currency ("C" coins,
 // "D" diamonds), the first run of digits the amount.
 void UIManager::Purchase(const std::string& content) {
-  static const std::regex letters(R"(\D+)");
-  static const std::regex digits(R"(\d+)");
-  std::smatch lm, dm;
-  if (!std::regex_search(content, dm, digits)) return;  // no amount, nothing to credit
-  const std::string currency = std::regex_search(content, lm, letters) ? lm.str() : std::string();
-  const std::string amountText = dm.str();
+  auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  // The first run of characters that are (or are not) digits, or "" when there is none.
+  auto firstRun = [&](bool digits) {
+    size_t b = 0;
+    while (b < content.size() && isDigit(content[b]) != digits) ++b;
+    size_t e = b;
+    while (e < content.size() && isDigit(content[e]) == digits) ++e;
+    return content.substr(b, e - b);
+  };
+  const std::string amountText = firstRun(true);
+  if (amountText.empty()) return;  // no amount, nothing to credit
+  const std::string currency = firstRun(false);
   const float amount = std::strtof(amountText.c_str(), nullptr);
   if (!(amount <= MAX_PURCHASE)) return;  // not a code of ours
   Preferences& prefs = PrefsOf(*this);
