@@ -449,3 +449,44 @@ TEST_F(DrawTest, ArtIsCutIntoPiecesThatMakeTheWholePictureAgain) {
   EXPECT_EQ(at(10, 10) >> 24, 0u);
   SDL_FreeSurface(whole);
 }
+
+// Drawing by hand visits only the spans where art shows: they must hold every visible pixel and
+// nothing else, and only stretches long enough to be worth copying count as opaque.
+TEST(PixelRuns, SpansHoldEveryVisiblePixelAndLongOpaqueStretchesStandApart) {
+  struct Row {
+    const char* what;
+    const char* alpha;  // one character a pixel: '.' clear, 'h' half, 'O' opaque
+    std::vector<PixelSpan> spans;
+  } rows[] = {
+      {"empty", "....................", {}},
+      {"one edge pixel", ".........h..........", {{9, 1, false}}},
+      {"short opaque run is blended", "..hOOOOh............", {{2, 6, false}}},
+      {"long opaque run stands apart", ".hOOOOOOOOOh........", {{1, 1, false}, {2, 9, true}, {11, 1, false}}},
+      {"opaque to both edges", "OOOOOOOOOOOOOOOOOOOO", {{0, 20, true}}},
+      {"two shapes", "hh......OOOOOOOO..hh", {{0, 2, false}, {8, 8, true}, {18, 2, false}}},
+  };
+  const int W = 20, H = static_cast<int>(std::size(rows));
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, SDL_PIXELFORMAT_ARGB8888);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      const char c = rows[y].alpha[x];
+      static_cast<uint32_t*>(s->pixels)[y * s->pitch / 4 + x] = (c == 'O'   ? 0xFFu
+                                                                 : c == 'h' ? 0x80u
+                                                                            : 0u)
+                                                                    << 24 |
+                                                                0x336699u;
+    }
+  PixelRuns runs;
+  runs.Build(s);
+  ASSERT_EQ(runs.rowStart.size(), static_cast<size_t>(H) + 1);
+  for (int y = 0; y < H; ++y) {
+    std::vector<PixelSpan> got(runs.spans.begin() + runs.rowStart[y], runs.spans.begin() + runs.rowStart[y + 1]);
+    ASSERT_EQ(got.size(), rows[y].spans.size()) << rows[y].what;
+    for (size_t k = 0; k < got.size(); ++k) {
+      EXPECT_EQ(got[k].x, rows[y].spans[k].x) << rows[y].what;
+      EXPECT_EQ(got[k].n, rows[y].spans[k].n) << rows[y].what;
+      EXPECT_EQ(got[k].opaque, rows[y].spans[k].opaque) << rows[y].what;
+    }
+  }
+  SDL_FreeSurface(s);
+}

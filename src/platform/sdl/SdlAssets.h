@@ -33,6 +33,18 @@ struct SpriteSurface {
   bool placeholder = false;
 };
 
+// Where a raster shows anything, row by row: spans of non-transparent pixels, each either fully
+// opaque (copied as it is when drawn untinted) or blended. Drawing by hand visits only these.
+struct PixelSpan {
+  uint16_t x = 0, n = 0;
+  bool opaque = false;
+};
+struct PixelRuns {
+  std::vector<PixelSpan> spans;
+  std::vector<uint32_t> rowStart;  // spans of row y: [rowStart[y], rowStart[y + 1])
+  void Build(const SDL_Surface* argb);
+};
+
 // Rasterisation size for a wanted on-screen size: exact below 32 px, then steps of 1/32 of an
 // octave (about 3 %), so an object whose size animates makes a bounded number of rasters.
 // `roundUp` for renderers that scale smoothly (a bigger raster scales down crisply); the
@@ -63,8 +75,9 @@ class SvgCache {
   const SpriteSurface& GetSurface(const std::string& name, int w, int h, bool flipX = false, bool flipY = false);
   // The art at w x h (each at most 1024) turned by `degrees` clockwise, on a canvas just big enough
   // for it, as one plain ARGB8888 surface: for particles, drawn tinted and faded by hand.
+  // `runs`, when given, receives where the raster shows anything.
   const SDL_Surface* GetTurned(const std::string& name, int w, int h, int degrees, bool flipX = false,
-                               bool flipY = false);
+                               bool flipY = false, const PixelRuns** runs = nullptr);
   std::string PathOf(const std::string& name) const;
   void EndFrame();  // forgets rasters nobody drew for a long while
   void Clear();     // drops every texture (the renderer lost them)
@@ -89,6 +102,7 @@ class SvgCache {
   };
   struct TurnedVariant {
     SDL_Surface* surface;
+    PixelRuns runs;
     int w, h, degrees;
     uint8_t flips;
     uint64_t lastUse;

@@ -45,40 +45,75 @@ namespace {
 // whose red, green and blue sit where ARGB8888's do. SDL's own blit with a modulation is its slow
 // general one, which works every pixel of the box; art is mostly transparent, and those pixels
 // are skipped here.
+// One source pixel over one target pixel, tinted by (r, g, b) and faded by `alpha`.
+inline Uint32 BlendPixel(Uint32 p, Uint32 q, Uint32 r, Uint32 g, Uint32 b, Uint32 alpha, bool keepAlpha) {
+  const Uint32 a = ((p >> 24) * alpha + 127) / 255;
+  if (a == 0) return q;
+  const Uint32 na = 255 - a;
+  const Uint32 sr = (((p >> 16) & 255) * r + 127) / 255, sg = (((p >> 8) & 255) * g + 127) / 255,
+               sb = ((p & 255) * b + 127) / 255;
+  const Uint32 nr = (sr * a + ((q >> 16) & 255) * na + 127) / 255;
+  const Uint32 ng = (sg * a + ((q >> 8) & 255) * na + 127) / 255;
+  const Uint32 nb = (sb * a + (q & 255) * na + 127) / 255;
+  return (keepAlpha ? 0xFF000000u : (q & 0xFF000000u)) | (nr << 16) | (ng << 8) | nb;
+}
+
+// The same blend untinted and unfaded: the art's own alpha alone.
+inline Uint32 BlendPixel(Uint32 p, Uint32 q, bool keepAlpha) {
+  const Uint32 a = p >> 24, na = 255 - a;
+  const Uint32 nr = (((p >> 16) & 255) * a + ((q >> 16) & 255) * na + 127) / 255;
+  const Uint32 ng = (((p >> 8) & 255) * a + ((q >> 8) & 255) * na + 127) / 255;
+  const Uint32 nb = ((p & 255) * a + (q & 255) * na + 127) / 255;
+  return (keepAlpha ? 0xFF000000u : (q & 0xFF000000u)) | (nr << 16) | (ng << 8) | nb;
+}
+
 bool BlendTinted(const SDL_Surface* src, SDL_Surface* dst, SDL_Rect at, const SDL_Rect& clip, Uint8 r, Uint8 g, Uint8 b,
-                 Uint8 alpha) {
+                 Uint8 alpha, const PixelRuns* runs = nullptr) {
   const Uint32 f = dst->format->format;
   if (src->format->format != SDL_PIXELFORMAT_ARGB8888 || (f != SDL_PIXELFORMAT_RGB888 && f != SDL_PIXELFORMAT_ARGB8888))
     return false;
   SDL_Rect area;
   if (!SDL_IntersectRect(&at, &clip, &area)) return true;
   const bool keepAlpha = f == SDL_PIXELFORMAT_ARGB8888;
+  const bool plain = (r & g & b & alpha) == 255;
+  if (runs && runs->rowStart.size() != static_cast<size_t>(src->h) + 1) runs = nullptr;
   for (int y = area.y; y < area.y + area.h; ++y) {
     const auto* s = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(src->pixels) +
-                                                    static_cast<size_t>(y - at.y) * static_cast<size_t>(src->pitch)) +
-                    (area.x - at.x);
+                                                    static_cast<size_t>(y - at.y) * static_cast<size_t>(src->pitch));
     auto* d = reinterpret_cast<Uint32*>(static_cast<Uint8*>(dst->pixels) +
                                         static_cast<size_t>(y) * static_cast<size_t>(dst->pitch)) +
-              area.x;
-    for (int x = 0; x < area.w; ++x) {
-      const Uint32 p = s[x];
-      const Uint32 a = ((p >> 24) * alpha + 127) / 255;
-      if (a == 0) continue;
-      const Uint32 q = d[x], na = 255 - a;
-      const Uint32 sr = (((p >> 16) & 255) * r + 127) / 255, sg = (((p >> 8) & 255) * g + 127) / 255,
-                   sb = ((p & 255) * b + 127) / 255;
-      const Uint32 nr = (sr * a + ((q >> 16) & 255) * na + 127) / 255;
-      const Uint32 ng = (sg * a + ((q >> 8) & 255) * na + 127) / 255;
-      const Uint32 nb = (sb * a + (q & 255) * na + 127) / 255;
-      d[x] = (keepAlpha ? 0xFF000000u : (q & 0xFF000000u)) | (nr << 16) | (ng << 8) | nb;
+              at.x;
+    const int x0 = area.x - at.x, x1 = x0 + area.w;  // in the source's columns
+    if (!runs) {
+      for (int x = x0; x < x1; ++x) d[x] = BlendPixel(s[x], d[x], r, g, b, alpha, keepAlpha);
+      continue;
+    }
+    // Only where the art shows; untinted, its opaque stretches are copied as they are.
+    const size_t row = static_cast<size_t>(y - at.y);
+    for (uint32_t k = runs->rowStart[row]; k < runs->rowStart[row + 1]; ++k) {
+      const PixelSpan& sp = runs->spans[k];
+      const int a = std::max<int>(sp.x, x0), e = std::min<int>(sp.x + sp.n, x1);
+      if (a >= e) continue;
+      if (!plain) {
+        for (int x = a; x < e; ++x) d[x] = BlendPixel(s[x], d[x], r, g, b, alpha, keepAlpha);
+      } else if (sp.opaque) {
+        if (keepAlpha)
+          std::memcpy(d + a, s + a, static_cast<size_t>(e - a) * 4);
+        else
+          for (int x = a; x < e; ++x) d[x] = (d[x] & 0xFF000000u) | (s[x] & 0x00FFFFFFu);
+      } else {
+        for (int x = a; x < e; ++x)
+          if (s[x] >> 24) d[x] = BlendPixel(s[x], d[x], keepAlpha);
+      }
     }
   }
   return true;
 }
 
 // Text is untinted art: a tint of 255 leaves every channel exactly as it is.
-bool BlendText(const SDL_Surface* src, SDL_Surface* dst, SDL_Rect at, const SDL_Rect& clip, Uint8 alpha) {
-  return BlendTinted(src, dst, at, clip, 255, 255, 255, alpha);
+bool BlendText(const SDL_Surface* src, SDL_Surface* dst, SDL_Rect at, const SDL_Rect& clip, Uint8 alpha,
+               const PixelRuns* runs) {
+  return BlendTinted(src, dst, at, clip, 255, 255, 255, alpha, runs);
 }
 
 // Particles: sizes in steps of a quarter of an octave, turns in steps of 360/16 degrees, so that
@@ -156,12 +191,14 @@ void SceneDrawer::Blit(const std::string& name, float cx, float cy, float w, flo
     // Turned by hand, to the nearest degree, and blended with its colour: the renderer's turned
     // copies make and free scratch surfaces on every draw.
     const int turn = static_cast<int>(std::lround(angle));
-    const SDL_Surface* t = sprites_.GetTurned(name, SizeBucket(w, false), SizeBucket(h, false), turn, flipX, flipY);
+    const PixelRuns* runs = nullptr;
+    const SDL_Surface* t =
+        sprites_.GetTurned(name, SizeBucket(w, false), SizeBucket(h, false), turn, flipX, flipY, &runs);
     if (t) {
       const SDL_Rect at{static_cast<int>(std::lround(cx - static_cast<float>(t->w) * 0.5f)),
                         static_cast<int>(std::lround(cy - static_cast<float>(t->h) * 0.5f)), t->w, t->h};
       if (queued_) SDL_RenderFlush(renderer_), queued_ = false;
-      if (BlendTinted(t, target_, at, clip_, r, g, b, alpha)) return;
+      if (BlendTinted(t, target_, at, clip_, r, g, b, alpha, runs)) return;
     }
   }
   const int bw = SizeBucket(w, !software_), bh = SizeBucket(h, !software_);
@@ -199,8 +236,7 @@ void SceneDrawer::FillRect(float x, float y, float w, float h, Color c) {
   queued_ = true;
 }
 
-void SceneDrawer::DrawSprite(const SpriteRenderer& r, const View& v) {
-  if (!r.sprite) return;
+SceneDrawer::SpriteDraw SceneDrawer::Place(const SpriteRenderer& r, const View& v) {
   const Transform& tr = r.gameObject->transform;
   const Vector2 ws = r.WorldSize();
   const Vector3 sc = tr.lossyScale();
@@ -214,7 +250,29 @@ void SceneDrawer::DrawSprite(const SpriteRenderer& r, const View& v) {
   const Vector3 p = tr.position();
   const float wx = p.x + lx * c - ly * s, wy = p.y + lx * s + ly * c;
   // The world turns counter-clockwise with y up; SDL turns clockwise with y down: same look, opposite sign.
-  Blit(r.sprite->name, v.Px(wx), v.Py(wy), std::fabs(sw) * v.k, std::fabs(sh) * v.k, -deg, sw < 0, sh < 0, r.color);
+  return {v.Px(wx), v.Py(wy), std::fabs(sw) * v.k, std::fabs(sh) * v.k, -deg, sw < 0, sh < 0};
+}
+
+void SceneDrawer::DrawSprite(const SpriteRenderer& r, const View& v) {
+  if (!r.sprite) return;
+  const SpriteDraw d = Place(r, v);
+  Blit(r.sprite->name, d.cx, d.cy, d.w, d.h, d.angle, d.flipX, d.flipY, r.color);
+}
+
+bool SceneDrawer::WorldStartsOpaque(const View& v) {
+  if (!Direct() || world_.empty() || world_[0].particles) return false;
+  const auto* r = dynamic_cast<const SpriteRenderer*>(world_[0].renderer);
+  if (!r || !r->sprite) return false;
+  const Color& c = r->color;
+  if ((Byte(c.r) & Byte(c.g) & Byte(c.b) & Byte(c.a)) != 255) return false;
+  const SpriteDraw d = Place(*r, v);
+  if (std::fabs(d.angle) > 0.01f || !(d.w >= 0.5f && d.h >= 0.5f)) return false;
+  // Drawn as Blit draws plain art: straight, at the raster's own size.
+  const SpriteSurface& s = sprites_.GetSurface(r->sprite->name, SizeBucket(d.w, false, MAX_SURFACE_SIZE),
+                                               SizeBucket(d.h, false, MAX_SURFACE_SIZE), d.flipX, d.flipY);
+  const SDL_Rect at = SoftwareRect(s.w, s.h, d.cx, d.cy, d.w, d.h);
+  return s.opaque && !s.pieces.empty() && at.w == s.w && at.h == s.h && at.x <= viewport_.x && at.y <= viewport_.y &&
+         at.x + at.w >= viewport_.x + viewport_.w && at.y + at.h >= viewport_.y + viewport_.h;
 }
 
 void SceneDrawer::DrawStrip(const MeshRenderer& m, const View& v) {
@@ -282,14 +340,15 @@ void SceneDrawer::DrawParticles(const ParticleSystem& ps, const View& v) {
       const float w = size * aspect, h = size;
       if (!(w >= 0.5f && h >= 0.5f) || c.a <= 0.002f) continue;
       const int turn = static_cast<int>(std::lround(-q.rotation / (360.0f / PARTICLE_TURNS))) % PARTICLE_TURNS;
-      const SDL_Surface* t =
-          sprites_.GetTurned(ps.sprite->name, ParticleBucket(w), ParticleBucket(h), turn * 360 / PARTICLE_TURNS);
+      const PixelRuns* runs = nullptr;
+      const SDL_Surface* t = sprites_.GetTurned(ps.sprite->name, ParticleBucket(w), ParticleBucket(h),
+                                                turn * 360 / PARTICLE_TURNS, false, false, &runs);
       if (!t) continue;
       const SDL_Rect at{static_cast<int>(std::lround(x - static_cast<float>(t->w) * 0.5f)),
                         static_cast<int>(std::lround(y - static_cast<float>(t->h) * 0.5f)), t->w, t->h};
       Note(at.x - 1, at.y - 1, at.w + 2, at.h + 2);
       if (queued_) SDL_RenderFlush(renderer_), queued_ = false;
-      if (BlendTinted(t, target_, at, clip_, Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a))) continue;
+      if (BlendTinted(t, target_, at, clip_, Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a), runs)) continue;
       Blit(ps.sprite->name, x, y, w, h, -q.rotation, false, false, c);
     } else if (ps.sprite) {
       Blit(ps.sprite->name, x, y, size * aspect, size, -q.rotation, false, false, c);
@@ -394,7 +453,7 @@ void SceneDrawer::DrawUI(const Scene& scene, const UIDrawItem& item) {
       Note(d.x - 1, d.y - 1, d.w + 2, d.h + 2);
     if (!reach && target_ && tt->surface && !SDL_MUSTLOCK(target_)) {
       if (queued_) SDL_RenderFlush(renderer_), queued_ = false;
-      if (BlendText(tt->surface, target_, d, clip_, Byte(a))) return;
+      if (BlendText(tt->surface, target_, d, clip_, Byte(a), &tt->runs)) return;
     }
     SDL_SetTextureAlphaMod(tt->texture, Byte(a));
     queued_ = true;
@@ -578,7 +637,15 @@ void SceneDrawer::DrawPrepared(const Scene& scene) {
   SDL_RenderSetClipRect(renderer_, nullptr);
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  if (drawWorld_ || !software_) {
+  View v;
+  v.vp = viewport;
+  v.k = static_cast<float>(viewport.h) / (2.0f * std::max(scene.camera.orthographicSize, 1e-4f));
+  v.left = scene.LeftEdge();
+  v.top = scene.TopEdge();
+  // An opaque sky under everything fills the viewport as a menu's backdrop does: clearing it
+  // first would be a whole frame of writes nobody sees.
+  const bool covered = software_ && (!drawWorld_ || WorldStartsOpaque(v));
+  if (!covered) {
     SDL_RenderClear(renderer_);  // the letterbox bars, and a clean slate (GL wants one each frame)
   } else {
     // The backdrop fills the viewport: only the bars around it need black.
@@ -595,11 +662,6 @@ void SceneDrawer::DrawPrepared(const Scene& scene) {
   clip_ = viewport;
   SDL_RenderSetClipRect(renderer_, &clip_);
 
-  View v;
-  v.vp = viewport;
-  v.k = static_cast<float>(viewport.h) / (2.0f * std::max(scene.camera.orthographicSize, 1e-4f));
-  v.left = scene.LeftEdge();
-  v.top = scene.TopEdge();
   for (const WorldDrawItem& it : world_) {
     if (!drawWorld_) break;
     if (it.particles) {

@@ -66,7 +66,15 @@ class SceneDrawer {
   void DirectBlit(const SpriteSurface& s, int x, int y, const SDL_Rect& clip);
   // Where a software copy lands: whole pixels, the raster's own size when it is close.
   static SDL_Rect SoftwareRect(int rasterW, int rasterH, float cx, float cy, float w, float h);
+  // Where and how a sprite renderer's art lands: centre, size and turn in output pixels.
+  struct SpriteDraw {
+    float cx, cy, w, h, angle;
+    bool flipX, flipY;
+  };
+  static SpriteDraw Place(const SpriteRenderer& r, const View& v);
   void DrawSprite(const SpriteRenderer& r, const View& v);
+  // True when the first thing the world draws is plain opaque art over the whole viewport.
+  bool WorldStartsOpaque(const View& v);
   void DrawStrip(const MeshRenderer& m, const View& v);
   void DrawParticles(const ParticleSystem& p, const View& v);
   void DrawUI(const Scene& scene, const UIDrawItem& item);
