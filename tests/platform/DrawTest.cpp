@@ -490,3 +490,46 @@ TEST(PixelRuns, SpansHoldEveryVisiblePixelAndLongOpaqueStretchesStandApart) {
   }
   SDL_FreeSurface(s);
 }
+
+// Scenery under the opaque rows of a strip drawn later is left undrawn there: whatever the order
+// and the strips' looks, the picture must be the one that drawing everything gives.
+TEST_F(DrawTest, ScenerySkippedUnderALaterOpaqueStripLooksTheSame) {
+  std::ofstream(TestArtDir() + "/art/lower_yellow.svg")
+      << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20\" height=\"10\" viewBox=\"0 0 20 10\">"
+         "<rect x=\"0\" y=\"5\" width=\"20\" height=\"5\" fill=\"#ffff00\"/></svg>";
+  constexpr uint32_t YELLOW = 0xFFFFFF00u;
+  AddSprite("green", {0, 0, 0}, 24, 12);  // the sky
+  auto strip = [&](const char* art, float y, float h) {
+    auto* m = scene.CreateObject(art)->AddComponent<MeshRenderer>();
+    m->gameObject->transform.localPosition = {0, y, 0};
+    m->size = {scene.VisibleWidth(), h};
+    m->material.mainTexture = MakeSprite(art, 20, 10);
+    return m;
+  };
+  MeshRenderer* back = strip("halves", 0, 8);          // rows 18-90, opaque: red, then blue
+  MeshRenderer* front = strip("lower_yellow", -2, 6);  // rows 45-99: clear, then yellow from 72
+  struct Case {
+    const char* what;
+    int backOrder, frontOrder;
+    float frontAlpha;
+    uint32_t underBoth, underClearFront, belowBack, sky;
+  } cases[] = {
+      {"front drawn last hides the back", 0, 1, 1, YELLOW, RED, YELLOW, GREEN},
+      {"back drawn last hides the front", 1, 0, 1, RED, RED, YELLOW, GREEN},
+      {"a faded front hides nothing", 0, 1, 0.5f, 0, RED, 0, GREEN},
+  };
+  for (const Case& c : cases) {
+    back->sortingOrder = c.backOrder, front->sortingOrder = c.frontOrder;
+    front->material.color.a = c.frontAlpha;
+    platform.Draw(scene);
+    const uint32_t both = PixelAt(48, 85), below = PixelAt(48, 95);
+    if (c.underBoth)
+      EXPECT_EQ(both, c.underBoth) << c.what;
+    else
+      EXPECT_TRUE(((both >> 16) & 0xFF) > 0xC0 && ((both >> 8) & 0xFF) > 0x60 && ((both >> 8) & 0xFF) < 0xA0)
+          << c.what << ": half yellow over red, got " << std::hex << both;
+    EXPECT_EQ(PixelAt(48, 55), c.underClearFront) << c.what;
+    if (c.belowBack) EXPECT_EQ(below, c.belowBack) << c.what;
+    EXPECT_EQ(PixelAt(48, 10), c.sky) << c.what;
+  }
+}

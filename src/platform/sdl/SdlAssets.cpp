@@ -324,6 +324,7 @@ SpriteSurface SvgCache::Cut(SDL_Surface* argb) {
   const int stride = argb->pitch / 4;
   const int columns = (argb->w + MAX_TEXTURE_SIZE - 1) / MAX_TEXTURE_SIZE;
   std::vector<RowKind> kind(static_cast<size_t>(argb->h));
+  std::vector<int> opaqueColumns(static_cast<size_t>(argb->h), 0);
   for (int c = 0; c < columns; ++c) {
     const int x0 = argb->w * c / columns, x1 = argb->w * (c + 1) / columns;
     for (int y = 0; y < argb->h; ++y) {
@@ -368,10 +369,22 @@ SpriteSurface SvgCache::Cut(SDL_Surface* argb) {
             SDL_SetSurfaceRLE(piece, 1);
           }
           out.pieces.push_back({piece, x0, y, k == RowKind::Opaque});
+          if (k == RowKind::Opaque)
+            for (int r = y; r < e; ++r) ++opaqueColumns[static_cast<size_t>(r)];
         }
       }
       y = e;
     }
+  }
+  for (int y = 0; y < argb->h;) {
+    if (opaqueColumns[static_cast<size_t>(y)] != columns) {
+      ++y;
+      continue;
+    }
+    int e = y;
+    while (e < argb->h && opaqueColumns[static_cast<size_t>(e)] == columns) ++e;
+    out.opaqueRows.emplace_back(y, e);
+    y = e;
   }
   return out;
 }

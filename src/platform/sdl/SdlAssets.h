@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace eng {
@@ -31,6 +32,9 @@ struct SpriteSurface {
   int w = 0, h = 0;
   bool opaque = false;  // every pixel of the whole picture
   bool placeholder = false;
+  // Rows [first, second) in which every pixel across the whole width is opaque: whatever is
+  // drawn under them there is hidden.
+  std::vector<std::pair<int, int>> opaqueRows;
 };
 
 // Where a raster shows anything, row by row: spans of non-transparent pixels, each either fully

@@ -259,20 +259,97 @@ void SceneDrawer::DrawSprite(const SpriteRenderer& r, const View& v) {
   Blit(r.sprite->name, d.cx, d.cy, d.w, d.h, d.angle, d.flipX, d.flipY, r.color);
 }
 
+bool SceneDrawer::WideAt(const WorldDrawItem& it, const View& v, Wide& out) {
+  if (!Direct() || it.particles) return false;
+  if (const auto* r = dynamic_cast<const SpriteRenderer*>(it.renderer)) {
+    if (!r->sprite) return false;
+    const Color& c = r->color;
+    if ((Byte(c.r) & Byte(c.g) & Byte(c.b) & Byte(c.a)) != 255) return false;
+    const SpriteDraw d = Place(*r, v);
+    if (std::fabs(d.angle) > 0.01f || !(d.w >= 0.5f && d.h >= 0.5f)) return false;
+    // Drawn as Blit draws plain art: straight, at the raster's own size.
+    const SpriteSurface& s = sprites_.GetSurface(r->sprite->name, SizeBucket(d.w, false, MAX_SURFACE_SIZE),
+                                                 SizeBucket(d.h, false, MAX_SURFACE_SIZE), d.flipX, d.flipY);
+    const SDL_Rect at = SoftwareRect(s.w, s.h, d.cx, d.cy, d.w, d.h);
+    if (at.w != s.w || at.h != s.h || at.x > viewport_.x || at.x + at.w < viewport_.x + viewport_.w) return false;
+    out = {&s, at.y, at.y + at.h};
+    return true;
+  }
+  if (const auto* m = dynamic_cast<const MeshRenderer*>(it.renderer)) {
+    // Laid out as DrawStrip lays it out.
+    const Material& mat = m->material;
+    if (!mat.mainTexture) return false;
+    if ((Byte(mat.color.r) & Byte(mat.color.g) & Byte(mat.color.b) & Byte(mat.color.a)) != 255) return false;
+    const Transform& tr = m->gameObject->transform;
+    const Vector3 sc = tr.lossyScale(), p = tr.position();
+    const float qw = std::fabs(m->size.x * sc.x) * v.k, qh = std::fabs(m->size.y * sc.y) * v.k;
+    if (qw < 1 || qh < 1) return false;
+    const float cx = v.Px(p.x), cy = v.Py(p.y);
+    const int left = static_cast<int>(std::lround(cx - qw * 0.5f)),
+              right = static_cast<int>(std::lround(cx + qw * 0.5f));
+    const int top = static_cast<int>(std::lround(cy - qh * 0.5f)),
+              bottom = static_cast<int>(std::lround(cy + qh * 0.5f));
+    if (left > viewport_.x || right < viewport_.x + viewport_.w || bottom <= top) return false;
+    const float repeats = mat.mainTextureScale.x > 0 ? mat.mainTextureScale.x : 1;
+    const int tw = std::max(1, static_cast<int>(std::lround(qw / repeats))), th = bottom - top;
+    if (tw > MAX_SURFACE_SIZE || th > MAX_SURFACE_SIZE) return false;
+    out = {&sprites_.GetSurface(mat.mainTexture->name, tw, th), top, bottom};
+    return true;
+  }
+  return false;
+}
+
 bool SceneDrawer::WorldStartsOpaque(const View& v) {
-  if (!Direct() || world_.empty() || world_[0].particles) return false;
-  const auto* r = dynamic_cast<const SpriteRenderer*>(world_[0].renderer);
-  if (!r || !r->sprite) return false;
-  const Color& c = r->color;
-  if ((Byte(c.r) & Byte(c.g) & Byte(c.b) & Byte(c.a)) != 255) return false;
-  const SpriteDraw d = Place(*r, v);
-  if (std::fabs(d.angle) > 0.01f || !(d.w >= 0.5f && d.h >= 0.5f)) return false;
-  // Drawn as Blit draws plain art: straight, at the raster's own size.
-  const SpriteSurface& s = sprites_.GetSurface(r->sprite->name, SizeBucket(d.w, false, MAX_SURFACE_SIZE),
-                                               SizeBucket(d.h, false, MAX_SURFACE_SIZE), d.flipX, d.flipY);
-  const SDL_Rect at = SoftwareRect(s.w, s.h, d.cx, d.cy, d.w, d.h);
-  return s.opaque && !s.pieces.empty() && at.w == s.w && at.h == s.h && at.x <= viewport_.x && at.y <= viewport_.y &&
-         at.x + at.w >= viewport_.x + viewport_.w && at.y + at.h >= viewport_.y + viewport_.h;
+  Wide w;
+  return !world_.empty() && WideAt(world_[0], v, w) && w.s->opaque && !w.s->pieces.empty() && w.top <= viewport_.y &&
+         w.bottom >= viewport_.y + viewport_.h;
+}
+
+// Back to front: what each wide item (the sky, a scenery strip) still shows once the opaque rows
+// of the wide items drawn after it are taken away. Hidden rows are not drawn at all; the picture
+// is the same, as those rows are wholly overwritten later.
+void SceneDrawer::FindHiddenRows(const View& v) {
+  constexpr int MIN_HIDDEN = 16;  // fewer rows are not worth another pass over a strip's pieces
+  const int y0 = viewport_.y, h = viewport_.h;
+  hidden_.assign(static_cast<size_t>(std::max(h, 0)), 0);
+  rowsOf_.assign(world_.size(), NOT_WIDE);
+  bandEnd_.assign(world_.size(), 0);
+  bands_.clear();
+  if (!Direct() || !drawWorld_ || h <= 0) return;
+  for (size_t i = world_.size(); i-- > 0;) {
+    Wide w;
+    if (!WideAt(world_[i], v, w)) continue;
+    const int a = std::max(w.top, y0) - y0, b = std::min(w.bottom, y0 + h) - y0;
+    rowsOf_[i] = static_cast<uint32_t>(bands_.size());
+    for (int y = a; y < b;) {
+      if (hidden_[static_cast<size_t>(y)]) {
+        int f = y;
+        while (f < b && hidden_[static_cast<size_t>(f)]) ++f;
+        if (f - y >= MIN_HIDDEN) {
+          y = f;
+          continue;
+        }
+      }
+      // Shown from y, through hidden runs too short to skip.
+      int e = y;
+      while (e < b) {
+        if (!hidden_[static_cast<size_t>(e)]) {
+          ++e;
+          continue;
+        }
+        int f = e;
+        while (f < b && hidden_[static_cast<size_t>(f)]) ++f;
+        if (f - e >= MIN_HIDDEN) break;
+        e = f;
+      }
+      bands_.emplace_back(y + y0, e + y0);
+      y = e;
+    }
+    bandEnd_[i] = static_cast<uint32_t>(bands_.size());
+    for (const auto& [ra, rb] : w.s->opaqueRows)
+      for (int y = std::max(w.top + ra - y0, 0); y < std::min(w.top + rb - y0, h); ++y)
+        hidden_[static_cast<size_t>(y)] = 1;
+  }
 }
 
 void SceneDrawer::DrawStrip(const MeshRenderer& m, const View& v) {
@@ -662,15 +739,28 @@ void SceneDrawer::DrawPrepared(const Scene& scene) {
   clip_ = viewport;
   SDL_RenderSetClipRect(renderer_, &clip_);
 
-  for (const WorldDrawItem& it : world_) {
-    if (!drawWorld_) break;
+  FindHiddenRows(v);
+  for (size_t i = 0; i < world_.size() && drawWorld_; ++i) {
+    const WorldDrawItem& it = world_[i];
     if (it.particles) {
       DrawParticles(*it.particles, v);
-    } else if (const auto* s = dynamic_cast<const SpriteRenderer*>(it.renderer)) {
-      DrawSprite(*s, v);
-    } else if (const auto* m = dynamic_cast<const MeshRenderer*>(it.renderer)) {
-      DrawStrip(*m, v);
+      continue;
     }
+    const auto draw = [&] {
+      if (const auto* s = dynamic_cast<const SpriteRenderer*>(it.renderer))
+        DrawSprite(*s, v);
+      else if (const auto* m = dynamic_cast<const MeshRenderer*>(it.renderer))
+        DrawStrip(*m, v);
+    };
+    if (rowsOf_[i] == NOT_WIDE) {
+      draw();
+      continue;
+    }
+    for (uint32_t k = rowsOf_[i]; k < bandEnd_[i]; ++k) {
+      clip_ = {viewport.x, bands_[k].first, viewport.w, bands_[k].second - bands_[k].first};
+      draw();
+    }
+    clip_ = viewport;
   }
   for (size_t i = firstUI_; i < ui_.size(); ++i) {
     noting_ = &items_[i - firstUI_].drawn;
