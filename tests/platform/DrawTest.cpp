@@ -533,3 +533,35 @@ TEST_F(DrawTest, ScenerySkippedUnderALaterOpaqueStripLooksTheSame) {
     EXPECT_EQ(PixelAt(48, 10), c.sky) << c.what;
   }
 }
+
+// A faded plain panel (the HUD's band) is blended by hand: to exactly the values the renderer's
+// own blended fill gives, for any colour and fade.
+TEST_F(DrawTest, AFadedPanelBlendsAsTheRenderersOwnFill) {
+  AddSprite("halves", {0, 0, 0}, 24, 12);  // red on the left, blue on the right
+  GameObject* canvas = scene.CreateObject("canvas");
+  canvas->AddComponent<Canvas>();
+  GameObject* panel = scene.CreateObject("panel", canvas);
+  panel->AddComponent<RectTransform>()->stretch = true;
+  Image* img = panel->AddComponent<Image>();
+  SDL_Surface* ref = SDL_CreateRGBSurfaceWithFormat(0, 1, 1, 32, SDL_PIXELFORMAT_RGB888);
+  SDL_Renderer* soft = SDL_CreateSoftwareRenderer(ref);
+  const Color looks[] = {{0.02f, 0.04f, 0.05f, 0.32f}, {1, 1, 1, 0.5f}, {0.3f, 0.9f, 0.1f, 0.99f}, {1, 0, 0.5f, 0.01f}};
+  for (const Color& c : looks) {
+    img->color = c;
+    platform.Draw(scene);
+    for (const uint32_t under : {RED, BLUE}) {
+      SDL_SetRenderDrawBlendMode(soft, SDL_BLENDMODE_NONE);
+      SDL_SetRenderDrawColor(soft, (under >> 16) & 255, (under >> 8) & 255, under & 255, 255);
+      SDL_RenderClear(soft);
+      SDL_SetRenderDrawBlendMode(soft, SDL_BLENDMODE_BLEND);
+      const auto byte = [](float v) { return static_cast<Uint8>(std::lround(v * 255)); };
+      SDL_SetRenderDrawColor(soft, byte(c.r), byte(c.g), byte(c.b), byte(c.a));
+      SDL_RenderFillRect(soft, nullptr);
+      SDL_RenderFlush(soft);
+      const uint32_t want = *static_cast<const uint32_t*>(ref->pixels) | 0xFF000000u;
+      EXPECT_EQ(PixelAt(under == RED ? 40 : 150, 50), want) << "alpha " << c.a << " over " << std::hex << under;
+    }
+  }
+  SDL_DestroyRenderer(soft);
+  SDL_FreeSurface(ref);
+}

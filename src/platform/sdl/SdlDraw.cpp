@@ -110,6 +110,35 @@ bool BlendTinted(const SDL_Surface* src, SDL_Surface* dst, SDL_Rect at, const SD
   return true;
 }
 
+// A rectangle of one colour faded by `a` over a 32-bit target, exactly as SDL's own blended fill
+// makes it: each channel d * (255 - a) / 255 + c * a / 255, rounded down at each step; a target
+// without alpha gets 0 there, one with alpha blends it like a channel.
+bool BlendFill(SDL_Surface* dst, SDL_Rect box, const SDL_Rect& clip, Uint8 r, Uint8 g, Uint8 b, Uint8 a) {
+  const Uint32 f = dst->format->format;
+  if (f != SDL_PIXELFORMAT_RGB888 && f != SDL_PIXELFORMAT_ARGB8888) return false;
+  SDL_Rect area;
+  if (!SDL_IntersectRect(&box, &clip, &area)) return true;
+  const Uint32 inva = 255u - a;
+  const Uint32 keep = f == SDL_PIXELFORMAT_ARGB8888 ? 0xFF00FF00u : 0x0000FF00u;  // alpha and green
+  const Uint32 add = (f == SDL_PIXELFORMAT_ARGB8888 ? (a * 255u / 255u) << 24 : 0u) | ((r * a / 255u) << 16) |
+                     ((g * a / 255u) << 8) | (b * a / 255u);
+  // x / 255 rounded down is (x + 1 + (x >> 8)) >> 8 for every product of two bytes, and two
+  // such products sit in one word 16 bits apart without touching.
+  const auto div = [](Uint32 x) { return ((x + 0x00010001u + ((x >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu; };
+  for (int y = area.y; y < area.y + area.h; ++y) {
+    auto* d = reinterpret_cast<Uint32*>(static_cast<Uint8*>(dst->pixels) +
+                                        static_cast<size_t>(y) * static_cast<size_t>(dst->pitch)) +
+              area.x;
+    for (int x = 0; x < area.w; ++x) {
+      const Uint32 q = d[x];
+      const Uint32 rb = div((q & 0x00FF00FFu) * inva);
+      const Uint32 ag = div(((q & keep) >> 8) * inva) << 8;
+      d[x] = (rb | ag) + add;
+    }
+  }
+  return true;
+}
+
 // Text is untinted art: a tint of 255 leaves every channel exactly as it is.
 bool BlendText(const SDL_Surface* src, SDL_Surface* dst, SDL_Rect at, const SDL_Rect& clip, Uint8 alpha,
                const PixelRuns* runs) {
@@ -232,6 +261,14 @@ void SceneDrawer::FillRect(float x, float y, float w, float h, Color c) {
   SDL_SetRenderDrawColor(renderer_, Byte(c.r), Byte(c.g), Byte(c.b), a);
   const SDL_FRect r{std::round(x), std::round(y), std::round(w), std::round(h)};
   Note(static_cast<int>(r.x) - 1, static_cast<int>(r.y) - 1, static_cast<int>(r.w) + 2, static_cast<int>(r.h) + 2);
+  if (a != 255 && Direct() && target_ && !SDL_MUSTLOCK(target_)) {
+    // Straight onto the target, to the same values: the renderer's blended fill works each
+    // channel apart, this works red and blue in one multiply.
+    const SDL_Rect box{static_cast<int>(r.x), static_cast<int>(r.y), std::max(static_cast<int>(r.w), 1),
+                       std::max(static_cast<int>(r.h), 1)};
+    if (queued_) SDL_RenderFlush(renderer_), queued_ = false;
+    if (BlendFill(target_, box, clip_, Byte(c.r), Byte(c.g), Byte(c.b), a)) return;
+  }
   SDL_RenderFillRectF(renderer_, &r);
   queued_ = true;
 }
