@@ -215,9 +215,30 @@ void Scene::FindPairsGrid() {
   }
 }
 
+namespace {
+// The live members gathered first, then visited with the next ones and their objects already
+// on their way from memory: with thousands of objects these passes wait on memory, not on
+// arithmetic. Nothing in them switches a member on or off.
+template <class F>
+void VisitLive(const LiveList& list, std::vector<Component*>& live, F&& f) {
+  live.clear();
+  list.ForEachLive([&](Component* c) { live.push_back(c); });
+  constexpr size_t AHEAD = 16;
+  const size_t n = live.size();
+  for (size_t k = 0; k < n; ++k) {
+    if (k + AHEAD < n) __builtin_prefetch(live[k + AHEAD]);
+    if (k + AHEAD / 2 < n) {
+      const char* o = reinterpret_cast<const char*>(live[k + AHEAD / 2]->gameObject);
+      __builtin_prefetch(o + 64), __builtin_prefetch(o + 128);  // its transform and flags
+    }
+    f(live[k]);
+  }
+}
+}  // namespace
+
 void Scene::StepPhysics() {
   const float dt = time.deltaTime;
-  bodies.ForEachLive([&](Component* c) {
+  VisitLive(bodies, physicsLive_, [&](Component* c) {
     auto* rb = static_cast<Rigidbody2D*>(c);
     GameObject* o = rb->gameObject;
     if (!o->activeInHierarchy()) return;
@@ -237,7 +258,7 @@ void Scene::StepPhysics() {
 
   // Every active collider's world shape, once.
   sweep_.clear();
-  colliders.ForEachLive([&](Component* comp) {
+  VisitLive(colliders, physicsLive_, [&](Component* comp) {
     auto* c = static_cast<Collider2D*>(comp);
     if (!c->gameObject->activeInHierarchy() || c->serial_ == 0) return;
     ColliderEntry e{};

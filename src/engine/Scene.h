@@ -268,7 +268,8 @@ class Scene {
   void FindPairsSweep();
   void FindPairsGrid();
   std::vector<ColliderEntry> sweep_;
-  std::vector<int32_t> cellRange_;  // per entry: first and last cell column and row
+  std::vector<Component*> physicsLive_;  // the live members of a registry, gathered for one pass
+  std::vector<int32_t> cellRange_;       // per entry: first and last cell column and row
   std::vector<uint32_t> cellCount_, cellNext_;
   struct CellEntry {
     float minX, minY, maxX, maxY;

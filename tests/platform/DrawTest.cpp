@@ -512,3 +512,121 @@ TEST_F(DrawTest, ArtIsCutIntoPiecesThatMakeTheWholePictureAgain) {
   EXPECT_EQ(at(10, 10) >> 24, 0u);
   SDL_FreeSurface(whole);
 }
+
+// Drawing by hand visits only the spans where art shows: they must hold every visible pixel and
+// nothing else, and only stretches long enough to be worth copying count as opaque.
+TEST(PixelRuns, SpansHoldEveryVisiblePixelAndLongOpaqueStretchesStandApart) {
+  struct Row {
+    const char* what;
+    const char* alpha;  // one character a pixel: '.' clear, 'h' half, 'O' opaque
+    std::vector<PixelSpan> spans;
+  } rows[] = {
+      {"empty", "....................", {}},
+      {"one edge pixel", ".........h..........", {{9, 1, false}}},
+      {"short opaque run is blended", "..hOOOOh............", {{2, 6, false}}},
+      {"long opaque run stands apart", ".hOOOOOOOOOh........", {{1, 1, false}, {2, 9, true}, {11, 1, false}}},
+      {"opaque to both edges", "OOOOOOOOOOOOOOOOOOOO", {{0, 20, true}}},
+      {"two shapes", "hh......OOOOOOOO..hh", {{0, 2, false}, {8, 8, true}, {18, 2, false}}},
+  };
+  const int W = 20, H = static_cast<int>(std::size(rows));
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, SDL_PIXELFORMAT_ARGB8888);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      const char c = rows[y].alpha[x];
+      static_cast<uint32_t*>(s->pixels)[y * s->pitch / 4 + x] = (c == 'O'   ? 0xFFu
+                                                                 : c == 'h' ? 0x80u
+                                                                            : 0u)
+                                                                    << 24 |
+                                                                0x336699u;
+    }
+  PixelRuns runs;
+  runs.Build(s);
+  ASSERT_EQ(runs.rowStart.size(), static_cast<size_t>(H) + 1);
+  for (int y = 0; y < H; ++y) {
+    std::vector<PixelSpan> got(runs.spans.begin() + runs.rowStart[y], runs.spans.begin() + runs.rowStart[y + 1]);
+    ASSERT_EQ(got.size(), rows[y].spans.size()) << rows[y].what;
+    for (size_t k = 0; k < got.size(); ++k) {
+      EXPECT_EQ(got[k].x, rows[y].spans[k].x) << rows[y].what;
+      EXPECT_EQ(got[k].n, rows[y].spans[k].n) << rows[y].what;
+      EXPECT_EQ(got[k].opaque, rows[y].spans[k].opaque) << rows[y].what;
+    }
+  }
+  SDL_FreeSurface(s);
+}
+
+// Scenery under the opaque rows of a strip drawn later is left undrawn there: whatever the order
+// and the strips' looks, the picture must be the one that drawing everything gives.
+TEST_F(DrawTest, ScenerySkippedUnderALaterOpaqueStripLooksTheSame) {
+  std::ofstream(TestArtDir() + "/art/lower_yellow.svg")
+      << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20\" height=\"10\" viewBox=\"0 0 20 10\">"
+         "<rect x=\"0\" y=\"5\" width=\"20\" height=\"5\" fill=\"#ffff00\"/></svg>";
+  constexpr uint32_t YELLOW = 0xFFFFFF00u;
+  AddSprite("green", {0, 0, 0}, 24, 12);  // the sky
+  auto strip = [&](const char* art, float y, float h) {
+    auto* m = scene.CreateObject(art)->AddComponent<MeshRenderer>();
+    m->gameObject->transform.localPosition = {0, y, 0};
+    m->size = {scene.VisibleWidth(), h};
+    m->material.mainTexture = MakeSprite(art, 20, 10);
+    return m;
+  };
+  MeshRenderer* back = strip("halves", 0, 8);          // rows 18-90, opaque: red, then blue
+  MeshRenderer* front = strip("lower_yellow", -2, 6);  // rows 45-99: clear, then yellow from 72
+  struct Case {
+    const char* what;
+    int backOrder, frontOrder;
+    float frontAlpha;
+    uint32_t underBoth, underClearFront, belowBack, sky;
+  } cases[] = {
+      {"front drawn last hides the back", 0, 1, 1, YELLOW, RED, YELLOW, GREEN},
+      {"back drawn last hides the front", 1, 0, 1, RED, RED, YELLOW, GREEN},
+      {"a faded front hides nothing", 0, 1, 0.5f, 0, RED, 0, GREEN},
+  };
+  for (const Case& c : cases) {
+    back->sortingOrder = c.backOrder, front->sortingOrder = c.frontOrder;
+    front->material.color.a = c.frontAlpha;
+    platform.Draw(scene);
+    const uint32_t both = PixelAt(48, 85), below = PixelAt(48, 95);
+    if (c.underBoth)
+      EXPECT_EQ(both, c.underBoth) << c.what;
+    else
+      EXPECT_TRUE(((both >> 16) & 0xFF) > 0xC0 && ((both >> 8) & 0xFF) > 0x60 && ((both >> 8) & 0xFF) < 0xA0)
+          << c.what << ": half yellow over red, got " << std::hex << both;
+    EXPECT_EQ(PixelAt(48, 55), c.underClearFront) << c.what;
+    if (c.belowBack) {
+      EXPECT_EQ(below, c.belowBack) << c.what;
+    }
+    EXPECT_EQ(PixelAt(48, 10), c.sky) << c.what;
+  }
+}
+
+// A faded plain panel (the HUD's band) is blended by hand: to exactly the values the renderer's
+// own blended fill gives, for any colour and fade.
+TEST_F(DrawTest, AFadedPanelBlendsAsTheRenderersOwnFill) {
+  AddSprite("halves", {0, 0, 0}, 24, 12);  // red on the left, blue on the right
+  GameObject* canvas = scene.CreateObject("canvas");
+  canvas->AddComponent<Canvas>();
+  GameObject* panel = scene.CreateObject("panel", canvas);
+  panel->AddComponent<RectTransform>()->stretch = true;
+  Image* img = panel->AddComponent<Image>();
+  SDL_Surface* ref = SDL_CreateRGBSurfaceWithFormat(0, 1, 1, 32, SDL_PIXELFORMAT_RGB888);
+  SDL_Renderer* soft = SDL_CreateSoftwareRenderer(ref);
+  const Color looks[] = {{0.02f, 0.04f, 0.05f, 0.32f}, {1, 1, 1, 0.5f}, {0.3f, 0.9f, 0.1f, 0.99f}, {1, 0, 0.5f, 0.01f}};
+  for (const Color& c : looks) {
+    img->color = c;
+    platform.Draw(scene);
+    for (const uint32_t under : {RED, BLUE}) {
+      SDL_SetRenderDrawBlendMode(soft, SDL_BLENDMODE_NONE);
+      SDL_SetRenderDrawColor(soft, (under >> 16) & 255, (under >> 8) & 255, under & 255, 255);
+      SDL_RenderClear(soft);
+      SDL_SetRenderDrawBlendMode(soft, SDL_BLENDMODE_BLEND);
+      const auto byte = [](float v) { return static_cast<Uint8>(std::lround(v * 255)); };
+      SDL_SetRenderDrawColor(soft, byte(c.r), byte(c.g), byte(c.b), byte(c.a));
+      SDL_RenderFillRect(soft, nullptr);
+      SDL_RenderFlush(soft);
+      const uint32_t want = *static_cast<const uint32_t*>(ref->pixels) | 0xFF000000u;
+      EXPECT_EQ(PixelAt(under == RED ? 40 : 150, 50), want) << "alpha " << c.a << " over " << std::hex << under;
+    }
+  }
+  SDL_DestroyRenderer(soft);
+  SDL_FreeSurface(ref);
+}

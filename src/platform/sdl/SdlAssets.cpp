@@ -325,6 +325,7 @@ SpriteSurface SvgCache::Cut(SDL_Surface* argb) {
   const int stride = argb->pitch / 4;
   const int columns = (argb->w + MAX_TEXTURE_SIZE - 1) / MAX_TEXTURE_SIZE;
   std::vector<RowKind> kind(static_cast<size_t>(argb->h));
+  std::vector<int> opaqueColumns(static_cast<size_t>(argb->h), 0);
   for (int c = 0; c < columns; ++c) {
     const int x0 = argb->w * c / columns, x1 = argb->w * (c + 1) / columns;
     for (int y = 0; y < argb->h; ++y) {
@@ -369,18 +370,73 @@ SpriteSurface SvgCache::Cut(SDL_Surface* argb) {
             SDL_SetSurfaceRLE(piece, 1);
           }
           out.pieces.push_back({piece, x0, y, k == RowKind::Opaque});
+          if (k == RowKind::Opaque)
+            for (int r = y; r < e; ++r) ++opaqueColumns[static_cast<size_t>(r)];
         }
       }
       y = e;
     }
+  }
+  for (int y = 0; y < argb->h;) {
+    if (opaqueColumns[static_cast<size_t>(y)] != columns) {
+      ++y;
+      continue;
+    }
+    int e = y;
+    while (e < argb->h && opaqueColumns[static_cast<size_t>(e)] == columns) ++e;
+    out.opaqueRows.emplace_back(y, e);
+    y = e;
   }
   return out;
 }
 
 namespace {
 constexpr size_t MAX_TURNED_PER_ART = 320;  // sizes times turns of a particle's art, with room
-constexpr size_t MAX_TURNED_BYTES_PER_ART = 1 << 20;
+// A burst's sizes times its turns must fit, or every frame turns rasters again: about 1.3 MB per
+// particle art at 1440p and 5 MB at 4K.
+constexpr size_t MAX_TURNED_BYTES_PER_ART = 6 << 20;
+// Opaque runs shorter than this are blended with their neighbours: a span per pixel or two costs
+// more than blending them does.
+constexpr int MIN_OPAQUE_SPAN = 8;
 }  // namespace
+
+void PixelRuns::Build(const SDL_Surface* argb) {
+  spans.clear();
+  rowStart.assign(static_cast<size_t>(argb ? argb->h : 0) + 1, 0);
+  if (!argb) return;
+  const int w = std::min(argb->w, 0xFFFF);
+  for (int y = 0; y < argb->h; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(argb->pixels) +
+                                                        static_cast<size_t>(y) * argb->pitch);
+    for (int x = 0; x < w;) {
+      if ((row[x] >> 24) == 0) {
+        ++x;
+        continue;
+      }
+      int e = x;
+      while (e < w && (row[e] >> 24) != 0) ++e;
+      // [x, e) shows: opaque stretches long enough to copy stand apart from the blended rest.
+      int from = x;
+      for (int k = x; k < e;) {
+        if ((row[k] >> 24) != 0xFF) {
+          ++k;
+          continue;
+        }
+        int o = k;
+        while (o < e && (row[o] >> 24) == 0xFF) ++o;
+        if (o - k >= MIN_OPAQUE_SPAN) {
+          if (k > from) spans.push_back({static_cast<uint16_t>(from), static_cast<uint16_t>(k - from), false});
+          spans.push_back({static_cast<uint16_t>(k), static_cast<uint16_t>(o - k), true});
+          from = o;
+        }
+        k = o;
+      }
+      if (e > from) spans.push_back({static_cast<uint16_t>(from), static_cast<uint16_t>(e - from), false});
+      x = e;
+    }
+    rowStart[static_cast<size_t>(y) + 1] = static_cast<uint32_t>(spans.size());
+  }
+}
 
 // `src` (ARGB8888) turned by `degrees` clockwise about its centre onto a canvas of the turned
 // box's size, sampled bilinearly with premultiplied alpha.
@@ -427,7 +483,8 @@ SDL_Surface* SvgCache::Turn(const SDL_Surface* src, int degrees) {
   return out;
 }
 
-const SDL_Surface* SvgCache::GetTurned(const std::string& name, int w, int h, int degrees, bool flipX, bool flipY) {
+const SDL_Surface* SvgCache::GetTurned(const std::string& name, int w, int h, int degrees, bool flipX, bool flipY,
+                                       const PixelRuns** runs) {
   w = std::clamp(w, 1, 1024);
   h = std::clamp(h, 1, 1024);
   degrees = ((degrees % 360) + 360) % 360;
@@ -436,6 +493,7 @@ const SDL_Surface* SvgCache::GetTurned(const std::string& name, int w, int h, in
   for (TurnedVariant& v : art.turned)
     if (v.w == w && v.h == h && v.degrees == degrees && v.flips == flips) {
       v.lastUse = frame_;
+      if (runs) *runs = &v.runs;
       return v.surface;
     }
   // A bounded number of turns per art, and of bytes: a big sprite that keeps tilting must not
@@ -460,7 +518,9 @@ const SDL_Surface* SvgCache::GetTurned(const std::string& name, int w, int h, in
     // new sizes and turns at once, and rastering each would be a hitch.
     argb = Turn(upright, degrees);
   }
-  art.turned.push_back({argb, w, h, degrees, flips, frame_});
+  art.turned.push_back({argb, {}, w, h, degrees, flips, frame_});
+  art.turned.back().runs.Build(argb);
+  if (runs) *runs = &art.turned.back().runs;
   return argb;
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace eng {
@@ -31,6 +32,21 @@ struct SpriteSurface {
   int w = 0, h = 0;
   bool opaque = false;  // every pixel of the whole picture
   bool placeholder = false;
+  // Rows [first, second) in which every pixel across the whole width is opaque: whatever is
+  // drawn under them there is hidden.
+  std::vector<std::pair<int, int>> opaqueRows;
+};
+
+// Where a raster shows anything, row by row: spans of non-transparent pixels, each either fully
+// opaque (copied as it is when drawn untinted) or blended. Drawing by hand visits only these.
+struct PixelSpan {
+  uint16_t x = 0, n = 0;
+  bool opaque = false;
+};
+struct PixelRuns {
+  std::vector<PixelSpan> spans;
+  std::vector<uint32_t> rowStart;  // spans of row y: [rowStart[y], rowStart[y + 1])
+  void Build(const SDL_Surface* argb);
 };
 
 // Rasterisation size for a wanted on-screen size: exact below 32 px, then steps of 1/32 of an
@@ -63,8 +79,9 @@ class SvgCache {
   const SpriteSurface& GetSurface(const std::string& name, int w, int h, bool flipX = false, bool flipY = false);
   // The art at w x h (each at most 1024) turned by `degrees` clockwise, on a canvas just big enough
   // for it, as one plain ARGB8888 surface: for particles, drawn tinted and faded by hand.
+  // `runs`, when given, receives where the raster shows anything.
   const SDL_Surface* GetTurned(const std::string& name, int w, int h, int degrees, bool flipX = false,
-                               bool flipY = false);
+                               bool flipY = false, const PixelRuns** runs = nullptr);
   std::string PathOf(const std::string& name) const;
   void EndFrame();  // forgets rasters nobody drew for a long while
   void Clear();     // drops every texture (the renderer lost them)
@@ -89,6 +106,7 @@ class SvgCache {
   };
   struct TurnedVariant {
     SDL_Surface* surface;
+    PixelRuns runs;
     int w, h, degrees;
     uint8_t flips;
     uint64_t lastUse;

@@ -45,32 +45,95 @@ namespace {
 // whose red, green and blue sit where ARGB8888's do. SDL's own blit with a modulation is its slow
 // general one, which works every pixel of the box; art is mostly transparent, and those pixels
 // are skipped here.
+// One source pixel over one target pixel, tinted by (r, g, b) and faded by `alpha`.
+inline Uint32 BlendPixel(Uint32 p, Uint32 q, Uint32 r, Uint32 g, Uint32 b, Uint32 alpha, bool keepAlpha) {
+  const Uint32 a = ((p >> 24) * alpha + 127) / 255;
+  if (a == 0) return q;
+  const Uint32 na = 255 - a;
+  const Uint32 sr = (((p >> 16) & 255) * r + 127) / 255, sg = (((p >> 8) & 255) * g + 127) / 255,
+               sb = ((p & 255) * b + 127) / 255;
+  const Uint32 nr = (sr * a + ((q >> 16) & 255) * na + 127) / 255;
+  const Uint32 ng = (sg * a + ((q >> 8) & 255) * na + 127) / 255;
+  const Uint32 nb = (sb * a + (q & 255) * na + 127) / 255;
+  return (keepAlpha ? 0xFF000000u : (q & 0xFF000000u)) | (nr << 16) | (ng << 8) | nb;
+}
+
+// The same blend untinted and unfaded: the art's own alpha alone.
+inline Uint32 BlendPixel(Uint32 p, Uint32 q, bool keepAlpha) {
+  const Uint32 a = p >> 24, na = 255 - a;
+  const Uint32 nr = (((p >> 16) & 255) * a + ((q >> 16) & 255) * na + 127) / 255;
+  const Uint32 ng = (((p >> 8) & 255) * a + ((q >> 8) & 255) * na + 127) / 255;
+  const Uint32 nb = ((p & 255) * a + (q & 255) * na + 127) / 255;
+  return (keepAlpha ? 0xFF000000u : (q & 0xFF000000u)) | (nr << 16) | (ng << 8) | nb;
+}
+
 bool BlendTinted(const SDL_Surface* src, SDL_Surface* dst, SDL_Rect at, const SDL_Rect& clip, Uint8 r, Uint8 g, Uint8 b,
-                 Uint8 alpha) {
+                 Uint8 alpha, const PixelRuns* runs = nullptr) {
   const Uint32 f = dst->format->format;
   if (src->format->format != SDL_PIXELFORMAT_ARGB8888 || (f != SDL_PIXELFORMAT_RGB888 && f != SDL_PIXELFORMAT_ARGB8888))
     return false;
   SDL_Rect area;
   if (!SDL_IntersectRect(&at, &clip, &area)) return true;
   const bool keepAlpha = f == SDL_PIXELFORMAT_ARGB8888;
+  const bool plain = (r & g & b & alpha) == 255;
+  if (runs && runs->rowStart.size() != static_cast<size_t>(src->h) + 1) runs = nullptr;
   for (int y = area.y; y < area.y + area.h; ++y) {
     const auto* s = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(src->pixels) +
-                                                    static_cast<size_t>(y - at.y) * static_cast<size_t>(src->pitch)) +
-                    (area.x - at.x);
+                                                    static_cast<size_t>(y - at.y) * static_cast<size_t>(src->pitch));
+    auto* d = reinterpret_cast<Uint32*>(static_cast<Uint8*>(dst->pixels) +
+                                        static_cast<size_t>(y) * static_cast<size_t>(dst->pitch)) +
+              at.x;
+    const int x0 = area.x - at.x, x1 = x0 + area.w;  // in the source's columns
+    if (!runs) {
+      for (int x = x0; x < x1; ++x) d[x] = BlendPixel(s[x], d[x], r, g, b, alpha, keepAlpha);
+      continue;
+    }
+    // Only where the art shows; untinted, its opaque stretches are copied as they are.
+    const size_t row = static_cast<size_t>(y - at.y);
+    for (uint32_t k = runs->rowStart[row]; k < runs->rowStart[row + 1]; ++k) {
+      const PixelSpan& sp = runs->spans[k];
+      const int a = std::max<int>(sp.x, x0), e = std::min<int>(sp.x + sp.n, x1);
+      if (a >= e) continue;
+      if (!plain) {
+        for (int x = a; x < e; ++x) d[x] = BlendPixel(s[x], d[x], r, g, b, alpha, keepAlpha);
+      } else if (sp.opaque) {
+        if (keepAlpha)
+          std::memcpy(d + a, s + a, static_cast<size_t>(e - a) * 4);
+        else
+          for (int x = a; x < e; ++x) d[x] = (d[x] & 0xFF000000u) | (s[x] & 0x00FFFFFFu);
+      } else {
+        for (int x = a; x < e; ++x)
+          if (s[x] >> 24) d[x] = BlendPixel(s[x], d[x], keepAlpha);
+      }
+    }
+  }
+  return true;
+}
+
+// A rectangle of one colour faded by `a` over a 32-bit target, exactly as SDL's own blended fill
+// makes it: each channel d * (255 - a) / 255 + c * a / 255, rounded down at each step; a target
+// without alpha gets 0 there, one with alpha blends it like a channel.
+bool BlendFill(SDL_Surface* dst, SDL_Rect box, const SDL_Rect& clip, Uint8 r, Uint8 g, Uint8 b, Uint8 a) {
+  const Uint32 f = dst->format->format;
+  if (f != SDL_PIXELFORMAT_RGB888 && f != SDL_PIXELFORMAT_ARGB8888) return false;
+  SDL_Rect area;
+  if (!SDL_IntersectRect(&box, &clip, &area)) return true;
+  const Uint32 inva = 255u - a;
+  const Uint32 keep = f == SDL_PIXELFORMAT_ARGB8888 ? 0xFF00FF00u : 0x0000FF00u;  // alpha and green
+  const Uint32 add = (f == SDL_PIXELFORMAT_ARGB8888 ? (a * 255u / 255u) << 24 : 0u) | ((r * a / 255u) << 16) |
+                     ((g * a / 255u) << 8) | (b * a / 255u);
+  // x / 255 rounded down is (x + 1 + (x >> 8)) >> 8 for every product of two bytes, and two
+  // such products sit in one word 16 bits apart without touching.
+  const auto div = [](Uint32 x) { return ((x + 0x00010001u + ((x >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu; };
+  for (int y = area.y; y < area.y + area.h; ++y) {
     auto* d = reinterpret_cast<Uint32*>(static_cast<Uint8*>(dst->pixels) +
                                         static_cast<size_t>(y) * static_cast<size_t>(dst->pitch)) +
               area.x;
     for (int x = 0; x < area.w; ++x) {
-      const Uint32 p = s[x];
-      const Uint32 a = ((p >> 24) * alpha + 127) / 255;
-      if (a == 0) continue;
-      const Uint32 q = d[x], na = 255 - a;
-      const Uint32 sr = (((p >> 16) & 255) * r + 127) / 255, sg = (((p >> 8) & 255) * g + 127) / 255,
-                   sb = ((p & 255) * b + 127) / 255;
-      const Uint32 nr = (sr * a + ((q >> 16) & 255) * na + 127) / 255;
-      const Uint32 ng = (sg * a + ((q >> 8) & 255) * na + 127) / 255;
-      const Uint32 nb = (sb * a + (q & 255) * na + 127) / 255;
-      d[x] = (keepAlpha ? 0xFF000000u : (q & 0xFF000000u)) | (nr << 16) | (ng << 8) | nb;
+      const Uint32 q = d[x];
+      const Uint32 rb = div((q & 0x00FF00FFu) * inva);
+      const Uint32 ag = div(((q & keep) >> 8) * inva) << 8;
+      d[x] = (rb | ag) + add;
     }
   }
   return true;
@@ -107,8 +170,9 @@ bool AddTinted(const SDL_Surface* src, SDL_Surface* dst, SDL_Rect at, const SDL_
 }
 
 // Text is untinted art: a tint of 255 leaves every channel exactly as it is.
-bool BlendText(const SDL_Surface* src, SDL_Surface* dst, SDL_Rect at, const SDL_Rect& clip, Uint8 alpha) {
-  return BlendTinted(src, dst, at, clip, 255, 255, 255, alpha);
+bool BlendText(const SDL_Surface* src, SDL_Surface* dst, SDL_Rect at, const SDL_Rect& clip, Uint8 alpha,
+               const PixelRuns* runs) {
+  return BlendTinted(src, dst, at, clip, 255, 255, 255, alpha, runs);
 }
 
 // Particles: sizes in steps of a quarter of an octave, turns in steps of 360/16 degrees, so that
@@ -195,12 +259,14 @@ void SceneDrawer::Blit(const std::string& name, float cx, float cy, float w, flo
     // Turned by hand, to the nearest degree, and blended with its colour: the renderer's turned
     // copies make and free scratch surfaces on every draw.
     const int turn = static_cast<int>(std::lround(angle));
-    const SDL_Surface* t = sprites_.GetTurned(name, SizeBucket(w, false), SizeBucket(h, false), turn, flipX, flipY);
+    const PixelRuns* runs = nullptr;
+    const SDL_Surface* t =
+        sprites_.GetTurned(name, SizeBucket(w, false), SizeBucket(h, false), turn, flipX, flipY, &runs);
     if (t) {
       const SDL_Rect at{static_cast<int>(std::lround(cx - static_cast<float>(t->w) * 0.5f)),
                         static_cast<int>(std::lround(cy - static_cast<float>(t->h) * 0.5f)), t->w, t->h};
       if (queued_) SDL_RenderFlush(renderer_), queued_ = false;
-      if (BlendTinted(t, target_, at, clip_, r, g, b, alpha)) return;
+      if (BlendTinted(t, target_, at, clip_, r, g, b, alpha, runs)) return;
     }
   }
   const int bw = SizeBucket(w, !software_), bh = SizeBucket(h, !software_);
@@ -267,12 +333,19 @@ void SceneDrawer::FillRect(float x, float y, float w, float h, Color c) {
   SDL_SetRenderDrawColor(renderer_, Byte(c.r), Byte(c.g), Byte(c.b), a);
   const SDL_FRect r{std::round(x), std::round(y), std::round(w), std::round(h)};
   Note(static_cast<int>(r.x) - 1, static_cast<int>(r.y) - 1, static_cast<int>(r.w) + 2, static_cast<int>(r.h) + 2);
+  if (a != 255 && Direct() && target_ && !SDL_MUSTLOCK(target_)) {
+    // Straight onto the target, to the same values: the renderer's blended fill works each
+    // channel apart, this works red and blue in one multiply.
+    const SDL_Rect box{static_cast<int>(r.x), static_cast<int>(r.y), std::max(static_cast<int>(r.w), 1),
+                       std::max(static_cast<int>(r.h), 1)};
+    if (queued_) SDL_RenderFlush(renderer_), queued_ = false;
+    if (BlendFill(target_, box, clip_, Byte(c.r), Byte(c.g), Byte(c.b), a)) return;
+  }
   SDL_RenderFillRectF(renderer_, &r);
   queued_ = true;
 }
 
-void SceneDrawer::DrawSprite(const SpriteRenderer& r, const View& v) {
-  if (!r.sprite) return;
+SceneDrawer::SpriteDraw SceneDrawer::Place(const SpriteRenderer& r, const View& v) {
   const Transform& tr = r.gameObject->transform;
   const Vector2 ws = r.WorldSize();
   const Vector3 sc = tr.lossyScale();
@@ -285,10 +358,110 @@ void SceneDrawer::DrawSprite(const SpriteRenderer& r, const View& v) {
   const float rad = deg * DEG2RAD, c = std::cos(rad), s = std::sin(rad);
   const Vector3 p = tr.position();
   const float wx = p.x + lx * c - ly * s, wy = p.y + lx * s + ly * c;
-  if (r.blend == BlendMode::Additive)  // light has no up or down: a glow is drawn unturned
-    return BlitAdditive(r.sprite->name, v.Px(wx), v.Py(wy), std::fabs(sw) * v.k, std::fabs(sh) * v.k, r.color);
   // The world turns counter-clockwise with y up; SDL turns clockwise with y down: same look, opposite sign.
-  Blit(r.sprite->name, v.Px(wx), v.Py(wy), std::fabs(sw) * v.k, std::fabs(sh) * v.k, -deg, sw < 0, sh < 0, r.color);
+  return {v.Px(wx), v.Py(wy), std::fabs(sw) * v.k, std::fabs(sh) * v.k, -deg, sw < 0, sh < 0};
+}
+
+void SceneDrawer::DrawSprite(const SpriteRenderer& r, const View& v) {
+  if (!r.sprite) return;
+  const SpriteDraw d = Place(r, v);
+  if (r.blend == BlendMode::Additive)  // light has no up or down: a glow is drawn unturned
+    BlitAdditive(r.sprite->name, d.cx, d.cy, d.w, d.h, r.color);
+  else
+    Blit(r.sprite->name, d.cx, d.cy, d.w, d.h, d.angle, d.flipX, d.flipY, r.color);
+}
+
+bool SceneDrawer::WideAt(const WorldDrawItem& it, const View& v, Wide& out) {
+  if (!Direct() || it.particles) return false;
+  if (const auto* r = dynamic_cast<const SpriteRenderer*>(it.renderer)) {
+    if (!r->sprite || r->blend == BlendMode::Additive) return false;  // light covers nothing
+    const Color& c = r->color;
+    if ((Byte(c.r) & Byte(c.g) & Byte(c.b) & Byte(c.a)) != 255) return false;
+    const SpriteDraw d = Place(*r, v);
+    if (std::fabs(d.angle) > 0.01f || !(d.w >= 0.5f && d.h >= 0.5f)) return false;
+    // Drawn as Blit draws plain art: straight, at the raster's own size.
+    const SpriteSurface& s = sprites_.GetSurface(r->sprite->name, SizeBucket(d.w, false, MAX_SURFACE_SIZE),
+                                                 SizeBucket(d.h, false, MAX_SURFACE_SIZE), d.flipX, d.flipY);
+    const SDL_Rect at = SoftwareRect(s.w, s.h, d.cx, d.cy, d.w, d.h);
+    if (at.w != s.w || at.h != s.h || at.x > viewport_.x || at.x + at.w < viewport_.x + viewport_.w) return false;
+    out = {&s, at.y, at.y + at.h};
+    return true;
+  }
+  if (const auto* m = dynamic_cast<const MeshRenderer*>(it.renderer)) {
+    // Laid out as DrawStrip lays it out.
+    const Material& mat = m->material;
+    if (!mat.mainTexture) return false;
+    if ((Byte(mat.color.r) & Byte(mat.color.g) & Byte(mat.color.b) & Byte(mat.color.a)) != 255) return false;
+    const Transform& tr = m->gameObject->transform;
+    const Vector3 sc = tr.lossyScale(), p = tr.position();
+    const float qw = std::fabs(m->size.x * sc.x) * v.k, qh = std::fabs(m->size.y * sc.y) * v.k;
+    if (qw < 1 || qh < 1) return false;
+    const float cx = v.Px(p.x), cy = v.Py(p.y);
+    const int left = static_cast<int>(std::lround(cx - qw * 0.5f)),
+              right = static_cast<int>(std::lround(cx + qw * 0.5f));
+    const int top = static_cast<int>(std::lround(cy - qh * 0.5f)),
+              bottom = static_cast<int>(std::lround(cy + qh * 0.5f));
+    if (left > viewport_.x || right < viewport_.x + viewport_.w || bottom <= top) return false;
+    const float repeats = mat.mainTextureScale.x > 0 ? mat.mainTextureScale.x : 1;
+    const int tw = std::max(1, static_cast<int>(std::lround(qw / repeats))), th = bottom - top;
+    if (tw > MAX_SURFACE_SIZE || th > MAX_SURFACE_SIZE) return false;
+    out = {&sprites_.GetSurface(mat.mainTexture->name, tw, th), top, bottom};
+    return true;
+  }
+  return false;
+}
+
+bool SceneDrawer::WorldStartsOpaque(const View& v) {
+  Wide w;
+  return !world_.empty() && WideAt(world_[0], v, w) && w.s->opaque && !w.s->pieces.empty() && w.top <= viewport_.y &&
+         w.bottom >= viewport_.y + viewport_.h;
+}
+
+// Back to front: what each wide item (the sky, a scenery strip) still shows once the opaque rows
+// of the wide items drawn after it are taken away. Hidden rows are not drawn at all; the picture
+// is the same, as those rows are wholly overwritten later.
+void SceneDrawer::FindHiddenRows(const View& v) {
+  constexpr int MIN_HIDDEN = 16;  // fewer rows are not worth another pass over a strip's pieces
+  const int y0 = viewport_.y, h = viewport_.h;
+  hidden_.assign(static_cast<size_t>(std::max(h, 0)), 0);
+  rowsOf_.assign(world_.size(), NOT_WIDE);
+  bandEnd_.assign(world_.size(), 0);
+  bands_.clear();
+  if (!Direct() || !drawWorld_ || h <= 0) return;
+  for (size_t i = world_.size(); i-- > 0;) {
+    Wide w;
+    if (!WideAt(world_[i], v, w)) continue;
+    const int a = std::max(w.top, y0) - y0, b = std::min(w.bottom, y0 + h) - y0;
+    rowsOf_[i] = static_cast<uint32_t>(bands_.size());
+    for (int y = a; y < b;) {
+      if (hidden_[static_cast<size_t>(y)]) {
+        int f = y;
+        while (f < b && hidden_[static_cast<size_t>(f)]) ++f;
+        if (f - y >= MIN_HIDDEN) {
+          y = f;
+          continue;
+        }
+      }
+      // Shown from y, through hidden runs too short to skip.
+      int e = y;
+      while (e < b) {
+        if (!hidden_[static_cast<size_t>(e)]) {
+          ++e;
+          continue;
+        }
+        int f = e;
+        while (f < b && hidden_[static_cast<size_t>(f)]) ++f;
+        if (f - e >= MIN_HIDDEN) break;
+        e = f;
+      }
+      bands_.emplace_back(y + y0, e + y0);
+      y = e;
+    }
+    bandEnd_[i] = static_cast<uint32_t>(bands_.size());
+    for (const auto& [ra, rb] : w.s->opaqueRows)
+      for (int y = std::max(w.top + ra - y0, 0); y < std::min(w.top + rb - y0, h); ++y)
+        hidden_[static_cast<size_t>(y)] = 1;
+  }
 }
 
 void SceneDrawer::DrawStrip(const MeshRenderer& m, const View& v) {
@@ -356,14 +529,15 @@ void SceneDrawer::DrawParticles(const ParticleSystem& ps, const View& v) {
       const float w = size * aspect, h = size;
       if (!(w >= 0.5f && h >= 0.5f) || c.a <= 0.002f) continue;
       const int turn = static_cast<int>(std::lround(-q.rotation / (360.0f / PARTICLE_TURNS))) % PARTICLE_TURNS;
-      const SDL_Surface* t =
-          sprites_.GetTurned(ps.sprite->name, ParticleBucket(w), ParticleBucket(h), turn * 360 / PARTICLE_TURNS);
+      const PixelRuns* runs = nullptr;
+      const SDL_Surface* t = sprites_.GetTurned(ps.sprite->name, ParticleBucket(w), ParticleBucket(h),
+                                                turn * 360 / PARTICLE_TURNS, false, false, &runs);
       if (!t) continue;
       const SDL_Rect at{static_cast<int>(std::lround(x - static_cast<float>(t->w) * 0.5f)),
                         static_cast<int>(std::lround(y - static_cast<float>(t->h) * 0.5f)), t->w, t->h};
       Note(at.x - 1, at.y - 1, at.w + 2, at.h + 2);
       if (queued_) SDL_RenderFlush(renderer_), queued_ = false;
-      if (BlendTinted(t, target_, at, clip_, Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a))) continue;
+      if (BlendTinted(t, target_, at, clip_, Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a), runs)) continue;
       Blit(ps.sprite->name, x, y, w, h, -q.rotation, false, false, c);
     } else if (ps.sprite) {
       Blit(ps.sprite->name, x, y, size * aspect, size, -q.rotation, false, false, c);
@@ -468,7 +642,7 @@ void SceneDrawer::DrawUI(const Scene& scene, const UIDrawItem& item) {
       Note(d.x - 1, d.y - 1, d.w + 2, d.h + 2);
     if (!reach && target_ && tt->surface && !SDL_MUSTLOCK(target_)) {
       if (queued_) SDL_RenderFlush(renderer_), queued_ = false;
-      if (BlendText(tt->surface, target_, d, clip_, Byte(a))) return;
+      if (BlendText(tt->surface, target_, d, clip_, Byte(a), &tt->runs)) return;
     }
     SDL_SetTextureAlphaMod(tt->texture, Byte(a));
     queued_ = true;
@@ -654,7 +828,18 @@ void SceneDrawer::DrawPrepared(const Scene& scene) {
   SDL_RenderSetClipRect(renderer_, nullptr);
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  if (drawWorld_ || !software_) {
+  View v;
+  v.vp = viewport;
+  v.k = static_cast<float>(viewport.h) / (2.0f * std::max(scene.camera.orthographicSize, 1e-4f));
+  v.left = scene.LeftEdge();
+  v.top = scene.TopEdge();
+  // A shake moves the picture of the world, never the edges play goes by, nor the display.
+  v.left += scene.camera.shake.x;
+  v.top += scene.camera.shake.y;
+  // An opaque sky under everything fills the viewport as a menu's backdrop does: clearing it
+  // first would be a whole frame of writes nobody sees.
+  const bool covered = software_ && (!drawWorld_ || WorldStartsOpaque(v));
+  if (!covered) {
     SDL_RenderClear(renderer_);  // the letterbox bars, and a clean slate (GL wants one each frame)
   } else {
     // The backdrop fills the viewport: only the bars around it need black.
@@ -671,23 +856,28 @@ void SceneDrawer::DrawPrepared(const Scene& scene) {
   clip_ = viewport;
   SDL_RenderSetClipRect(renderer_, &clip_);
 
-  View v;
-  v.vp = viewport;
-  v.k = static_cast<float>(viewport.h) / (2.0f * std::max(scene.camera.orthographicSize, 1e-4f));
-  v.left = scene.LeftEdge();
-  v.top = scene.TopEdge();
-  // A shake moves the picture of the world, never the edges play goes by, nor the display.
-  v.left += scene.camera.shake.x;
-  v.top += scene.camera.shake.y;
-  for (const WorldDrawItem& it : world_) {
-    if (!drawWorld_) break;
+  FindHiddenRows(v);
+  for (size_t i = 0; i < world_.size() && drawWorld_; ++i) {
+    const WorldDrawItem& it = world_[i];
     if (it.particles) {
       DrawParticles(*it.particles, v);
-    } else if (const auto* s = dynamic_cast<const SpriteRenderer*>(it.renderer)) {
-      DrawSprite(*s, v);
-    } else if (const auto* m = dynamic_cast<const MeshRenderer*>(it.renderer)) {
-      DrawStrip(*m, v);
+      continue;
     }
+    const auto draw = [&] {
+      if (const auto* s = dynamic_cast<const SpriteRenderer*>(it.renderer))
+        DrawSprite(*s, v);
+      else if (const auto* m = dynamic_cast<const MeshRenderer*>(it.renderer))
+        DrawStrip(*m, v);
+    };
+    if (rowsOf_[i] == NOT_WIDE) {
+      draw();
+      continue;
+    }
+    for (uint32_t k = rowsOf_[i]; k < bandEnd_[i]; ++k) {
+      clip_ = {viewport.x, bands_[k].first, viewport.w, bands_[k].second - bands_[k].first};
+      draw();
+    }
+    clip_ = viewport;
   }
   for (size_t i = firstUI_; i < ui_.size(); ++i) {
     noting_ = &items_[i - firstUI_].drawn;

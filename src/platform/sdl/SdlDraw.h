@@ -68,7 +68,23 @@ class SceneDrawer {
   void DirectBlit(const SpriteSurface& s, int x, int y, const SDL_Rect& clip);
   // Where a software copy lands: whole pixels, the raster's own size when it is close.
   static SDL_Rect SoftwareRect(int rasterW, int rasterH, float cx, float cy, float w, float h);
+  // Where and how a sprite renderer's art lands: centre, size and turn in output pixels.
+  struct SpriteDraw {
+    float cx, cy, w, h, angle;
+    bool flipX, flipY;
+  };
+  static SpriteDraw Place(const SpriteRenderer& r, const View& v);
   void DrawSprite(const SpriteRenderer& r, const View& v);
+  // Plain art drawn straight across the whole width of the viewport (the sky, scenery strips):
+  // its raster and the output rows [top, bottom) it spans.
+  struct Wide {
+    const SpriteSurface* s = nullptr;
+    int top = 0, bottom = 0;
+  };
+  bool WideAt(const WorldDrawItem& it, const View& v, Wide& out);
+  // True when the first thing the world draws is plain opaque art over the whole viewport.
+  bool WorldStartsOpaque(const View& v);
+  void FindHiddenRows(const View& v);
   void DrawStrip(const MeshRenderer& m, const View& v);
   void DrawParticles(const ParticleSystem& p, const View& v);
   void DrawUI(const Scene& scene, const UIDrawItem& item);
@@ -93,6 +109,12 @@ class SceneDrawer {
   SDL_Rect viewport_{};
   std::vector<WorldDrawItem> world_;
   std::vector<UIDrawItem> ui_;
+  // Per world item: its first band of rows still shown (into bands_) up to bandEnd_, or NOT_WIDE
+  // when it is drawn whole.
+  static constexpr uint32_t NOT_WIDE = 0xFFFFFFFFu;
+  std::vector<uint8_t> hidden_;
+  std::vector<uint32_t> rowsOf_, bandEnd_;
+  std::vector<std::pair<int, int>> bands_;
   size_t firstUI_ = 0;  // the UI from here on is drawn, and the world only when it is 0
   bool drawWorld_ = true;
   // Per UI element drawn: its fingerprints apart and where it drew, this frame and the last.

@@ -243,7 +243,10 @@ bool TextCache::Render(Entry& e) {
   }
   SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
   if (!keepSurfaces_) SDL_FreeSurface(out), out = nullptr;
-  e.tex = {t, out, tw, th, blur, blur, gw, gh};
+  PixelRuns runs = std::move(e.tex.runs);  // its buffers, kept for the next text
+  e.tex = {t, out, tw, th, blur, blur, gw, gh, {}};
+  e.tex.runs = std::move(runs);
+  if (out) e.tex.runs.Build(out);
   return true;
 }
 

@@ -10,6 +10,7 @@
 
 #include "engine/Math.h"
 #include "engine/UI.h"
+#include "platform/sdl/SdlAssets.h"
 
 namespace eng {
 
@@ -45,6 +46,7 @@ struct TextTexture {
   int w = 0, h = 0;                // the whole texture, shadow included
   int glyphX = 0, glyphY = 0;      // where the text's own box starts inside it
   int glyphW = 0, glyphH = 0;
+  PixelRuns runs;  // where `surface` shows anything, when it is kept
 };
 
 class TextCache {
