@@ -4,7 +4,9 @@
 // slices of [offset u32][total u32][bytes] (nothing at all for a broken recipe).
 "use strict";
 const WASM = "@SYNTH_WASM@";  // stamped by scripts/web-build: the code's name carries its hash
-const SLICE = 256 * 1024;  // bytes of a clip in one message
+// Bytes of a clip in one message: the page copies each into the game between two frames, and a
+// quarter of a megabyte took a slowed phone's main thread ~18 ms, most of a frame.
+const SLICE = 64 * 1024;
 
 let exports = null;
 const text = new TextDecoder();

@@ -15,6 +15,7 @@
 
 #include "content/Game.h"
 #include "engine/FileSystem.h"
+#include "engine/Physics.h"
 #include "engine/Preferences.h"
 #include "engine/Scene.h"
 #include "engine/UI.h"
@@ -34,6 +35,7 @@ void rs_page_screen(const char* name);
 void rs_page_vibrate(int fatal);
 void rs_page_leave_fullscreen();
 int rs_page_synth_worker_url(char* buffer, int size);
+int rs_page_gl_is_software();
 }
 
 namespace {
@@ -304,6 +306,9 @@ void Boot() {
   po.dataDir = DATA_DIR;
   po.assetsDir = ASSETS_DIR;
   LandscapeSize(po.width, po.height);
+  // Without a GPU, as on the desktop: SDL's software renderer on a plain 2D canvas, one pixel a
+  // point, instead of a WebGL that the CPU draws and the browser then reads back every frame.
+  if (rs_page_gl_is_software()) SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
   std::string error;
   if (!app->platform.Init(po, error)) {
     std::fprintf(stderr, "error: %s\n", error.c_str());
@@ -393,6 +398,19 @@ EMSCRIPTEN_KEEPALIVE void rs_web_save() {
 // full screen was left.
 EMSCRIPTEN_KEEPALIVE void rs_web_cannot_play() {
   CannotPlay();
+}
+
+// An enemy bullet reaching the helicopter, as in play (its sound, the lost hit point, the
+// flash and the buzz): the page's test feels a hit without waiting for an enemy to aim true.
+// 0 when no mission is being flown.
+EMSCRIPTEN_KEEPALIVE int rs_web_shoot_player() {
+  if (!app || !app->game || !app->game->player || !app->game->InMission()) return 0;
+  eng::Scene& s = app->game->scene;
+  eng::GameObject* bullet = s.CreateObject("EnemyBullet");
+  bullet->tag = GameConstants::ENEMY_BULLET_TAG;
+  app->game->player->OnTriggerEnter2D(*bullet->AddComponent<eng::BoxCollider2D>());
+  s.Destroy(bullet);
+  return 1;
 }
 
 // Starts a new count of the worst and mean frame (a test measures from the home screen on).

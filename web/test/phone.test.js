@@ -267,8 +267,11 @@ async function firstVisit(server, profile) {
   const ph = PHONES[MAIN_PHONE];
   note(`home screen ${ready.toFixed(0)} ms after navigation (${wall} ms wall); drawn at ${s.output} on ${s.renderer}`);
   check(s.screen === "home", "the page opens on the home screen", s.screen);
-  check(s.output[0] === Math.round(ph.width * 1.5) && s.output[1] === Math.round(ph.height * 1.5),
-        "the game draws at 1.5 device pixels a point on a 3x phone", s.output);
+  // With a GPU, 1.5 device pixels a point; a WebGL that the CPU draws (this headless Chromium's)
+  // gives way to the software renderer, at one pixel a point.
+  const perPoint = s.renderer === "software" ? 1 : 1.5;
+  check(s.output[0] === Math.round(ph.width * perPoint) && s.output[1] === Math.round(ph.height * perPoint),
+        `the game draws at ${perPoint} device pixel(s) a point on a 3x phone (${s.renderer})`, s.output);
   check(s.logical[0] > s.logical[1], "the game lays itself out sideways", s.logical);
   check(s.prefs.firstTimeToPlay === undefined, "a new profile has no saved progress", JSON.stringify(s.prefs));
 
@@ -349,12 +352,12 @@ async function firstVisit(server, profile) {
   await noteCanvasButtons(page, MAIN_PHONE);
 
   // ------------------------------------------------------------ a hit is felt
-  s = await flyUntilHit(page, cdp, 25);
+  s = await shootPlayer(page);
   const buzzes = await page.evaluate(() => window.rsBuzzes.length);
-  notYet(s.hp < s.startHp && buzzes > 0, "a hit on the helicopter vibrates the phone", `hp ${s.startHp} -> ${s.hp}, ${buzzes} buzz(es)`);
+  check(s.hp < s.startHp && buzzes > 0, "a hit on the helicopter vibrates the phone", `hp ${s.startHp} -> ${s.hp}, ${buzzes} buzz(es)`);
   await page.evaluate(() => document.getElementById("vibration").click());  // the page's own switch, off
   const quietFrom = await page.evaluate(() => window.rsBuzzes.length);
-  s = await flyUntilHit(page, cdp, 25);
+  s = await shootPlayer(page);
   const after = await page.evaluate(() => window.rsBuzzes.length);
   check(s.hp < s.startHp && after === quietFrom, "with vibration switched off a hit does not buzz", `hp ${s.startHp} -> ${s.hp}, ${after - quietFrom} buzz(es)`);
   await page.evaluate(() => document.getElementById("vibration").click());  // back on for the next visits
@@ -427,21 +430,14 @@ async function resume(page) {
   await until(page, "the mission to go on", (x) => !x.paused, 5);
 }
 
-// Flies up and down until the helicopter loses a hit point (or time runs out).
-async function flyUntilHit(page, cdp, seconds) {
-  const startHp = (await state(page)).hp;
-  const end = Date.now() + seconds * 1000;
-  let s, held = false;
-  while (Date.now() < end) {
-    held = !held;
-    await touch(cdp, held ? "touchStart" : "touchEnd", 500, 250);
-    await page.waitForTimeout(held ? 350 : 500);
-    s = await state(page);
-    if (s.hp < startHp || s.screen !== "mission") break;
-  }
-  if (held) await touch(cdp, "touchEnd");
-  await page.waitForTimeout(200);
-  return { ...(await state(page)), startHp };
+// An enemy bullet reaches the helicopter (the game's own probe, so that the check never waits
+// on an enemy's aim); the state a few frames later, with the hit points before.
+async function shootPlayer(page) {
+  const before = await state(page);
+  const shot = await page.evaluate(() => Module._rs_web_shoot_player());
+  if (!shot) throw new Error("no mission to be hit in: " + before.screen);
+  const after = await until(page, "the hit to be felt", (x) => x.frames >= before.frames + 3, 5);
+  return { ...after, startHp: before.hp };
 }
 
 // ---------------------------------------------------------------- offline
@@ -492,10 +488,9 @@ async function offline(server, profile) {
   await noteCanvasButtons(page, MAIN_PHONE);
   await tapUI(page, "Hangar/Done");
   s = await until(page, "mission 1", (x) => x.screen === "mission", 10);
-  const cdp = await context.newCDPSession(page);
   await page.waitForTimeout(1500);
   const from = await page.evaluate(() => window.rsBuzzes.length);
-  s = await flyUntilHit(page, cdp, 30);
+  s = await shootPlayer(page);
   const buzzes = (await page.evaluate(() => window.rsBuzzes.length)) - from;
   check(s.hp < s.startHp && buzzes === 0, "with sound effects off a hit does not buzz", `hp ${s.startHp} -> ${s.hp}, ${buzzes} buzz(es)`);
   check(errors.length === 0, "no script errors offline", errors.join(" | "));
