@@ -6,6 +6,7 @@
 #include <emscripten/html5.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -58,6 +59,8 @@ struct WebApp {
   std::vector<std::vector<int16_t>> arriving;  // clips the worker is still handing over
   size_t clipsReady = 0;
   bool synthStarted = false;
+  size_t clipsSorted = 0;             // recipes read and sent on their way
+  std::vector<std::string> streamed;  // the music loops, rendered while they play
   worker_handle worker = 0;
   bool workerRunning = false;  // the synthesiser's worker is at it; else the main thread renders
   double workerHeard = 0;      // when the worker last answered (or was started)
@@ -73,6 +76,9 @@ struct WebApp {
   // single clip the synthesiser took.
   std::vector<float> work = std::vector<float>(120, 0.0f);
   float worstWork = 0, worstClip = 0;
+  // The worst frame's share: the game's ticks, the drawing, the sound and the rest after it
+  // (milliseconds), and how many pieces of art it rasterised.
+  std::array<float, 4> worstParts{};
   double workSince = 0;  // main-thread milliseconds and frames since the page last asked
   long framesSince = 0;
 };
@@ -102,6 +108,11 @@ const char* ScreenName(const Game& g) {
   if (Active(ui->tutorialsScreen)) return "tutorials";
   if (Active(ui->hangar)) return "hangar";
   return "other";
+}
+
+int Rasterisations() {
+  eng::SceneDrawer* d = app->platform.drawer();
+  return d ? d->sprites().rasterisations : 0;
 }
 
 void PersistIfSaved() {
@@ -142,14 +153,18 @@ const char* OnUnload(int, const void*, void*) {
   return nullptr;  // no "leave this page?" question
 }
 
-// ---- sounds: every clip is synthesised after the first frame has shown the home screen, in the
-// bank's order (the menu theme first). A worker of the page's does it when it can (one clip may
-// take a third of a second, more on a slow phone); else the main thread does, a clip a frame
-// while the frame's share lasts.
+// ---- sounds: after the first frame has shown the home screen, every recipe is read and sorted
+// in the bank's order (the menu theme first), a few a frame. The music loops are played the way
+// the desktop game plays them, rendered here a slice a frame a few seconds ahead of what is
+// heard (a theme is a minute long: whole, it would be 11 MB to render, hand over and keep). The
+// effects are rendered whole by a worker beside the page when it can (several a second, which
+// no frame could hold); else by the main thread, a clip a frame while the frame's share lasts.
 
 // No word from the worker for this long: it did not start (blocked, missing); the main thread
 // takes over.
 constexpr double WORKER_SILENCE_S = 10.0;
+// What a frame may spend on the music (seconds): it needs about a slice every 46 ms of sound.
+constexpr double MUSIC_BUDGET_S = 0.002;
 
 void ClipArrived(size_t index, std::vector<int16_t>&& samples) {
   if (index >= app->clipDone.size() || app->clipDone[index]) return;
@@ -193,24 +208,42 @@ void OnWorkerClip(char* data, int size, void* arg) {
   }
 }
 
-bool SendClipsToWorker() {
+void StartWorker() {
   char url[512];
-  if (!rs_page_synth_worker_url(url, sizeof url)) return false;
+  if (!rs_page_synth_worker_url(url, sizeof url)) return;
   app->worker = emscripten_create_worker(url);
   app->workerRunning = true;
-  for (size_t i = 0; i < app->clipNames.size(); ++i) {
+  app->workerHeard = Now();
+}
+
+// Reads and sorts the recipes while this frame's share lasts (at least one): a music loop goes
+// to the mixer's own synthesiser once all are sorted, an effect to the worker at once.
+void SortClips(double frameStart) {
+  const size_t n = app->clipNames.size();
+  while (app->clipsSorted < n) {
+    if (app->clipsSorted > 0 && emscripten_get_now() - frameStart > SYNTH_BUDGET_MS) return;
+    const size_t i = app->clipsSorted++;
     const std::string& name = app->clipNames[i];
-    std::string text;
-    if (app->files.ReadFile(synth::RecipePath(name, ASSETS_DIR), text, 1 << 20, eng::FileSystem::Links::FOLLOW) != 0) {
+    const std::string path = synth::RecipePath(name, ASSETS_DIR);
+    std::string text, error;
+    if (app->files.ReadFile(path, text, 1 << 20, eng::FileSystem::Links::FOLLOW) != 0) {
       std::fprintf(stderr, "sound: cannot read the recipe of %s\n", name.c_str());
       continue;  // left to the main thread, which says why once more
     }
+    synth::ClipRender plan;
+    if (plan.BeginText(text, path, error) && plan.Music() && plan.Loop()) {
+      app->streamed.push_back(name);
+      app->clipDone[i] = true;
+      ++app->clipsReady;
+      continue;
+    }
+    if (!app->workerRunning) continue;
     std::string message = name + "\n" + text;
     emscripten_call_worker(app->worker, "rs_synth_render", message.data(), static_cast<int>(message.size()),
                            OnWorkerClip, reinterpret_cast<void*>(static_cast<uintptr_t>(i)));
   }
-  app->workerHeard = Now();
-  return true;
+  app->platform.Mixer().SynthesiseFrom(ASSETS_DIR, app->streamed);
+  if (app->clipsReady == n) app->platform.Mixer().ExpectClips(false);
 }
 
 void RenderOnMainThread(double frameStart) {
@@ -227,11 +260,17 @@ void RenderOnMainThread(double frameStart) {
 }
 
 void SynthesiseClips(double frameStart) {
-  if (app->frames < 1 || app->clipsReady == app->clipNames.size()) return;
+  if (app->frames < 1) return;
   if (!app->synthStarted) {
     app->synthStarted = true;
-    if (SendClipsToWorker()) return;
+    StartWorker();
   }
+  if (app->clipsSorted < app->clipNames.size()) {
+    SortClips(frameStart);
+    return;
+  }
+  app->platform.Mixer().Synthesise(MUSIC_BUDGET_S);
+  if (app->clipsReady == app->clipNames.size()) return;
   if (app->workerRunning) {
     if (Now() - app->workerHeard < WORKER_SILENCE_S) return;
     std::fprintf(stderr, "sound: the synthesiser's worker is silent; rendering here\n");
@@ -283,10 +322,13 @@ void Frame() {
     rs_page_leave_fullscreen();
   }
   const double now = Now();
+  const int rasters = Rasterisations();
   g.RunFrame(now - app->last);
   app->last = now;
   TellThePage(g);
+  const double ran = emscripten_get_now();
   app->platform.Draw(g.scene);
+  const double drawn = emscripten_get_now();
   PersistIfSaved();
   SynthesiseClips(began);
   // The loading screen goes once the home screen is really drawn (the first frame rasterises
@@ -294,7 +336,12 @@ void Frame() {
   if (app->frames == 0) rs_page_ready();
   const float took = static_cast<float>(emscripten_get_now() - began);
   app->work[static_cast<size_t>(app->frames) % app->work.size()] = took;
-  app->worstWork = std::max(app->worstWork, took);
+  if (took > app->worstWork) {
+    app->worstWork = took;
+    app->worstParts = {static_cast<float>(ran - began), static_cast<float>(drawn - ran),
+                       static_cast<float>(emscripten_get_now() - drawn),
+                       static_cast<float>(Rasterisations() - rasters)};
+  }
   app->workSince += took;
   ++app->framesSince;
   ++app->frames;
@@ -417,6 +464,7 @@ EMSCRIPTEN_KEEPALIVE int rs_web_shoot_player() {
 EMSCRIPTEN_KEEPALIVE void rs_web_measure_reset() {
   if (!app) return;
   app->worstWork = 0;
+  app->worstParts = {};
   app->workSince = 0;
   app->framesSince = 0;
 }
@@ -448,9 +496,12 @@ EMSCRIPTEN_KEEPALIVE const char* rs_web_state() {
       ",\"soundPaused\":" + (app->platform.Mixer().paused() ? "true" : "false") + ",\"output\":[" + std::to_string(ow) +
       "," + std::to_string(oh) + "]" + ",\"logical\":[" + std::to_string(g.scene.screen.width) + "," +
       std::to_string(g.scene.screen.height) + "]" + ",\"workMs\":" + workMs +
-      ",\"worstMs\":" + std::to_string(app->worstWork) +
+      ",\"worstMs\":" + std::to_string(app->worstWork) + ",\"worstParts\":[" + std::to_string(app->worstParts[0]) +
+      "," + std::to_string(app->worstParts[1]) + "," + std::to_string(app->worstParts[2]) + "," +
+      std::to_string(app->worstParts[3]) + "]" +
       ",\"meanMs\":" + std::to_string(app->framesSince ? app->workSince / static_cast<double>(app->framesSince) : 0.0) +
       ",\"worstClipMs\":" + std::to_string(app->worstClip) + ",\"workerClips\":" + std::to_string(app->workerClips) +
+      ",\"streamedClips\":" + std::to_string(app->streamed.size()) +
       ",\"renderer\":" + JsonString(app->platform.rendererName()) + ",\"prefs\":{";
   bool first = true;
   for (const eng::Preferences::Entry& en : g.prefs.Entries()) {

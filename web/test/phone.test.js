@@ -315,8 +315,10 @@ async function firstVisit(server, profile) {
   s = await until(page, "the tutorial", (x) => x.screen === "tutorials");
   check(true, "tapping TAP TO START opens the tutorial on a first run", `${tapToStart.w.toFixed(0)}x${tapToStart.h.toFixed(0)} px`);
   s = await until(page, "every sound", (x) => x.clipsLeft === 0, 20).catch(() => state(page));
-  check(s.clipsLeft === 0 && s.workerClips === CLIPS, "the sounds were synthesised on the worker, off the main thread",
-        `${s.workerClips} of ${CLIPS} from the worker`);
+  // The effects whole on the worker; the music loops while they play, a few seconds ahead.
+  check(s.clipsLeft === 0 && s.workerClips + s.streamedClips === CLIPS && s.streamedClips > 0,
+        "the effects were synthesised on the worker, off the main thread, and the music is streamed",
+        `${s.workerClips} of ${CLIPS} from the worker, ${s.streamedClips} streamed`);
   for (let n = 0; n < 3; n++) {
     await noteCanvasButtons(page, MAIN_PHONE);
     await page.touchscreen.tap(422, 195);  // any tap turns the page
@@ -460,7 +462,8 @@ async function offline(server, profile) {
   check(s.screen === "home", "with no network at all, the game opens on the home screen", s.screen);
   check(s.prefs.firstTimeToPlay === 0, "the saved progress is there after the browser was closed", JSON.stringify(s.prefs));
   s = await until(page, "every sound", (x) => x.clipsLeft === 0, 20).catch(() => state(page));
-  check(s.clipsLeft === 0 && s.workerClips === CLIPS, "the sounds are synthesised offline too", `${s.workerClips} of ${CLIPS}`);
+  check(s.clipsLeft === 0 && s.workerClips + s.streamedClips === CLIPS, "the sounds are synthesised offline too",
+        `${s.workerClips} + ${s.streamedClips} of ${CLIPS}`);
 
   // The options screen: the page's vibration switch sits beside the game's own settings.
   await tapUI(page, "Home/Options");
@@ -683,7 +686,8 @@ async function frameTimes(server, { rate = 4, ratio = 0, seconds = 6, label = ""
     const sorted = [...gaps].sort((a, b) => a - b);
     const mean = gaps.reduce((a, b) => a + b, 0) / Math.max(1, gaps.length);
     return { worstWork: s.worstMs, worstGap: sorted[sorted.length - 1] || 0, fps: 1000 / mean,
-             p95: sorted[Math.floor(sorted.length * 0.95)] || 0, meanWork: s.meanMs, clipsLeft: s.clipsLeft };
+             p95: sorted[Math.floor(sorted.length * 0.95)] || 0, meanWork: s.meanMs, clipsLeft: s.clipsLeft,
+             parts: s.worstParts || [0, 0, 0, 0] };
   };
   await phase();
   await until(page, "every sound", (x) => x.clipsLeft === 0, 30).catch(() => {});
@@ -710,7 +714,8 @@ async function frameTimes(server, { rate = 4, ratio = 0, seconds = 6, label = ""
   note(`${label}cpu x${rate}, ${ratio || "default"} px/pt (${first.output.join("x")}): home screen after ${ready.toFixed(0)} ms`);
   for (const [name, r] of [["home screen, sounds arriving", home], ["first frames of new screens", screens], ["flying", flight]])
     note(`${label}  ${name}: ${r.fps.toFixed(1)} fps, 95% of frames within ${r.p95.toFixed(1)} ms, longest gap ` +
-         `${r.worstGap.toFixed(1)} ms; the game's longest frame ${r.worstWork.toFixed(1)} ms, mean ${r.meanWork.toFixed(2)} ms`);
+         `${r.worstGap.toFixed(1)} ms; the game's longest frame ${r.worstWork.toFixed(1)} ms (ticks ${r.parts[0].toFixed(1)}, ` +
+         `drawing ${r.parts[1].toFixed(1)} with ${r.parts[3]} rasters, sound ${r.parts[2].toFixed(1)}), mean ${r.meanWork.toFixed(2)} ms`);
   await context.close();
   return { home, screens, flight };
 }
