@@ -26,6 +26,7 @@
 #include "player/PlayerController.h"
 #include "synth/Synth.h"
 #include "ui/UIManager.h"
+#include "web/WebAudio.h"
 #include "web/WebFileSystem.h"
 
 // The page's side, in library_web.js.
@@ -59,8 +60,9 @@ struct WebApp {
   std::vector<std::vector<int16_t>> arriving;  // clips the worker is still handing over
   size_t clipsReady = 0;
   bool synthStarted = false;
-  size_t clipsSorted = 0;             // recipes read and sent on their way
-  std::vector<std::string> streamed;  // the music loops, rendered while they play
+  std::unique_ptr<web::WebAudio> audio;  // the effects through SDL, the music streamed
+  int streamedClips = 0;                 // music loops the worker streams
+  bool mainThreadSynth = false;          // no worker: SDL's mixer synthesises it all
   worker_handle worker = 0;
   bool workerRunning = false;  // the synthesiser's worker is at it; else the main thread renders
   double workerHeard = 0;      // when the worker last answered (or was started)
@@ -72,10 +74,9 @@ struct WebApp {
   int lastHP = 0;           // the helicopter's hit points a frame ago, to feel its hits
   bool wasDead = false;
   // How long the last frames took on the main thread (milliseconds), for judging how much of
-  // a phone's frame budget the game uses; the worst since the page last asked, and the longest
-  // single clip the synthesiser took.
+  // a phone's frame budget the game uses; the worst since the page last asked.
   std::vector<float> work = std::vector<float>(120, 0.0f);
-  float worstWork = 0, worstClip = 0;
+  float worstWork = 0;
   // The worst frame's share: the game's ticks, the drawing, the sound and the rest after it
   // (milliseconds), and how many pieces of art it rasterised.
   std::array<float, 4> worstParts{};
@@ -137,10 +138,10 @@ EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
   app->hidden = e->hidden != 0;
   if (app->hidden) {
     CannotPlay();
-    app->platform.Mixer().SetPaused(true);
+    app->audio->SetPaused(true);
     SaveNow();
   } else {
-    app->platform.Mixer().SetPaused(false);
+    app->audio->SetPaused(false);
     app->game->OnFocusChanged(true);
     app->last = Now();
     app->game->DropFrameBacklog();
@@ -153,40 +154,45 @@ const char* OnUnload(int, const void*, void*) {
   return nullptr;  // no "leave this page?" question
 }
 
-// ---- sounds: after the first frame has shown the home screen, every recipe is read and sorted
-// in the bank's order (the menu theme first), a few a frame. The music loops are played the way
-// the desktop game plays them, rendered here a slice a frame a few seconds ahead of what is
-// heard (a theme is a minute long: whole, it would be 11 MB to render, hand over and keep). The
-// effects are rendered whole by a worker beside the page when it can (several a second, which
-// no frame could hold); else by the main thread, a clip a frame while the frame's share lasts.
+// ---- sounds: after the first frame has shown the home screen, every recipe goes to a worker
+// beside the page, in the bank's order (the menu theme first). It renders the effects whole
+// (several a second, which no frame could hold) and streams the music loops while they play
+// (WebAudio.h). Without a worker the main thread synthesises it all the way the desktop game
+// does, a slice at a time within the frame's share, the music while it plays.
 
 // No word from the worker for this long: it did not start (blocked, missing); the main thread
 // takes over.
 constexpr double WORKER_SILENCE_S = 10.0;
-// What a frame may spend on the music (seconds): it needs about a slice every 46 ms of sound.
-constexpr double MUSIC_BUDGET_S = 0.002;
 
 void ClipArrived(size_t index, std::vector<int16_t>&& samples) {
   if (index >= app->clipDone.size() || app->clipDone[index]) return;
   app->clipDone[index] = true;
   ++app->clipsReady;
+  app->audio->Sorted(app->clipNames[index], false);
   if (!samples.empty()) app->platform.Mixer().RegisterClip(app->clipNames[index], std::move(samples));
-  if (app->clipsReady < app->clipNames.size()) return;
-  app->platform.Mixer().ExpectClips(false);
-  if (app->workerRunning) {  // its work is done: its memory and the answer buffer go
-    emscripten_destroy_worker(app->worker);
-    app->workerRunning = false;
-  }
+  if (app->clipsReady == app->clipNames.size()) app->platform.Mixer().ExpectClips(false);
 }
 
 // The worker hands a clip over in slices: [offset u32][total u32][bytes], the last one when
-// offset + bytes reaches the total. Nothing at all for a recipe it could not render.
+// offset + bytes reaches the total; nothing at all for a recipe it could not render, and four
+// bytes of 0xff for a music loop, which it streams when it is played.
 void OnWorkerClip(char* data, int size, void* arg) {
   app->workerHeard = Now();
   const size_t index = reinterpret_cast<uintptr_t>(arg);
-  if (index >= app->clipNames.size()) return;
+  if (index >= app->clipNames.size() || app->clipDone[index]) return;
   std::vector<int16_t>& clip = app->arriving[index];
   uint32_t at = 0, total = 0;
+  if (data && size == 4) {
+    std::memcpy(&at, data, 4);
+    if (at == 0xffffffffu) {
+      app->clipDone[index] = true;
+      ++app->clipsReady;
+      ++app->streamedClips;
+      app->audio->Sorted(app->clipNames[index], true);
+      if (app->clipsReady == app->clipNames.size()) app->platform.Mixer().ExpectClips(false);
+      return;
+    }
+  }
   if (!data || size < 8) {
     ClipArrived(index, {});
     return;
@@ -208,76 +214,92 @@ void OnWorkerClip(char* data, int size, void* arg) {
   }
 }
 
-void StartWorker() {
-  char url[512];
-  if (!rs_page_synth_worker_url(url, sizeof url)) return;
-  app->worker = emscripten_create_worker(url);
-  app->workerRunning = true;
+// A chunk of a stream: [id i32][interleaved stereo samples].
+void OnStreamChunk(char* data, int size, void*) {
   app->workerHeard = Now();
+  if (!data || size < 4) return;
+  int32_t id = 0;
+  std::memcpy(&id, data, 4);
+  app->audio->Arrived(id, reinterpret_cast<const int16_t*>(data + 4), static_cast<size_t>(size - 4) / 4);
 }
 
-// Reads and sorts the recipes while this frame's share lasts (at least one): a music loop goes
-// to the mixer's own synthesiser once all are sorted, an effect to the worker at once.
-void SortClips(double frameStart) {
-  const size_t n = app->clipNames.size();
-  while (app->clipsSorted < n) {
-    if (app->clipsSorted > 0 && emscripten_get_now() - frameStart > SYNTH_BUDGET_MS) return;
-    const size_t i = app->clipsSorted++;
-    const std::string& name = app->clipNames[i];
-    const std::string path = synth::RecipePath(name, ASSETS_DIR);
-    std::string text, error;
-    if (app->files.ReadFile(path, text, 1 << 20, eng::FileSystem::Links::FOLLOW) != 0) {
-      std::fprintf(stderr, "sound: cannot read the recipe of %s\n", name.c_str());
-      continue;  // left to the main thread, which says why once more
-    }
-    synth::ClipRender plan;
-    if (plan.BeginText(text, path, error) && plan.Music() && plan.Loop()) {
-      app->streamed.push_back(name);
-      app->clipDone[i] = true;
-      ++app->clipsReady;
-      continue;
-    }
-    if (!app->workerRunning) continue;
-    std::string message = name + "\n" + text;
+bool Recipe(const std::string& name, std::string& text) {
+  if (app->files.ReadFile(synth::RecipePath(name, ASSETS_DIR), text, 1 << 20, eng::FileSystem::Links::FOLLOW) == 0)
+    return true;
+  std::fprintf(stderr, "sound: cannot read the recipe of %s\n", name.c_str());
+  return false;
+}
+
+web::WebAudio::Worker StreamsFromTheWorker() {
+  web::WebAudio::Worker w;
+  w.begin = [](int id, const std::string& clip) {
+    std::string text;
+    if (!app->workerRunning || !Recipe(clip, text)) return;
+    std::string message = std::to_string(id) + "\n" + clip + "\n" + text;
+    emscripten_call_worker(app->worker, "rs_synth_stream_begin", message.data(), static_cast<int>(message.size()),
+                           nullptr, nullptr);
+  };
+  w.more = [](int id, int frames) {
+    if (!app->workerRunning) return;
+    int32_t ask[2] = {id, frames};
+    emscripten_call_worker(app->worker, "rs_synth_stream_next", reinterpret_cast<char*>(ask), sizeof ask, OnStreamChunk,
+                           nullptr);
+  };
+  w.end = [](int id) {
+    if (!app->workerRunning) return;
+    int32_t which = id;
+    emscripten_call_worker(app->worker, "rs_synth_stream_end", reinterpret_cast<char*>(&which), sizeof which, nullptr,
+                           nullptr);
+  };
+  return w;
+}
+
+bool SendClipsToWorker() {
+  char url[512];
+  if (!rs_page_synth_worker_url(url, sizeof url)) return false;
+  app->worker = emscripten_create_worker(url);
+  app->workerRunning = true;
+  for (size_t i = 0; i < app->clipNames.size(); ++i) {
+    std::string text;
+    if (!Recipe(app->clipNames[i], text)) continue;  // left to the main thread, which says why once more
+    std::string message = app->clipNames[i] + "\n" + text;
     emscripten_call_worker(app->worker, "rs_synth_render", message.data(), static_cast<int>(message.size()),
                            OnWorkerClip, reinterpret_cast<void*>(static_cast<uintptr_t>(i)));
   }
-  app->platform.Mixer().SynthesiseFrom(ASSETS_DIR, app->streamed);
-  if (app->clipsReady == n) app->platform.Mixer().ExpectClips(false);
+  app->workerHeard = Now();
+  return true;
 }
 
-void RenderOnMainThread(double frameStart) {
-  for (size_t i = 0; i < app->clipNames.size() && app->clipsReady < app->clipNames.size(); ++i) {
-    if (app->clipDone[i]) continue;
-    const double began = emscripten_get_now();
-    if (began - frameStart > SYNTH_BUDGET_MS) break;
-    synth::Pcm pcm;
-    std::string err;
-    if (!synth::Render(app->clipNames[i], ASSETS_DIR, pcm, err)) std::fprintf(stderr, "sound: %s\n", err.c_str());
-    ClipArrived(i, std::move(pcm.samples));
-    app->worstClip = std::max(app->worstClip, static_cast<float>(emscripten_get_now() - began));
-  }
+// No worker: what it has not delivered is synthesised here, as the desktop game does.
+void SynthesiseHere() {
+  app->mainThreadSynth = true;
+  std::vector<std::string> left;
+  for (size_t i = 0; i < app->clipNames.size(); ++i)
+    if (!app->clipDone[i]) {
+      left.push_back(app->clipNames[i]);
+      app->audio->Sorted(app->clipNames[i], false);
+    }
+  app->platform.Mixer().SynthesiseFrom(ASSETS_DIR, left);
 }
 
 void SynthesiseClips(double frameStart) {
   if (app->frames < 1) return;
   if (!app->synthStarted) {
     app->synthStarted = true;
-    StartWorker();
+    if (!SendClipsToWorker()) SynthesiseHere();
   }
-  if (app->clipsSorted < app->clipNames.size()) {
-    SortClips(frameStart);
+  if (app->mainThreadSynth) {
+    const double left = SYNTH_BUDGET_MS - (emscripten_get_now() - frameStart);
+    app->platform.Mixer().Synthesise(std::max(left, 0.0) / 1000.0);
     return;
   }
-  app->platform.Mixer().Synthesise(MUSIC_BUDGET_S);
-  if (app->clipsReady == app->clipNames.size()) return;
-  if (app->workerRunning) {
-    if (Now() - app->workerHeard < WORKER_SILENCE_S) return;
-    std::fprintf(stderr, "sound: the synthesiser's worker is silent; rendering here\n");
-    emscripten_destroy_worker(app->worker);
-    app->workerRunning = false;
-  }
-  RenderOnMainThread(frameStart);
+  app->audio->Update();
+  if (app->clipsReady == app->clipNames.size() || Now() - app->workerHeard < WORKER_SILENCE_S) return;
+  if (app->workerClips + app->streamedClips > 0 || app->audio->streams() > 0) return;  // busy, not silent
+  std::fprintf(stderr, "sound: the synthesiser's worker is silent; synthesising here\n");
+  emscripten_destroy_worker(app->worker);
+  app->workerRunning = false;
+  SynthesiseHere();
 }
 
 // What the page shows around the game follows the screen; a hit on the helicopter is felt
@@ -371,7 +393,9 @@ void Boot() {
   Game& g = *app->game;
   // Same store, same file; only the file system under it also tells the page about each save.
   g.prefs = eng::Preferences(DATA_DIR, &app->files);
-  g.scene.audio = app->platform.Audio();
+  app->audio = std::make_unique<web::WebAudio>(app->platform.Mixer(), StreamsFromTheWorker());
+  app->audio->Open();
+  g.scene.audio = app->audio.get();
   g.scene.services = &app->platform;
   g.scene.realClock = Now;
   app->platform.onFocusChanged = [](bool f) { app->game->OnFocusChanged(f); };
@@ -486,23 +510,25 @@ EMSCRIPTEN_KEEPALIVE const char* rs_web_state() {
                                           : "[" + std::to_string(sum / static_cast<double>(counted)) + "," +
                                                 std::to_string(work[work.size() * 95 / 100]) + "," +
                                                 std::to_string(work.back()) + "]";
-  probe =
-      "{\"frames\":" + std::to_string(app->frames) + ",\"screen\":\"" + ScreenName(g) + "\"" +
-      ",\"paused\":" + (g.Paused() ? "true" : "false") +
-      ",\"held\":" + (g.touchArea && g.touchArea->held ? "true" : "false") + ",\"playerY\":" + std::to_string(y) +
-      ",\"hp\":" + std::to_string(g.player ? g.player->HP : 0) + ",\"saves\":" + std::to_string(app->files.renames()) +
-      ",\"clipsLeft\":" + std::to_string(app->clipNames.size() - app->clipsReady) +
-      ",\"sound\":" + (app->platform.Mixer().available() ? "true" : "false") +
-      ",\"soundPaused\":" + (app->platform.Mixer().paused() ? "true" : "false") + ",\"output\":[" + std::to_string(ow) +
-      "," + std::to_string(oh) + "]" + ",\"logical\":[" + std::to_string(g.scene.screen.width) + "," +
-      std::to_string(g.scene.screen.height) + "]" + ",\"workMs\":" + workMs +
-      ",\"worstMs\":" + std::to_string(app->worstWork) + ",\"worstParts\":[" + std::to_string(app->worstParts[0]) +
-      "," + std::to_string(app->worstParts[1]) + "," + std::to_string(app->worstParts[2]) + "," +
-      std::to_string(app->worstParts[3]) + "]" +
-      ",\"meanMs\":" + std::to_string(app->framesSince ? app->workSince / static_cast<double>(app->framesSince) : 0.0) +
-      ",\"worstClipMs\":" + std::to_string(app->worstClip) + ",\"workerClips\":" + std::to_string(app->workerClips) +
-      ",\"streamedClips\":" + std::to_string(app->streamed.size()) +
-      ",\"renderer\":" + JsonString(app->platform.rendererName()) + ",\"prefs\":{";
+  probe = "{\"frames\":" + std::to_string(app->frames) + ",\"screen\":\"" + ScreenName(g) + "\"" +
+          ",\"paused\":" + (g.Paused() ? "true" : "false") +
+          ",\"held\":" + (g.touchArea && g.touchArea->held ? "true" : "false") + ",\"playerY\":" + std::to_string(y) +
+          ",\"hp\":" + std::to_string(g.player ? g.player->HP : 0) +
+          ",\"saves\":" + std::to_string(app->files.renames()) + ",\"clipsLeft\":" +
+          std::to_string(app->mainThreadSynth ? app->platform.Mixer().ClipsLeft()
+                                              : app->clipNames.size() - app->clipsReady) +
+          ",\"sound\":" + (app->platform.Mixer().available() ? "true" : "false") +
+          ",\"soundPaused\":" + (app->platform.Mixer().paused() ? "true" : "false") + ",\"output\":[" +
+          std::to_string(ow) + "," + std::to_string(oh) + "]" + ",\"logical\":[" +
+          std::to_string(g.scene.screen.width) + "," + std::to_string(g.scene.screen.height) + "]" +
+          ",\"workMs\":" + workMs + ",\"worstMs\":" + std::to_string(app->worstWork) + ",\"worstParts\":[" +
+          std::to_string(app->worstParts[0]) + "," + std::to_string(app->worstParts[1]) + "," +
+          std::to_string(app->worstParts[2]) + "," + std::to_string(app->worstParts[3]) + "]" + ",\"meanMs\":" +
+          std::to_string(app->framesSince ? app->workSince / static_cast<double>(app->framesSince) : 0.0) +
+          ",\"workerClips\":" + std::to_string(app->workerClips) +
+          ",\"streamedClips\":" + std::to_string(app->streamedClips) + ",\"music\":[" +
+          std::to_string(app->audio->framesArrived()) + "," + std::to_string(app->audio->loudest()) + "]" +
+          ",\"renderer\":" + JsonString(app->platform.rendererName()) + ",\"prefs\":{";
   bool first = true;
   for (const eng::Preferences::Entry& en : g.prefs.Entries()) {
     probe += (first ? "" : ",") + JsonString(en.key) + ":" +

@@ -297,7 +297,7 @@ async function firstVisit(server, profile) {
   const twice = workerList(site, "HASHED").filter((f) => server.requests.filter((r) => r === f).length > 1);
   note(`one load: ${files.length} files, ${(fileBytes / 1024).toFixed(0)} KiB; the server sent ${(server.sent / 1024).toFixed(0)} KiB ` +
        `(${[...server.encodings].join(", ") || "uncompressed"}) in ${server.requests.length} requests`);
-  notYet(fileBytes <= MAX_FILES_BYTES, `a load is at most ${MAX_FILES_BYTES / 1048576} MiB of files`, `${(fileBytes / 1024).toFixed(0)} KiB`);
+  check(fileBytes <= MAX_FILES_BYTES, `a load is at most ${MAX_FILES_BYTES / 1048576} MiB of files`, `${(fileBytes / 1024).toFixed(0)} KiB`);
   check(server.sent <= MAX_SERVED_BYTES, `the first visit, offline copy included, is served in at most ${MAX_SERVED_BYTES / 1048576} MiB`,
         `${(server.sent / 1024).toFixed(0)} KiB`);
   check(server.encodings.size > 0, "the server's pre-compressed copies were used");
@@ -319,6 +319,8 @@ async function firstVisit(server, profile) {
   check(s.clipsLeft === 0 && s.workerClips + s.streamedClips === CLIPS && s.streamedClips > 0,
         "the effects were synthesised on the worker, off the main thread, and the music is streamed",
         `${s.workerClips} of ${CLIPS} from the worker, ${s.streamedClips} streamed`);
+  check(s.music[0] >= 44100 && s.music[1] > 1000, "the menu theme streams in from the worker, and it is not silent",
+        `${(s.music[0] / 44100).toFixed(1)} s of music, loudest sample ${s.music[1]}`);
   for (let n = 0; n < 3; n++) {
     await noteCanvasButtons(page, MAIN_PHONE);
     await page.touchscreen.tap(422, 195);  // any tap turns the page
@@ -724,13 +726,17 @@ async function frames(server) {
   console.log("== frame times");
   const r = await frameTimes(server, { rate: 4 });
   check(r.home.clipsLeft === 0, "every sound arrived while the home screen showed");
-  for (const [name, p] of [["on the home screen while the sounds arrive", r.home], ["in flight", r.flight]]) {
-    notYet(p.worstWork <= MAX_FRAME_MS, `with the CPU slowed 4x no frame of the game takes over ${MAX_FRAME_MS} ms ${name}`,
-            `${p.worstWork.toFixed(1)} ms`);
+  // In flight the art met for the first time (an enemy, a burst) is still rasterised in the
+  // frame that first shows it: that target stays open until the art is rasterised ahead.
+  for (const [name, p, met] of [["on the home screen while the sounds arrive", r.home, check], ["in flight", r.flight, notYet]]) {
+    met(p.worstWork <= MAX_FRAME_MS, `with the CPU slowed 4x no frame of the game takes over ${MAX_FRAME_MS} ms ${name}`,
+        `${p.worstWork.toFixed(1)} ms`);
     // Frames come at the display's 60 Hz: a gap of three of them is 50 ms give or take the timer.
-    notYet(p.worstGap <= MAX_FRAME_MS + 1, `with the CPU slowed 4x no gap between frames is over ${MAX_FRAME_MS} ms ${name}`,
-            `${p.worstGap.toFixed(1)} ms`);
+    met(p.worstGap <= MAX_FRAME_MS + 1, `with the CPU slowed 4x no gap between frames is over ${MAX_FRAME_MS} ms ${name}`,
+        `${p.worstGap.toFixed(1)} ms`);
   }
+  notYet(r.screens.worstWork <= MAX_FRAME_MS, `with the CPU slowed 4x no frame of the game takes over ${MAX_FRAME_MS} ms on a change of screen`,
+         `${r.screens.worstWork.toFixed(1)} ms`);
   if (!measure) return;
   for (const ratio of [1.5, 2, 3]) for (const rate of [1, 4, 6]) await frameTimes(server, { rate, ratio, label: "measure: " });
   // A first visit over a 4 Mbit/s line (40 ms away), as many phones get.
