@@ -74,7 +74,7 @@ class WebAudio : public eng::AudioBackend {
   eng::MusicMixer mixer_;
   bool hooked_ = false;
   std::unordered_set<std::string> streamed_, sorted_;
-  std::unordered_map<int, Voice> voices_;      // voice -> the stream it plays
+  std::unordered_map<int, Voice> voices_;     // voice -> the stream it plays
   std::unordered_map<int, Waiting> waiting_;  // loops asked for before their kind was known
   int nextId_ = 1;
   size_t framesArrived_ = 0;

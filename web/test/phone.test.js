@@ -44,9 +44,8 @@ const MAX_FILES_BYTES = 2.5 * 1024 * 1024;   // the files as they are
 const MAX_SERVED_BYTES = 1.5 * 1024 * 1024;  // as a compressing server sends them
 const MAX_FRAME_MS = 50;                     // no longer frame with the CPU slowed 4x
 const FINGER_PX = 44;                        // the smallest target a fingertip hits reliably
-// The game's own buttons are being resized to >= 122 of the canvas's 1080 units; until that
-// lands their check reports without failing. Set to true (or RS_ENFORCE_CANVAS_TAPS=1) then.
-const ENFORCE_CANVAS_TAPS = process.env.RS_ENFORCE_CANVAS_TAPS === "1" || false;
+// The game's own buttons too (RS_ENFORCE_CANVAS_TAPS=0 only reports them, for trying a layout).
+const ENFORCE_CANVAS_TAPS = process.env.RS_ENFORCE_CANVAS_TAPS !== "0";
 
 function findChromium() {
   if (process.env.CHROMIUM && fs.existsSync(process.env.CHROMIUM)) return process.env.CHROMIUM;
@@ -784,7 +783,7 @@ async function tapTargets(server) {
   if (ENFORCE_CANVAS_TAPS) check(small.length === 0, what, list);
   else if (small.length) {
     pending++;
-    console.log(`PEND ${what}: not yet enforced (RS_ENFORCE_CANVAS_TAPS=1 does); under ${FINGER_PX} px: ${list}`);
+    console.log(`PEND ${what}: not enforced (RS_ENFORCE_CANVAS_TAPS=0); under ${FINGER_PX} px: ${list}`);
   } else check(true, what);
 }
 
