@@ -254,11 +254,17 @@ web::WebAudio::Worker StreamsFromTheWorker() {
   return w;
 }
 
-bool SendClipsToWorker() {
+// The worker is started before the first frame: starting one costs the page's main thread a
+// good part of a slow phone's frame, which the loading screen hides better than the home screen.
+void StartWorker() {
   char url[512];
-  if (!rs_page_synth_worker_url(url, sizeof url)) return false;
+  if (!rs_page_synth_worker_url(url, sizeof url)) return;
   app->worker = emscripten_create_worker(url);
   app->workerRunning = true;
+}
+
+bool SendClipsToWorker() {
+  if (!app->workerRunning) return false;
   for (size_t i = 0; i < app->clipNames.size(); ++i) {
     std::string text;
     if (!Recipe(app->clipNames[i], text)) continue;  // left to the main thread, which says why once more
@@ -403,6 +409,7 @@ void Boot() {
   app->clipDone.assign(app->clipNames.size(), false);
   app->arriving.resize(app->clipNames.size());
   app->platform.Mixer().ExpectClips(true);
+  StartWorker();
   const std::string msg = g.Start();
   if (!msg.empty()) std::fprintf(stderr, "%s\n", msg.c_str());
   emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, OnVisibility);
