@@ -16,7 +16,8 @@
 //
 //   node phone.test.js [--site DIR] [--shots DIR] [--measure] [--only NAME,...]
 // RS_DEBUG=1 also prints the page's console and every request the server sees.
-// --measure also times the drawing at 1.5, 2 and 3 device pixels a point, with the CPU slowed
+// --measure also times the drawing with WebGL at 1.5, 2 and 3 device pixels a point and with the
+// software renderer, with the CPU slowed
 // four and six times, and a first visit over a 4 Mbit/s line.
 "use strict";
 const crypto = require("crypto");
@@ -666,8 +667,11 @@ async function failuresOf(server) {
 // arrive (the game's longest frame and the longest gap between frames), then the training
 // mission in flight. The first frames of each new screen, which rasterise its art, are timed
 // and reported on their own.
-async function frameTimes(server, { rate = 4, ratio = 0, seconds = 6, label = "" } = {}) {
-  const context = await launch(newProfile(), { init: ratio ? [`window.rsMaxPixelRatio = ${ratio};`] : [] });
+async function frameTimes(server, { rate = 4, ratio = 0, renderer = "", seconds = 6, label = "" } = {}) {
+  const init = [];
+  if (ratio) init.push(`window.rsMaxPixelRatio = ${ratio};`);
+  if (renderer) init.push(`window.rsRenderer = ${JSON.stringify(renderer)};`);
+  const context = await launch(newProfile(), { init });
   const page = context.pages()[0] || (await context.newPage());
   const cdp = await context.newCDPSession(page);
   await cdp.send("Emulation.setCPUThrottlingRate", { rate });
@@ -712,7 +716,7 @@ async function frameTimes(server, { rate = 4, ratio = 0, seconds = 6, label = ""
   }
   if (held) await touch(cdp, "touchEnd");
   const flight = await done();
-  note(`${label}cpu x${rate}, ${ratio || "default"} px/pt (${first.output.join("x")}): home screen after ${ready.toFixed(0)} ms`);
+  note(`${label}cpu x${rate}, ${ratio || "default"} px/pt (${first.output.join("x")} on ${first.renderer}): home screen after ${ready.toFixed(0)} ms`);
   for (const [name, r] of [["home screen, sounds arriving", home], ["first frames of new screens", screens], ["flying", flight]])
     note(`${label}  ${name}: ${r.fps.toFixed(1)} fps, 95% of frames within ${r.p95.toFixed(1)} ms, longest gap ` +
          `${r.worstGap.toFixed(1)} ms; the game's longest frame ${r.worstWork.toFixed(1)} ms (ticks ${r.parts[0].toFixed(1)}, ` +
@@ -737,7 +741,10 @@ async function frames(server) {
   notYet(r.screens.worstWork <= MAX_FRAME_MS, `with the CPU slowed 4x no frame of the game takes over ${MAX_FRAME_MS} ms on a change of screen`,
          `${r.screens.worstWork.toFixed(1)} ms`);
   if (!measure) return;
-  for (const ratio of [1.5, 2, 3]) for (const rate of [1, 4, 6]) await frameTimes(server, { rate, ratio, label: "measure: " });
+  // WebGL at each ratio (here drawn by the CPU, as on a phone without a usable GPU), then the
+  // software renderer that such a phone gets.
+  for (const ratio of [1.5, 2, 3]) for (const rate of [1, 4, 6]) await frameTimes(server, { rate, ratio, renderer: "gl", label: "measure: " });
+  for (const rate of [1, 4, 6]) await frameTimes(server, { rate, renderer: "software", label: "measure: " });
   // A first visit over a 4 Mbit/s line (40 ms away), as many phones get.
   const context = await launch(newProfile());
   const page = context.pages()[0] || (await context.newPage());
