@@ -88,6 +88,9 @@ void WebAudio::SetPaused(bool paused) {
 void WebAudio::Arrived(int id, const int16_t* samples, size_t frames) {
   for (auto& [voice, v] : voices_) {
     if (v.id != id) continue;
+    // Nothing at all: the worker could not stream it (a broken recipe, said on the console).
+    // It plays on silent, and nobody asks again every frame.
+    if (frames == 0) return;
     v.asked = false;
     synth::PcmStream& s = *v.stream;
     const size_t written = s.written.load(std::memory_order_relaxed);

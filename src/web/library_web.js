@@ -8,7 +8,7 @@
 //   rsScreen(name)         the game's screen changed ("home", "options", "mission", ...)
 //   rsVibrate(pattern)     the helicopter was hit; the page knows whether to buzz
 //   rsSynthWorker          (a string) the URL of the synthesiser's worker script
-//   rsRenderer             (a string) "gl" or "software": how to draw, instead of the page's guess
+//   rsRenderer             (a string) "gl" or "software": how to draw
 mergeInto(LibraryManager.library, {
   // ---- saved progress (WebFileSystem.cpp)
 
@@ -150,24 +150,9 @@ mergeInto(LibraryManager.library, {
     return 1;
   },
 
-  // 1 when this browser's WebGL is itself a software rasteriser (no usable GPU: SwiftShader,
-  // llvmpipe): every frame of it is then drawn by the CPU and read back for the page, which costs
-  // more than SDL's own software renderer on a plain 2D canvas. Module.rsRenderer ("gl" or
-  // "software") overrides the guess, for measuring one against the other.
-  rs_page_gl_is_software: function () {
-    if (Module.rsRenderer === "gl") return 0;
-    if (Module.rsRenderer === "software") return 1;
-    try {
-      var gl = document.createElement("canvas").getContext("webgl");
-      if (!gl) return 0;  // SDL finds out for itself
-      var info = gl.getExtension("WEBGL_debug_renderer_info");
-      var name = String(gl.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : gl.RENDERER));
-      var lose = gl.getExtension("WEBGL_lose_context");
-      if (lose) lose.loseContext();  // a phone allows only a few contexts: this one goes at once
-      return /swiftshader|llvmpipe|softpipe|software/i.test(name) ? 1 : 0;
-    } catch (e) {
-      return 0;
-    }
+  // 1 when the page chose SDL's software renderer (no WebGL, or one that the CPU draws).
+  rs_page_software_renderer: function () {
+    return Module.rsRenderer === "software" ? 1 : 0;
   },
 
   // A page cannot close its own tab: quitting leaves full screen instead.

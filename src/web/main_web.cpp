@@ -37,7 +37,7 @@ void rs_page_screen(const char* name);
 void rs_page_vibrate(int fatal);
 void rs_page_leave_fullscreen();
 int rs_page_synth_worker_url(char* buffer, int size);
-int rs_page_gl_is_software();
+int rs_page_software_renderer();
 }
 
 namespace {
@@ -383,7 +383,7 @@ void Boot() {
   LandscapeSize(po.width, po.height);
   // Without a GPU, as on the desktop: SDL's software renderer on a plain 2D canvas, one pixel a
   // point, instead of a WebGL that the CPU draws and the browser then reads back every frame.
-  if (rs_page_gl_is_software()) SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  if (rs_page_software_renderer()) SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
   std::string error;
   if (!app->platform.Init(po, error)) {
     std::fprintf(stderr, "error: %s\n", error.c_str());

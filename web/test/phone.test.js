@@ -273,6 +273,13 @@ async function firstVisit(server, profile) {
   check(s.output[0] === Math.round(ph.width * perPoint) && s.output[1] === Math.round(ph.height * perPoint),
         `the game draws at ${perPoint} device pixel(s) a point on a 3x phone (${s.renderer})`, s.output);
   check(s.logical[0] > s.logical[1], "the game lays itself out sideways", s.logical);
+  const canvas = await page.evaluate(() => {
+    const c = document.getElementById("canvas"), r = c.getBoundingClientRect();
+    return { w: c.width, h: c.height, css: [r.width, r.height] };
+  });
+  check(canvas.w === s.output[0] && canvas.h === s.output[1] && canvas.css[0] === ph.width && canvas.css[1] === ph.height,
+        "the picture fills the page: the canvas is as big as what the game draws, stretched over the whole screen",
+        JSON.stringify(canvas));
   check(s.prefs.firstTimeToPlay === undefined, "a new profile has no saved progress", JSON.stringify(s.prefs));
 
   // Offline copy: the worker of this build is in charge and has every file.
