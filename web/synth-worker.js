@@ -1,7 +1,8 @@
-// The synthesiser's worker (src/web/synth_worker.cpp): renders the game's sounds beside the
-// page, so that no frame waits for a music loop. It answers the game's emscripten_call_worker()
-// calls: {funcName, callbackId, data} in, {callbackId, finalResponse, data} out, the clip in
-// slices of [offset u32][total u32][bytes] (nothing at all for a broken recipe).
+// The synthesiser's worker (src/web/synth_worker.cpp): renders the game's sound effects beside
+// the page and streams its music loops while they play, so that no frame waits for either. It
+// answers the game's emscripten_call_worker() calls: {funcName, callbackId, data} in,
+// {callbackId, finalResponse, data} out; an effect in slices of [offset u32][total u32][bytes]
+// (nothing at all for a broken recipe), a stream's chunk as [id i32][samples].
 "use strict";
 const WASM = "@SYNTH_WASM@";  // stamped by scripts/web-build: the code's name carries its hash
 // Bytes of a clip in one message: the page copies each into the game between two frames, and a
