@@ -8,6 +8,7 @@
 //   rsScreen(name)         the game's screen changed ("home", "options", "mission", ...)
 //   rsVibrate(pattern)     the helicopter was hit; the page knows whether to buzz
 //   rsSynthWorker          (a string) the URL of the synthesiser's worker script
+//   rsRenderer             (a string) "gl" or "software": how to draw
 mergeInto(LibraryManager.library, {
   // ---- saved progress (WebFileSystem.cpp)
 
@@ -147,6 +148,11 @@ mergeInto(LibraryManager.library, {
     if (!url || typeof Worker !== "function") return 0;
     stringToUTF8(url, buffer, size);
     return 1;
+  },
+
+  // 1 when the page chose SDL's software renderer (no WebGL, or one that the CPU draws).
+  rs_page_software_renderer: function () {
+    return Module.rsRenderer === "software" ? 1 : 0;
   },
 
   // A page cannot close its own tab: quitting leaves full screen instead.

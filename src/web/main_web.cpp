@@ -6,6 +6,7 @@
 #include <emscripten/html5.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,7 @@
 
 #include "content/Game.h"
 #include "engine/FileSystem.h"
+#include "engine/Physics.h"
 #include "engine/Preferences.h"
 #include "engine/Scene.h"
 #include "engine/UI.h"
@@ -24,6 +26,7 @@
 #include "player/PlayerController.h"
 #include "synth/Synth.h"
 #include "ui/UIManager.h"
+#include "web/WebAudio.h"
 #include "web/WebFileSystem.h"
 
 // The page's side, in library_web.js.
@@ -34,6 +37,7 @@ void rs_page_screen(const char* name);
 void rs_page_vibrate(int fatal);
 void rs_page_leave_fullscreen();
 int rs_page_synth_worker_url(char* buffer, int size);
+int rs_page_software_renderer();
 }
 
 namespace {
@@ -56,6 +60,9 @@ struct WebApp {
   std::vector<std::vector<int16_t>> arriving;  // clips the worker is still handing over
   size_t clipsReady = 0;
   bool synthStarted = false;
+  std::unique_ptr<web::WebAudio> audio;  // the effects through SDL, the music streamed
+  int streamedClips = 0;                 // music loops the worker streams
+  bool mainThreadSynth = false;          // no worker: SDL's mixer synthesises it all
   worker_handle worker = 0;
   bool workerRunning = false;  // the synthesiser's worker is at it; else the main thread renders
   double workerHeard = 0;      // when the worker last answered (or was started)
@@ -67,10 +74,12 @@ struct WebApp {
   int lastHP = 0;           // the helicopter's hit points a frame ago, to feel its hits
   bool wasDead = false;
   // How long the last frames took on the main thread (milliseconds), for judging how much of
-  // a phone's frame budget the game uses; the worst since the page last asked, and the longest
-  // single clip the synthesiser took.
+  // a phone's frame budget the game uses; the worst since the page last asked.
   std::vector<float> work = std::vector<float>(120, 0.0f);
-  float worstWork = 0, worstClip = 0;
+  float worstWork = 0;
+  // The worst frame's share: the game's ticks, the drawing, the sound and the rest after it
+  // (milliseconds), and how many pieces of art it rasterised.
+  std::array<float, 4> worstParts{};
   double workSince = 0;  // main-thread milliseconds and frames since the page last asked
   long framesSince = 0;
 };
@@ -102,6 +111,11 @@ const char* ScreenName(const Game& g) {
   return "other";
 }
 
+int Rasterisations() {
+  eng::SceneDrawer* d = app->platform.drawer();
+  return d ? d->sprites().rasterisations : 0;
+}
+
 void PersistIfSaved() {
   if (app->files.TakeChanges()) web::PersistDataFolder();
 }
@@ -124,10 +138,10 @@ EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
   app->hidden = e->hidden != 0;
   if (app->hidden) {
     CannotPlay();
-    app->platform.Mixer().SetPaused(true);
+    app->audio->SetPaused(true);
     SaveNow();
   } else {
-    app->platform.Mixer().SetPaused(false);
+    app->audio->SetPaused(false);
     app->game->OnFocusChanged(true);
     app->last = Now();
     app->game->DropFrameBacklog();
@@ -140,10 +154,11 @@ const char* OnUnload(int, const void*, void*) {
   return nullptr;  // no "leave this page?" question
 }
 
-// ---- sounds: every clip is synthesised after the first frame has shown the home screen, in the
-// bank's order (the menu theme first). A worker of the page's does it when it can (one clip may
-// take a third of a second, more on a slow phone); else the main thread does, a clip a frame
-// while the frame's share lasts.
+// ---- sounds: after the first frame has shown the home screen, every recipe goes to a worker
+// beside the page, in the bank's order (the menu theme first). It renders the effects whole
+// (several a second, which no frame could hold) and streams the music loops while they play
+// (WebAudio.h). Without a worker the main thread synthesises it all the way the desktop game
+// does, a slice at a time within the frame's share, the music while it plays.
 
 // No word from the worker for this long: it did not start (blocked, missing); the main thread
 // takes over.
@@ -153,23 +168,31 @@ void ClipArrived(size_t index, std::vector<int16_t>&& samples) {
   if (index >= app->clipDone.size() || app->clipDone[index]) return;
   app->clipDone[index] = true;
   ++app->clipsReady;
+  app->audio->Sorted(app->clipNames[index], false);
   if (!samples.empty()) app->platform.Mixer().RegisterClip(app->clipNames[index], std::move(samples));
-  if (app->clipsReady < app->clipNames.size()) return;
-  app->platform.Mixer().ExpectClips(false);
-  if (app->workerRunning) {  // its work is done: its memory and the answer buffer go
-    emscripten_destroy_worker(app->worker);
-    app->workerRunning = false;
-  }
+  if (app->clipsReady == app->clipNames.size()) app->platform.Mixer().ExpectClips(false);
 }
 
 // The worker hands a clip over in slices: [offset u32][total u32][bytes], the last one when
-// offset + bytes reaches the total. Nothing at all for a recipe it could not render.
+// offset + bytes reaches the total; nothing at all for a recipe it could not render, and four
+// bytes of 0xff for a music loop, which it streams when it is played.
 void OnWorkerClip(char* data, int size, void* arg) {
   app->workerHeard = Now();
   const size_t index = reinterpret_cast<uintptr_t>(arg);
-  if (index >= app->clipNames.size()) return;
+  if (index >= app->clipNames.size() || app->clipDone[index]) return;
   std::vector<int16_t>& clip = app->arriving[index];
   uint32_t at = 0, total = 0;
+  if (data && size == 4) {
+    std::memcpy(&at, data, 4);
+    if (at == 0xffffffffu) {
+      app->clipDone[index] = true;
+      ++app->clipsReady;
+      ++app->streamedClips;
+      app->audio->Sorted(app->clipNames[index], true);
+      if (app->clipsReady == app->clipNames.size()) app->platform.Mixer().ExpectClips(false);
+      return;
+    }
+  }
   if (!data || size < 8) {
     ClipArrived(index, {});
     return;
@@ -191,19 +214,61 @@ void OnWorkerClip(char* data, int size, void* arg) {
   }
 }
 
-bool SendClipsToWorker() {
+// A chunk of a stream: [id i32][interleaved stereo samples].
+void OnStreamChunk(char* data, int size, void*) {
+  app->workerHeard = Now();
+  if (!data || size < 4) return;
+  int32_t id = 0;
+  std::memcpy(&id, data, 4);
+  app->audio->Arrived(id, reinterpret_cast<const int16_t*>(data + 4), static_cast<size_t>(size - 4) / 4);
+}
+
+bool Recipe(const std::string& name, std::string& text) {
+  if (app->files.ReadFile(synth::RecipePath(name, ASSETS_DIR), text, 1 << 20, eng::FileSystem::Links::FOLLOW) == 0)
+    return true;
+  std::fprintf(stderr, "sound: cannot read the recipe of %s\n", name.c_str());
+  return false;
+}
+
+web::WebAudio::Worker StreamsFromTheWorker() {
+  web::WebAudio::Worker w;
+  w.begin = [](int id, const std::string& clip) {
+    std::string text;
+    if (!app->workerRunning || !Recipe(clip, text)) return;
+    std::string message = std::to_string(id) + "\n" + clip + "\n" + text;
+    emscripten_call_worker(app->worker, "rs_synth_stream_begin", message.data(), static_cast<int>(message.size()),
+                           nullptr, nullptr);
+  };
+  w.more = [](int id, int frames) {
+    if (!app->workerRunning) return;
+    int32_t ask[2] = {id, frames};
+    emscripten_call_worker(app->worker, "rs_synth_stream_next", reinterpret_cast<char*>(ask), sizeof ask, OnStreamChunk,
+                           nullptr);
+  };
+  w.end = [](int id) {
+    if (!app->workerRunning) return;
+    int32_t which = id;
+    emscripten_call_worker(app->worker, "rs_synth_stream_end", reinterpret_cast<char*>(&which), sizeof which, nullptr,
+                           nullptr);
+  };
+  return w;
+}
+
+// The worker is started before the first frame: starting one costs the page's main thread a
+// good part of a slow phone's frame, which the loading screen hides better than the home screen.
+void StartWorker() {
   char url[512];
-  if (!rs_page_synth_worker_url(url, sizeof url)) return false;
+  if (!rs_page_synth_worker_url(url, sizeof url)) return;
   app->worker = emscripten_create_worker(url);
   app->workerRunning = true;
+}
+
+bool SendClipsToWorker() {
+  if (!app->workerRunning) return false;
   for (size_t i = 0; i < app->clipNames.size(); ++i) {
-    const std::string& name = app->clipNames[i];
     std::string text;
-    if (app->files.ReadFile(synth::RecipePath(name, ASSETS_DIR), text, 1 << 20, eng::FileSystem::Links::FOLLOW) != 0) {
-      std::fprintf(stderr, "sound: cannot read the recipe of %s\n", name.c_str());
-      continue;  // left to the main thread, which says why once more
-    }
-    std::string message = name + "\n" + text;
+    if (!Recipe(app->clipNames[i], text)) continue;  // left to the main thread, which says why once more
+    std::string message = app->clipNames[i] + "\n" + text;
     emscripten_call_worker(app->worker, "rs_synth_render", message.data(), static_cast<int>(message.size()),
                            OnWorkerClip, reinterpret_cast<void*>(static_cast<uintptr_t>(i)));
   }
@@ -211,32 +276,36 @@ bool SendClipsToWorker() {
   return true;
 }
 
-void RenderOnMainThread(double frameStart) {
-  for (size_t i = 0; i < app->clipNames.size() && app->clipsReady < app->clipNames.size(); ++i) {
-    if (app->clipDone[i]) continue;
-    const double began = emscripten_get_now();
-    if (began - frameStart > SYNTH_BUDGET_MS) break;
-    synth::Pcm pcm;
-    std::string err;
-    if (!synth::Render(app->clipNames[i], ASSETS_DIR, pcm, err)) std::fprintf(stderr, "sound: %s\n", err.c_str());
-    ClipArrived(i, std::move(pcm.samples));
-    app->worstClip = std::max(app->worstClip, static_cast<float>(emscripten_get_now() - began));
-  }
+// No worker: what it has not delivered is synthesised here, as the desktop game does.
+void SynthesiseHere() {
+  app->mainThreadSynth = true;
+  std::vector<std::string> left;
+  for (size_t i = 0; i < app->clipNames.size(); ++i)
+    if (!app->clipDone[i]) {
+      left.push_back(app->clipNames[i]);
+      app->audio->Sorted(app->clipNames[i], false);
+    }
+  app->platform.Mixer().SynthesiseFrom(ASSETS_DIR, left);
 }
 
 void SynthesiseClips(double frameStart) {
-  if (app->frames < 1 || app->clipsReady == app->clipNames.size()) return;
+  if (app->frames < 1) return;
   if (!app->synthStarted) {
     app->synthStarted = true;
-    if (SendClipsToWorker()) return;
+    if (!SendClipsToWorker()) SynthesiseHere();
   }
-  if (app->workerRunning) {
-    if (Now() - app->workerHeard < WORKER_SILENCE_S) return;
-    std::fprintf(stderr, "sound: the synthesiser's worker is silent; rendering here\n");
-    emscripten_destroy_worker(app->worker);
-    app->workerRunning = false;
+  if (app->mainThreadSynth) {
+    const double left = SYNTH_BUDGET_MS - (emscripten_get_now() - frameStart);
+    app->platform.Mixer().Synthesise(std::max(left, 0.0) / 1000.0);
+    return;
   }
-  RenderOnMainThread(frameStart);
+  app->audio->Update();
+  if (app->clipsReady == app->clipNames.size() || Now() - app->workerHeard < WORKER_SILENCE_S) return;
+  if (app->workerClips + app->streamedClips > 0 || app->audio->streams() > 0) return;  // busy, not silent
+  std::fprintf(stderr, "sound: the synthesiser's worker is silent; synthesising here\n");
+  emscripten_destroy_worker(app->worker);
+  app->workerRunning = false;
+  SynthesiseHere();
 }
 
 // What the page shows around the game follows the screen; a hit on the helicopter is felt
@@ -281,10 +350,13 @@ void Frame() {
     rs_page_leave_fullscreen();
   }
   const double now = Now();
+  const int rasters = Rasterisations();
   g.RunFrame(now - app->last);
   app->last = now;
   TellThePage(g);
+  const double ran = emscripten_get_now();
   app->platform.Draw(g.scene);
+  const double drawn = emscripten_get_now();
   PersistIfSaved();
   SynthesiseClips(began);
   // The loading screen goes once the home screen is really drawn (the first frame rasterises
@@ -292,7 +364,12 @@ void Frame() {
   if (app->frames == 0) rs_page_ready();
   const float took = static_cast<float>(emscripten_get_now() - began);
   app->work[static_cast<size_t>(app->frames) % app->work.size()] = took;
-  app->worstWork = std::max(app->worstWork, took);
+  if (took > app->worstWork) {
+    app->worstWork = took;
+    app->worstParts = {static_cast<float>(ran - began), static_cast<float>(drawn - ran),
+                       static_cast<float>(emscripten_get_now() - drawn),
+                       static_cast<float>(Rasterisations() - rasters)};
+  }
   app->workSince += took;
   ++app->framesSince;
   ++app->frames;
@@ -304,6 +381,9 @@ void Boot() {
   po.dataDir = DATA_DIR;
   po.assetsDir = ASSETS_DIR;
   LandscapeSize(po.width, po.height);
+  // Without a GPU, as on the desktop: SDL's software renderer on a plain 2D canvas, one pixel a
+  // point, instead of a WebGL that the CPU draws and the browser then reads back every frame.
+  if (rs_page_software_renderer()) SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
   std::string error;
   if (!app->platform.Init(po, error)) {
     std::fprintf(stderr, "error: %s\n", error.c_str());
@@ -319,7 +399,9 @@ void Boot() {
   Game& g = *app->game;
   // Same store, same file; only the file system under it also tells the page about each save.
   g.prefs = eng::Preferences(DATA_DIR, &app->files);
-  g.scene.audio = app->platform.Audio();
+  app->audio = std::make_unique<web::WebAudio>(app->platform.Mixer(), StreamsFromTheWorker());
+  app->audio->Open();
+  g.scene.audio = app->audio.get();
   g.scene.services = &app->platform;
   g.scene.realClock = Now;
   app->platform.onFocusChanged = [](bool f) { app->game->OnFocusChanged(f); };
@@ -327,6 +409,7 @@ void Boot() {
   app->clipDone.assign(app->clipNames.size(), false);
   app->arriving.resize(app->clipNames.size());
   app->platform.Mixer().ExpectClips(true);
+  StartWorker();
   const std::string msg = g.Start();
   if (!msg.empty()) std::fprintf(stderr, "%s\n", msg.c_str());
   emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, OnVisibility);
@@ -395,10 +478,24 @@ EMSCRIPTEN_KEEPALIVE void rs_web_cannot_play() {
   CannotPlay();
 }
 
+// An enemy bullet reaching the helicopter, as in play (its sound, the lost hit point, the
+// flash and the buzz): the page's test feels a hit without waiting for an enemy to aim true.
+// 0 when no mission is being flown.
+EMSCRIPTEN_KEEPALIVE int rs_web_shoot_player() {
+  if (!app || !app->game || !app->game->player || !app->game->InMission()) return 0;
+  eng::Scene& s = app->game->scene;
+  eng::GameObject* bullet = s.CreateObject("EnemyBullet");
+  bullet->tag = GameConstants::ENEMY_BULLET_TAG;
+  app->game->player->OnTriggerEnter2D(*bullet->AddComponent<eng::BoxCollider2D>());
+  s.Destroy(bullet);
+  return 1;
+}
+
 // Starts a new count of the worst and mean frame (a test measures from the home screen on).
 EMSCRIPTEN_KEEPALIVE void rs_web_measure_reset() {
   if (!app) return;
   app->worstWork = 0;
+  app->worstParts = {};
   app->workSince = 0;
   app->framesSince = 0;
 }
@@ -420,20 +517,25 @@ EMSCRIPTEN_KEEPALIVE const char* rs_web_state() {
                                           : "[" + std::to_string(sum / static_cast<double>(counted)) + "," +
                                                 std::to_string(work[work.size() * 95 / 100]) + "," +
                                                 std::to_string(work.back()) + "]";
-  probe =
-      "{\"frames\":" + std::to_string(app->frames) + ",\"screen\":\"" + ScreenName(g) + "\"" +
-      ",\"paused\":" + (g.Paused() ? "true" : "false") +
-      ",\"held\":" + (g.touchArea && g.touchArea->held ? "true" : "false") + ",\"playerY\":" + std::to_string(y) +
-      ",\"hp\":" + std::to_string(g.player ? g.player->HP : 0) + ",\"saves\":" + std::to_string(app->files.renames()) +
-      ",\"clipsLeft\":" + std::to_string(app->clipNames.size() - app->clipsReady) +
-      ",\"sound\":" + (app->platform.Mixer().available() ? "true" : "false") +
-      ",\"soundPaused\":" + (app->platform.Mixer().paused() ? "true" : "false") + ",\"output\":[" + std::to_string(ow) +
-      "," + std::to_string(oh) + "]" + ",\"logical\":[" + std::to_string(g.scene.screen.width) + "," +
-      std::to_string(g.scene.screen.height) + "]" + ",\"workMs\":" + workMs +
-      ",\"worstMs\":" + std::to_string(app->worstWork) +
-      ",\"meanMs\":" + std::to_string(app->framesSince ? app->workSince / static_cast<double>(app->framesSince) : 0.0) +
-      ",\"worstClipMs\":" + std::to_string(app->worstClip) + ",\"workerClips\":" + std::to_string(app->workerClips) +
-      ",\"renderer\":" + JsonString(app->platform.rendererName()) + ",\"prefs\":{";
+  probe = "{\"frames\":" + std::to_string(app->frames) + ",\"screen\":\"" + ScreenName(g) + "\"" +
+          ",\"paused\":" + (g.Paused() ? "true" : "false") +
+          ",\"held\":" + (g.touchArea && g.touchArea->held ? "true" : "false") + ",\"playerY\":" + std::to_string(y) +
+          ",\"hp\":" + std::to_string(g.player ? g.player->HP : 0) +
+          ",\"saves\":" + std::to_string(app->files.renames()) + ",\"clipsLeft\":" +
+          std::to_string(app->mainThreadSynth ? app->platform.Mixer().ClipsLeft()
+                                              : app->clipNames.size() - app->clipsReady) +
+          ",\"sound\":" + (app->platform.Mixer().available() ? "true" : "false") +
+          ",\"soundPaused\":" + (app->platform.Mixer().paused() ? "true" : "false") + ",\"output\":[" +
+          std::to_string(ow) + "," + std::to_string(oh) + "]" + ",\"logical\":[" +
+          std::to_string(g.scene.screen.width) + "," + std::to_string(g.scene.screen.height) + "]" +
+          ",\"workMs\":" + workMs + ",\"worstMs\":" + std::to_string(app->worstWork) + ",\"worstParts\":[" +
+          std::to_string(app->worstParts[0]) + "," + std::to_string(app->worstParts[1]) + "," +
+          std::to_string(app->worstParts[2]) + "," + std::to_string(app->worstParts[3]) + "]" + ",\"meanMs\":" +
+          std::to_string(app->framesSince ? app->workSince / static_cast<double>(app->framesSince) : 0.0) +
+          ",\"workerClips\":" + std::to_string(app->workerClips) +
+          ",\"streamedClips\":" + std::to_string(app->streamedClips) + ",\"music\":[" +
+          std::to_string(app->audio->framesArrived()) + "," + std::to_string(app->audio->loudest()) + "]" +
+          ",\"renderer\":" + JsonString(app->platform.rendererName()) + ",\"prefs\":{";
   bool first = true;
   for (const eng::Preferences::Entry& en : g.prefs.Entries()) {
     probe += (first ? "" : ",") + JsonString(en.key) + ":" +

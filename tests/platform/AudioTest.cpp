@@ -179,6 +179,23 @@ TEST(SdlAudio, SynthesisesEffectsOnceAndStreamsOnlyTheMusicInPlay) {
   EXPECT_EQ(warnings, 0);
 }
 
+// Planning a theme nobody plays yet (to learn that it is music) is a slice of its own: a
+// frame's budget is checked after each, so a bank of themes never lands in one frame.
+TEST(SdlAudio, EachThemeIsPlannedInASliceOfItsOwn) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  SdlAudio audio;
+  ASSERT_TRUE(audio.Open());
+  audio.SetPaused(true);
+  audio.SynthesiseFrom(RS_ASSETS_DIR, {"mapTheme", "gameplayTheme"});
+  EXPECT_EQ(audio.ClipsLeft(), 2u);
+  EXPECT_TRUE(audio.Synthesise(0));
+  EXPECT_EQ(audio.ClipsLeft(), 1u);
+  EXPECT_TRUE(audio.Synthesise(0));
+  EXPECT_EQ(audio.ClipsLeft(), 0u);
+  EXPECT_FALSE(audio.Synthesise(0)) << "nothing is rendered for themes nobody plays";
+  EXPECT_EQ(audio.MusicBytes(), 0u);
+}
+
 TEST(SdlAudioDeathTest, NoDeviceIsSilentNotACrash) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process, audio never started
   EXPECT_EXIT(

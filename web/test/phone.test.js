@@ -16,7 +16,8 @@
 //
 //   node phone.test.js [--site DIR] [--shots DIR] [--measure] [--only NAME,...]
 // RS_DEBUG=1 also prints the page's console and every request the server sees.
-// --measure also times the drawing at 1.5, 2 and 3 device pixels a point, with the CPU slowed
+// --measure also times the drawing with WebGL at 1.5, 2 and 3 device pixels a point and with the
+// software renderer, with the CPU slowed
 // four and six times, and a first visit over a 4 Mbit/s line.
 "use strict";
 const crypto = require("crypto");
@@ -44,9 +45,8 @@ const MAX_FILES_BYTES = 2.5 * 1024 * 1024;   // the files as they are
 const MAX_SERVED_BYTES = 1.5 * 1024 * 1024;  // as a compressing server sends them
 const MAX_FRAME_MS = 50;                     // no longer frame with the CPU slowed 4x
 const FINGER_PX = 44;                        // the smallest target a fingertip hits reliably
-// The game's own buttons are being resized to >= 122 of the canvas's 1080 units; until that
-// lands their check reports without failing. Set to true (or RS_ENFORCE_CANVAS_TAPS=1) then.
-const ENFORCE_CANVAS_TAPS = process.env.RS_ENFORCE_CANVAS_TAPS === "1" || false;
+// The game's own buttons too (RS_ENFORCE_CANVAS_TAPS=0 only reports them, for trying a layout).
+const ENFORCE_CANVAS_TAPS = process.env.RS_ENFORCE_CANVAS_TAPS !== "0";
 
 function findChromium() {
   if (process.env.CHROMIUM && fs.existsSync(process.env.CHROMIUM)) return process.env.CHROMIUM;
@@ -267,9 +267,19 @@ async function firstVisit(server, profile) {
   const ph = PHONES[MAIN_PHONE];
   note(`home screen ${ready.toFixed(0)} ms after navigation (${wall} ms wall); drawn at ${s.output} on ${s.renderer}`);
   check(s.screen === "home", "the page opens on the home screen", s.screen);
-  check(s.output[0] === Math.round(ph.width * 1.5) && s.output[1] === Math.round(ph.height * 1.5),
-        "the game draws at 1.5 device pixels a point on a 3x phone", s.output);
+  // With a GPU, 1.5 device pixels a point; a WebGL that the CPU draws (this headless Chromium's)
+  // gives way to the software renderer, at one pixel a point.
+  const perPoint = s.renderer === "software" ? 1 : 1.5;
+  check(s.output[0] === Math.round(ph.width * perPoint) && s.output[1] === Math.round(ph.height * perPoint),
+        `the game draws at ${perPoint} device pixel(s) a point on a 3x phone (${s.renderer})`, s.output);
   check(s.logical[0] > s.logical[1], "the game lays itself out sideways", s.logical);
+  const canvas = await page.evaluate(() => {
+    const c = document.getElementById("canvas"), r = c.getBoundingClientRect();
+    return { w: c.width, h: c.height, css: [r.width, r.height] };
+  });
+  check(canvas.w === s.output[0] && canvas.h === s.output[1] && canvas.css[0] === ph.width && canvas.css[1] === ph.height,
+        "the picture fills the page: the canvas is as big as what the game draws, stretched over the whole screen",
+        JSON.stringify(canvas));
   check(s.prefs.firstTimeToPlay === undefined, "a new profile has no saved progress", JSON.stringify(s.prefs));
 
   // Offline copy: the worker of this build is in charge and has every file.
@@ -294,7 +304,7 @@ async function firstVisit(server, profile) {
   const twice = workerList(site, "HASHED").filter((f) => server.requests.filter((r) => r === f).length > 1);
   note(`one load: ${files.length} files, ${(fileBytes / 1024).toFixed(0)} KiB; the server sent ${(server.sent / 1024).toFixed(0)} KiB ` +
        `(${[...server.encodings].join(", ") || "uncompressed"}) in ${server.requests.length} requests`);
-  notYet(fileBytes <= MAX_FILES_BYTES, `a load is at most ${MAX_FILES_BYTES / 1048576} MiB of files`, `${(fileBytes / 1024).toFixed(0)} KiB`);
+  check(fileBytes <= MAX_FILES_BYTES, `a load is at most ${MAX_FILES_BYTES / 1048576} MiB of files`, `${(fileBytes / 1024).toFixed(0)} KiB`);
   check(server.sent <= MAX_SERVED_BYTES, `the first visit, offline copy included, is served in at most ${MAX_SERVED_BYTES / 1048576} MiB`,
         `${(server.sent / 1024).toFixed(0)} KiB`);
   check(server.encodings.size > 0, "the server's pre-compressed copies were used");
@@ -312,8 +322,12 @@ async function firstVisit(server, profile) {
   s = await until(page, "the tutorial", (x) => x.screen === "tutorials");
   check(true, "tapping TAP TO START opens the tutorial on a first run", `${tapToStart.w.toFixed(0)}x${tapToStart.h.toFixed(0)} px`);
   s = await until(page, "every sound", (x) => x.clipsLeft === 0, 20).catch(() => state(page));
-  check(s.clipsLeft === 0 && s.workerClips === CLIPS, "the sounds were synthesised on the worker, off the main thread",
-        `${s.workerClips} of ${CLIPS} from the worker`);
+  // The effects whole on the worker; the music loops while they play, a few seconds ahead.
+  check(s.clipsLeft === 0 && s.workerClips + s.streamedClips === CLIPS && s.streamedClips > 0,
+        "the effects were synthesised on the worker, off the main thread, and the music is streamed",
+        `${s.workerClips} of ${CLIPS} from the worker, ${s.streamedClips} streamed`);
+  check(s.music[0] >= 44100 && s.music[1] > 1000, "the menu theme streams in from the worker, and it is not silent",
+        `${(s.music[0] / 44100).toFixed(1)} s of music, loudest sample ${s.music[1]}`);
   for (let n = 0; n < 3; n++) {
     await noteCanvasButtons(page, MAIN_PHONE);
     await page.touchscreen.tap(422, 195);  // any tap turns the page
@@ -349,12 +363,12 @@ async function firstVisit(server, profile) {
   await noteCanvasButtons(page, MAIN_PHONE);
 
   // ------------------------------------------------------------ a hit is felt
-  s = await flyUntilHit(page, cdp, 25);
+  s = await shootPlayer(page);
   const buzzes = await page.evaluate(() => window.rsBuzzes.length);
-  notYet(s.hp < s.startHp && buzzes > 0, "a hit on the helicopter vibrates the phone", `hp ${s.startHp} -> ${s.hp}, ${buzzes} buzz(es)`);
+  check(s.hp < s.startHp && buzzes > 0, "a hit on the helicopter vibrates the phone", `hp ${s.startHp} -> ${s.hp}, ${buzzes} buzz(es)`);
   await page.evaluate(() => document.getElementById("vibration").click());  // the page's own switch, off
   const quietFrom = await page.evaluate(() => window.rsBuzzes.length);
-  s = await flyUntilHit(page, cdp, 25);
+  s = await shootPlayer(page);
   const after = await page.evaluate(() => window.rsBuzzes.length);
   check(s.hp < s.startHp && after === quietFrom, "with vibration switched off a hit does not buzz", `hp ${s.startHp} -> ${s.hp}, ${after - quietFrom} buzz(es)`);
   await page.evaluate(() => document.getElementById("vibration").click());  // back on for the next visits
@@ -427,21 +441,14 @@ async function resume(page) {
   await until(page, "the mission to go on", (x) => !x.paused, 5);
 }
 
-// Flies up and down until the helicopter loses a hit point (or time runs out).
-async function flyUntilHit(page, cdp, seconds) {
-  const startHp = (await state(page)).hp;
-  const end = Date.now() + seconds * 1000;
-  let s, held = false;
-  while (Date.now() < end) {
-    held = !held;
-    await touch(cdp, held ? "touchStart" : "touchEnd", 500, 250);
-    await page.waitForTimeout(held ? 350 : 500);
-    s = await state(page);
-    if (s.hp < startHp || s.screen !== "mission") break;
-  }
-  if (held) await touch(cdp, "touchEnd");
-  await page.waitForTimeout(200);
-  return { ...(await state(page)), startHp };
+// An enemy bullet reaches the helicopter (the game's own probe, so that the check never waits
+// on an enemy's aim); the state a few frames later, with the hit points before.
+async function shootPlayer(page) {
+  const before = await state(page);
+  const shot = await page.evaluate(() => Module._rs_web_shoot_player());
+  if (!shot) throw new Error("no mission to be hit in: " + before.screen);
+  const after = await until(page, "the hit to be felt", (x) => x.frames >= before.frames + 3, 5);
+  return { ...after, startHp: before.hp };
 }
 
 // ---------------------------------------------------------------- offline
@@ -464,7 +471,8 @@ async function offline(server, profile) {
   check(s.screen === "home", "with no network at all, the game opens on the home screen", s.screen);
   check(s.prefs.firstTimeToPlay === 0, "the saved progress is there after the browser was closed", JSON.stringify(s.prefs));
   s = await until(page, "every sound", (x) => x.clipsLeft === 0, 20).catch(() => state(page));
-  check(s.clipsLeft === 0 && s.workerClips === CLIPS, "the sounds are synthesised offline too", `${s.workerClips} of ${CLIPS}`);
+  check(s.clipsLeft === 0 && s.workerClips + s.streamedClips === CLIPS, "the sounds are synthesised offline too",
+        `${s.workerClips} + ${s.streamedClips} of ${CLIPS}`);
 
   // The options screen: the page's vibration switch sits beside the game's own settings.
   await tapUI(page, "Home/Options");
@@ -492,10 +500,9 @@ async function offline(server, profile) {
   await noteCanvasButtons(page, MAIN_PHONE);
   await tapUI(page, "Hangar/Done");
   s = await until(page, "mission 1", (x) => x.screen === "mission", 10);
-  const cdp = await context.newCDPSession(page);
   await page.waitForTimeout(1500);
   const from = await page.evaluate(() => window.rsBuzzes.length);
-  s = await flyUntilHit(page, cdp, 30);
+  s = await shootPlayer(page);
   const buzzes = (await page.evaluate(() => window.rsBuzzes.length)) - from;
   check(s.hp < s.startHp && buzzes === 0, "with sound effects off a hit does not buzz", `hp ${s.startHp} -> ${s.hp}, ${buzzes} buzz(es)`);
   check(errors.length === 0, "no script errors offline", errors.join(" | "));
@@ -667,8 +674,11 @@ async function failuresOf(server) {
 // arrive (the game's longest frame and the longest gap between frames), then the training
 // mission in flight. The first frames of each new screen, which rasterise its art, are timed
 // and reported on their own.
-async function frameTimes(server, { rate = 4, ratio = 0, seconds = 6, label = "" } = {}) {
-  const context = await launch(newProfile(), { init: ratio ? [`window.rsMaxPixelRatio = ${ratio};`] : [] });
+async function frameTimes(server, { rate = 4, ratio = 0, renderer = "", seconds = 6, label = "" } = {}) {
+  const init = [];
+  if (ratio) init.push(`window.rsMaxPixelRatio = ${ratio};`);
+  if (renderer) init.push(`window.rsRenderer = ${JSON.stringify(renderer)};`);
+  const context = await launch(newProfile(), { init });
   const page = context.pages()[0] || (await context.newPage());
   const cdp = await context.newCDPSession(page);
   await cdp.send("Emulation.setCPUThrottlingRate", { rate });
@@ -688,7 +698,8 @@ async function frameTimes(server, { rate = 4, ratio = 0, seconds = 6, label = ""
     const sorted = [...gaps].sort((a, b) => a - b);
     const mean = gaps.reduce((a, b) => a + b, 0) / Math.max(1, gaps.length);
     return { worstWork: s.worstMs, worstGap: sorted[sorted.length - 1] || 0, fps: 1000 / mean,
-             p95: sorted[Math.floor(sorted.length * 0.95)] || 0, meanWork: s.meanMs, clipsLeft: s.clipsLeft };
+             p95: sorted[Math.floor(sorted.length * 0.95)] || 0, meanWork: s.meanMs, clipsLeft: s.clipsLeft,
+             parts: s.worstParts || [0, 0, 0, 0] };
   };
   await phase();
   await until(page, "every sound", (x) => x.clipsLeft === 0, 30).catch(() => {});
@@ -712,10 +723,11 @@ async function frameTimes(server, { rate = 4, ratio = 0, seconds = 6, label = ""
   }
   if (held) await touch(cdp, "touchEnd");
   const flight = await done();
-  note(`${label}cpu x${rate}, ${ratio || "default"} px/pt (${first.output.join("x")}): home screen after ${ready.toFixed(0)} ms`);
+  note(`${label}cpu x${rate}, ${ratio || "default"} px/pt (${first.output.join("x")} on ${first.renderer}): home screen after ${ready.toFixed(0)} ms`);
   for (const [name, r] of [["home screen, sounds arriving", home], ["first frames of new screens", screens], ["flying", flight]])
     note(`${label}  ${name}: ${r.fps.toFixed(1)} fps, 95% of frames within ${r.p95.toFixed(1)} ms, longest gap ` +
-         `${r.worstGap.toFixed(1)} ms; the game's longest frame ${r.worstWork.toFixed(1)} ms, mean ${r.meanWork.toFixed(2)} ms`);
+         `${r.worstGap.toFixed(1)} ms; the game's longest frame ${r.worstWork.toFixed(1)} ms (ticks ${r.parts[0].toFixed(1)}, ` +
+         `drawing ${r.parts[1].toFixed(1)} with ${r.parts[3]} rasters, sound ${r.parts[2].toFixed(1)}), mean ${r.meanWork.toFixed(2)} ms`);
   await context.close();
   return { home, screens, flight };
 }
@@ -724,15 +736,25 @@ async function frames(server) {
   console.log("== frame times");
   const r = await frameTimes(server, { rate: 4 });
   check(r.home.clipsLeft === 0, "every sound arrived while the home screen showed");
-  for (const [name, p] of [["on the home screen while the sounds arrive", r.home], ["in flight", r.flight]]) {
-    notYet(p.worstWork <= MAX_FRAME_MS, `with the CPU slowed 4x no frame of the game takes over ${MAX_FRAME_MS} ms ${name}`,
-            `${p.worstWork.toFixed(1)} ms`);
+  // In flight the art met for the first time (an enemy, a burst) is still rasterised in the
+  // frame that first shows it: that target stays open until the art is rasterised ahead. The
+  // gaps between frames on the home screen are mostly within the target (33 ms) but not always:
+  // the browser's own work on a busy machine (no frame of the game's over 20 ms) once made 83.
+  for (const [name, p, work, gap] of [["on the home screen while the sounds arrive", r.home, check, notYet],
+                                      ["in flight", r.flight, notYet, notYet]]) {
+    work(p.worstWork <= MAX_FRAME_MS, `with the CPU slowed 4x no frame of the game takes over ${MAX_FRAME_MS} ms ${name}`,
+         `${p.worstWork.toFixed(1)} ms`);
     // Frames come at the display's 60 Hz: a gap of three of them is 50 ms give or take the timer.
-    notYet(p.worstGap <= MAX_FRAME_MS + 1, `with the CPU slowed 4x no gap between frames is over ${MAX_FRAME_MS} ms ${name}`,
-            `${p.worstGap.toFixed(1)} ms`);
+    gap(p.worstGap <= MAX_FRAME_MS + 1, `with the CPU slowed 4x no gap between frames is over ${MAX_FRAME_MS} ms ${name}`,
+        `${p.worstGap.toFixed(1)} ms`);
   }
+  notYet(r.screens.worstWork <= MAX_FRAME_MS, `with the CPU slowed 4x no frame of the game takes over ${MAX_FRAME_MS} ms on a change of screen`,
+         `${r.screens.worstWork.toFixed(1)} ms`);
   if (!measure) return;
-  for (const ratio of [1.5, 2, 3]) for (const rate of [1, 4, 6]) await frameTimes(server, { rate, ratio, label: "measure: " });
+  // WebGL at each ratio (here drawn by the CPU, as on a phone without a usable GPU), then the
+  // software renderer that such a phone gets.
+  for (const ratio of [1.5, 2, 3]) for (const rate of [1, 4, 6]) await frameTimes(server, { rate, ratio, renderer: "gl", label: "measure: " });
+  for (const rate of [1, 4, 6]) await frameTimes(server, { rate, renderer: "software", label: "measure: " });
   // A first visit over a 4 Mbit/s line (40 ms away), as many phones get.
   const context = await launch(newProfile());
   const page = context.pages()[0] || (await context.newPage());
@@ -778,7 +800,7 @@ async function tapTargets(server) {
   if (ENFORCE_CANVAS_TAPS) check(small.length === 0, what, list);
   else if (small.length) {
     pending++;
-    console.log(`PEND ${what}: not yet enforced (RS_ENFORCE_CANVAS_TAPS=1 does); under ${FINGER_PX} px: ${list}`);
+    console.log(`PEND ${what}: not enforced (RS_ENFORCE_CANVAS_TAPS=0); under ${FINGER_PX} px: ${list}`);
   } else check(true, what);
 }
 

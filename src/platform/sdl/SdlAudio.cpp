@@ -298,7 +298,7 @@ bool SdlAudio::SynthesiseSlice() {
     }
     if (job->Music() && job->Loop()) {  // music is rendered while it is played
       musicNames_.insert(name);
-      continue;
+      return true;  // planning a theme is a slice's worth of work: the budget is checked again
     }
     effect_ = std::move(job);
     effectName_ = name;
