@@ -8,6 +8,7 @@
 #include <string>
 
 #include "content/Game.h"
+#include "content/SavedGameSession.h"
 #include "engine/Preferences.h"
 #include "game/Economy.h"
 #include "game/GameConstants.h"
@@ -23,27 +24,13 @@ namespace {
 
 constexpr std::int64_t NOW = 1'800'000'000;
 
-struct Session {
-  std::unique_ptr<Game> game;
-  std::unique_ptr<HeadlessAudio> audio;
-  HeadlessServices services;
-  explicit Session(const std::string& dataDir) {
-    Game::Options o;
-    o.assetsDir = RS_ASSETS_DIR;
-    o.dataDir = dataDir;
-    game = std::make_unique<Game>(o);
-    audio = std::make_unique<HeadlessAudio>([this] { return game->scene.time.unscaledTime; });
-    game->scene.audio = audio.get();
-    game->scene.services = &services;
-    game->Start();
+// Starts with the device's clock at NOW.
+struct Session : SavedGameSession {
+  explicit Session(const std::string& dataDir) : SavedGameSession(dataDir) {
+    Start();
     game->ui->localClock = [] { return NOW; };
-    game->scene.RunSeconds(0.5);
+    Run(0.5);
   }
-  void Tap(const std::string& path) {
-    ASSERT_TRUE(game->Tap(path)) << path;
-    game->scene.RunSeconds(0.8);
-  }
-  Preferences& prefs() { return game->prefs; }
 };
 
 TEST(EarnedCurrency, AnOldSaveKeepsItsBalancesAndMedalsAndPaysOnlyWhatIsNew) {

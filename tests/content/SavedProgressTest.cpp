@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "content/Game.h"
+#include "content/SavedGameSession.h"
 #include "engine/Preferences.h"
 #include "game/GameConstants.h"
 #include "game/GameController.h"
@@ -29,27 +30,9 @@ namespace {
 constexpr float INF = std::numeric_limits<float>::infinity();
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 
-struct Session {
-  std::unique_ptr<Game> game;
-  std::unique_ptr<HeadlessAudio> audio;
-  HeadlessServices services;
-  std::string startMessage;
-  explicit Session(const std::string& dataDir) {
-    Game::Options o;
-    o.assetsDir = RS_ASSETS_DIR;
-    o.dataDir = dataDir;
-    game = std::make_unique<Game>(o);
-    audio = std::make_unique<HeadlessAudio>([this] { return game->scene.time.unscaledTime; });
-    game->scene.audio = audio.get();
-    game->scene.services = &services;
-    startMessage = game->Start();
-  }
-  void Run(double seconds) { game->scene.RunSeconds(seconds); }
-  void Tap(const std::string& path) {
-    ASSERT_TRUE(game->Tap(path)) << path;
-    Run(0.8);
-  }
-  Preferences& prefs() { return game->prefs; }
+// Starts at once, as the game does.
+struct Session : SavedGameSession {
+  explicit Session(const std::string& dataDir) : SavedGameSession(dataDir) { Start(); }
 };
 
 std::string FreshFolder(const std::string& name) {
