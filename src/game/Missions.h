@@ -79,6 +79,9 @@ struct Mission {
   RocketBoss boss = RocketBoss::First;  // the one boss of Finale::OneBoss
   float bossWait = 6.5f;                // seconds between the last strips and the boss
   int bigBossHP = 0;                    // 0: the scene's own
+  // While the last boss is up the main stream goes on, one enemy every this many main
+  // intervals, so that the fight is never a duel at leisure (0: the boss comes alone).
+  float escortPace = 0;
   // ---- how hard it presses and what it pays, rising from mission to mission
   float toughness = 1;      // hit points of units and towers, times their kind's
   float bossToughness = 1;  // hit points of the bosses, times their own
