@@ -143,7 +143,7 @@ constinit const std::array<Mission, MISSION_COUNT> MISSIONS = {{
         .obstacles = 3,
         .towers = 2,
         .mainPool = Pool::Heli,
-        .mainInterval = 2.5f,
+        .mainInterval = 2.45f,
         .burstPool = Pool::Jet,
         .burstSize = 3,
         .burstInterval = 1.2f,
@@ -156,7 +156,7 @@ constinit const std::array<Mission, MISSION_COUNT> MISSIONS = {{
         .extraShots = 1,
         .bossFire = 1.45f,
         .bossPace = 0.45f,
-        .coinValue = 9,
+        .coinValue = 10,
     },
     {
         .look = "snow",
@@ -178,7 +178,7 @@ constinit const std::array<Mission, MISSION_COUNT> MISSIONS = {{
         .extraShots = 1,
         .bossFire = 1.7f,
         .bossPace = 0.5f,
-        .coinValue = 15,
+        .coinValue = 17,
     },
     {
         .look = "city",
@@ -201,7 +201,7 @@ constinit const std::array<Mission, MISSION_COUNT> MISSIONS = {{
         .extraShots = 3,
         .bossFire = 2.8f,
         .bossPace = 0.55f,
-        .coinValue = 17,
+        .coinValue = 19,
     },
     {
         .look = "fortress",
