@@ -26,7 +26,7 @@ constexpr int MENU_PAUSE_TICKS = 12;  // between two taps in the menus
 constexpr float HIT_COST = 10;
 constexpr float COIN_REWARD = 1.0f;
 constexpr float RESCUE_REWARD = 6;
-constexpr float BOSS_VALUE = 3, SOLDIER_VALUE = 3, GROUND_VALUE = 2.5f;
+constexpr float BOSS_VALUE = 3, SOLDIER_VALUE = 3, GROUND_VALUE = 4;
 // A unit about to pass the helicopter is shot first: the boss stays, the unit would get away.
 constexpr float LEAVING_SECONDS = 2.0f, LEAVING_BONUS = 2.5f;
 constexpr float ROCKET_WEIGHT = 1;  // a rocket costs a hit point, as a bullet does
