@@ -178,7 +178,7 @@ constinit const std::array<Mission, MISSION_COUNT> MISSIONS = {{
         .extraShots = 1,
         .bossFire = 1.7f,
         .bossPace = 0.5f,
-        .coinValue = 17,
+        .coinValue = 18,
     },
     {
         .look = "city",
