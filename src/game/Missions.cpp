@@ -79,6 +79,11 @@ constexpr WaveEvent FORTRESS_EVENTS[] = {
 }  // namespace
 
 // Designated fields left out keep Mission's defaults (five parachutists, a score kept, ...).
+// From mission to mission the streams come faster, units and bosses take more to bring down and
+// fire more, the bosses sweep faster, and a coin is worth more, so that each mission pays more
+// per minute than the one before. Mission 5 fires hardest of all: its bosses fight with only
+// their escort about them, and a helicopter that holds one height must not outlast them.
+// Mission 6 runs its stream beside five bosses, so its bosses are less tough than mission 5's.
 constinit const std::array<Mission, MISSION_COUNT> MISSIONS = {{
     {
         // the training: a short script over the fortress, with its bonus strips
