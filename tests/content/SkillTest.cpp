@@ -39,7 +39,7 @@ std::string Fly(const Flight& f, uint64_t seed) {
 }  // namespace
 
 TEST(SkillTest, NoRuleWinsMissionFiveAtMaximumUpgradesWhileSkillDoes) {
-  const Flight rules[] = {{5, "none", true},          {5, "hold", true},       {5, "rhythm:0.3:0.15", true},
+  const Flight rules[] = {{5, "none", true},           {5, "hold", true},       {5, "rhythm:0.3:0.15", true},
                           {5, "rhythm:1.2:0.6", true}, {5, "random:2", true},   {5, "random:3", true},
                           {5, "height:0.3", true},     {5, "height:0.5", true}, {5, "height:0.7", true}};
   for (uint64_t seed : {1u, 2u}) {
