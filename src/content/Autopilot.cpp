@@ -27,7 +27,9 @@ constexpr int MENU_PAUSE_TICKS = 12;                // between two taps in the m
 constexpr float HIT_COST = 10;
 constexpr float COIN_REWARD = 1.0f;
 constexpr float RESCUE_REWARD = 6;
-constexpr float BOSS_VALUE = 3, SOLDIER_VALUE = 1.5f, GROUND_VALUE = 1.0f;
+constexpr float BOSS_VALUE = 3, SOLDIER_VALUE = 3, GROUND_VALUE = 4;
+// A unit about to pass the helicopter is shot first: the boss stays, the unit would get away.
+constexpr float LEAVING_SECONDS = 2.0f, LEAVING_BONUS = 2.5f;
 constexpr float ROCKET_WEIGHT = 1;  // a rocket costs a hit point, as a bullet does
 constexpr float LOW_HP = 0.35f;
 
@@ -353,16 +355,20 @@ void Autopilot::Perceive(Frame& f) {
   auto aim = [&](const Thing& t, float value) {
     if (t.x > hcx + 1 && t.x - t.hw < right) aims.push_back({t.y - t.hh, t.y + t.hh, value});
   };
-  auto units = [&](const std::vector<GameObject*>& list, float value, Vector2 fallback) {
+  auto units = [&](const std::vector<GameObject*>& list, float value, Vector2 fallback, float rammed = 1) {
     for (GameObject* e : list) {
       if (!On(e)) continue;
-      Observe(e, ram, fallback, threats);
-      aim(threats.back(), value);
+      Observe(e, ram * rammed, fallback, threats);
+      const Thing& t = threats.back();
+      const bool leaving = t.vx < -0.5f && (t.x - hcx) / -t.vx < LEAVING_SECONDS;
+      aim(t, leaving ? value * LEAVING_BONUS : value);
     }
   };
   units(gc->enemyListHeli, SOLDIER_VALUE, {0, 0});
   units(gc->enemyListJet, SOLDIER_VALUE, {0, 0});
-  units(gc->enemyListVehicle, GROUND_VALUE, {-tuning::VEHICLE.speed, 0});
+  // A vehicle on the road can only be shot from just above it, where it would be rammed if it
+  // lived that long; it rarely does, so going down to it costs little.
+  units(gc->enemyListVehicle, GROUND_VALUE, {-tuning::VEHICLE.speed, 0}, 0.3f);
   for (const MissionScene& m : gc->missions) units(m.towers, GROUND_VALUE, {-tuning::GROUND_SPEED, 0});
   // Bosses don't hurt to touch; they are just the biggest thing to shoot at.
   const size_t mark = threats.size();

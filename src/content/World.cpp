@@ -589,6 +589,8 @@ void Game::BuildWorld() {
   g->enemyHolderVehicle = holderVehicle;
   g->bigBoss = bigBoss;
   g->endPosBigBoss = tuning::BIG_BOSS_END_X;
+  g->flightFloor = tuning::HELI_FLOOR;
+  g->flightTop = tuning::FLIGHT_TOP;
   g->normalBoss = normalBoss;
   g->normalBoss2 = normalBoss2;
   g->explosionPrefab = explosion;

@@ -8,7 +8,7 @@
 using namespace eng;
 
 namespace {
-constexpr float BULLET_SPREAD = 1.4f;
+constexpr float BULLET_SPREAD = 0.5f;
 constexpr float ROCKET_SPREAD = 5.0f;
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "enemies/EnemyHandler.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "enemies/BulletMoveScript.h"
 #include "game/GameConstants.h"
@@ -28,11 +29,23 @@ void EnemyHandler::Awake() {
 
 void EnemyHandler::Start() {
   bulletList.clear();
-  originalHP = HP;
+  // A clone toughened at its first appearance keeps the kind's value as its own.
+  originalHP = scaledFrom != 0 ? scaledFrom : HP;
 }
 
 void EnemyHandler::SetHP(int value) {
-  HP = originalHP = value;
+  HP = originalHP = fullHP = value;
+  scaledFrom = 0;
+}
+
+const Mission* EnemyHandler::MissionInPlay() const {
+  const auto* gc = GameController::Of(scene());
+  return gc ? gc->CurrentMission() : nullptr;
+}
+
+double EnemyHandler::BossCadence(double seconds) const {
+  const Mission* m = MissionInPlay();
+  return m && m->bossFire > 0 ? seconds / static_cast<double>(m->bossFire) : seconds;
 }
 
 void EnemyHandler::OnEnable() {
@@ -43,14 +56,62 @@ void EnemyHandler::OnEnable() {
 }
 
 void EnemyHandler::RestoreHP() {
-  // Still 0 at the very first activation, which comes before the first run.
-  if (originalHP == 0) return;
-  HP = originalHP;
+  const Mission* m = MissionInPlay();
+  const float scale = !m ? 1.0f : IsBoss() ? m->bossToughness : m->toughness;
+  // Still 0 at the very first activation, which comes before the first run: the kind's value
+  // stands then, unless the mission in play asks for more.
+  if (originalHP == 0 && scale == 1.0f) return;
+  const int base = BaseHP();
+  if (base <= 0) return;
+  scaledFrom = base;
+  HP = fullHP = std::max(1, static_cast<int>(std::lround(static_cast<float>(base) * scale)));
   if (hpBar) hpBar->transform.localScale = {1, 1, 1};
 }
 
+void EnemyHandler::OnDisable() {
+  if (kind == EnemyKind::BigBoss) EndSweep(gameObject->transform);
+}
+
+void EnemyHandler::Sweep(Transform& mover, float reach) {
+  const Mission* m = MissionInPlay();
+  const auto* gc = GameController::Of(scene());
+  if (!m || !gc || m->bossPace <= 0) return;
+  // Its body stays above the road and below the display band, with room for its bar.
+  const float low = std::max(gc->flightFloor + 0.4f, gc->flightFloor - 0.6f + reach);
+  const float high = std::max(low, gc->flightTop - reach - 0.45f);
+  const float mid = (low + high) * 0.5f, half = (high - low) * 0.5f;
+  Vector3 p = mover.position();
+  if (sweepTime == 0) {
+    sweepHome = p.y;
+    sweepPhase = half > 0 ? std::asin(std::clamp((p.y - mid) / half, -1.0f, 1.0f)) : 0;
+  }
+  sweepTime += scene().time.deltaTime;
+  // Two waves of unrelated periods: never the same path twice in a row, yet smooth enough to
+  // be read and followed. It eases in from where it arrived.
+  const float a = m->bossPace * sweepTime + sweepPhase;
+  const float wave = 0.7f * std::sin(a) + 0.3f * std::sin(2.7f * a);
+  const float goal = std::clamp(mid + half * wave, low, high);
+  const float ease = std::min(1.0f, sweepTime / 1.5f);
+  p.y = sweepHome + (goal - sweepHome) * ease;
+  mover.SetPosition(p);
+}
+
+void EnemyHandler::EndSweep(Transform& mover) {
+  if (sweepTime == 0) return;
+  Vector3 p = mover.position();
+  p.y = sweepHome;
+  mover.SetPosition(p);
+  sweepTime = 0;
+}
+
 void EnemyHandler::Update() {
-  if (!firstStage) return;
+  if (!firstStage) {
+    if (kind == EnemyKind::BigBoss) {
+      const auto* sprite = gameObject->GetComponent<SpriteRenderer>();
+      Sweep(gameObject->transform, sprite ? sprite->bounds().size.y * 0.5f : 1.0f);
+    }
+    return;
+  }
   Transform& t = gameObject->transform;
   t.SetPosition(SmoothDamp(t.position(), firstTargetPos, currentVelocity, smoothTime, scene().time.deltaTime));
   if (t.position().x - firstTargetPos.x >= 0.1f) return;
@@ -96,10 +157,10 @@ Routine EnemyHandler::Shoot(GameObject* firePoint) {
       }
     }
     if (++count < bulletLimit) {
-      co_await Wait(fireRate);
+      co_await Wait(BossCadence(fireRate));
     } else {
       count = 0;
-      co_await Wait(BURST_PAUSE);
+      co_await Wait(BossCadence(BURST_PAUSE));
     }
   }
 }
@@ -120,7 +181,8 @@ void EnemyHandler::OnTriggerEnter2D(Collider2D& other) {
   if (s) s->shootHitEnemy.Play();
   if (const auto* mover = hit->GetComponent<BulletMoveScript>()) HP -= mover->damage;
   if (hpBar) {
-    const float fraction = HP > 0 && originalHP > 0 ? static_cast<float>(HP) / static_cast<float>(originalHP) : 0.0f;
+    const int full = fullHP > 0 ? fullHP : originalHP;
+    const float fraction = HP > 0 && full > 0 ? static_cast<float>(HP) / static_cast<float>(full) : 0.0f;
     hpBar->transform.localScale = {fraction, 1, 1};
   }
   if (HP <= 0) Die();

@@ -92,7 +92,8 @@ Routine EnemySoldier::Shoot() {
     } else {
       CreateNewBullet();  // none yet, or all in flight
     }
-    if (++count >= bulletLimit) co_return;
+    const Mission* m = MissionInPlay();
+    if (++count >= bulletLimit + (m ? m->extraShots : 0)) co_return;
     co_await Wait(fireRate);
   }
 }

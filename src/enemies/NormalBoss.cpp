@@ -40,6 +40,7 @@ void NormalBoss::OnEnable() {
 }
 
 void NormalBoss::OnDisable() {
+  if (GameObject* carrier = gameObject->parent()) EndSweep(carrier->transform);
   Transform& t = gameObject->transform;
   t.SetPosition({startPos, t.position().y, 0});
   activeSecondStage = false;
@@ -47,7 +48,11 @@ void NormalBoss::OnDisable() {
 
 void NormalBoss::Update() {
   EnemyHandler::Update();
-  if (firstStage || activeSecondStage) return;
+  if (firstStage) return;
+  // The carrier sweeps; the boss's own hover rides on it (0.3 up and down).
+  if (GameObject* carrier = gameObject->parent())
+    Sweep(carrier->transform, (spriteRender ? spriteRender->bounds().size.y * 0.5f : 0.8f) + 0.3f);
+  if (activeSecondStage) return;
   activeSecondStage = true;
   if (anim) anim->Play();
 }
@@ -65,10 +70,10 @@ Routine NormalBoss::ShootRocket() {
       CreateNewRocket();  // none yet, or all in flight
     }
     if (++count < rocketLimit) {
-      co_await Wait(rocketFireRate);
+      co_await Wait(BossCadence(rocketFireRate));
     } else {
       count = 0;
-      co_await Wait(fireRate + SALVO_PAUSE);
+      co_await Wait(BossCadence(fireRate + SALVO_PAUSE));
     }
   }
 }

@@ -203,7 +203,7 @@ EnemyHandler* BossBody(GameObject* boss) {
 void DressBoss(GameObject* boss, int& sceneHP, int hp = 0) {
   EnemyHandler* body = BossBody(boss);
   if (!body) return;
-  if (sceneHP == 0) sceneHP = body->originalHP != 0 ? body->originalHP : body->HP;
+  if (sceneHP == 0) sceneHP = body->BaseHP();
   body->SetHP(hp != 0 ? hp : sceneHP);
 }
 
@@ -265,7 +265,8 @@ void GameController::Rescue() {
 
 void GameController::UpdateCoin() {
   if (coinsBanked) return;  // banked coins are final
-  coins += 5;
+  const Mission* m = CurrentMission();
+  coins += static_cast<float>(m ? m->coinValue : 5);
   if (UIManager* ui = UIManager::Of(scene()))
     if (ui->coinText) ui->coinText->text = FloatText(coins);
 }

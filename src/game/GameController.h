@@ -53,6 +53,9 @@ class GameController : public eng::SceneSingleton<GameController> {
   eng::GameObject* enemyHolderVehicle = nullptr;
   eng::GameObject* bigBoss = nullptr;
   float endPosBigBoss = 0;
+  // The heights the bosses sweep between (their bodies kept inside): the helicopter's floor and
+  // the top of the flight area.
+  float flightFloor = -3, flightTop = 5.8f;
   eng::GameObject* normalBoss = nullptr;
   eng::GameObject* normalBoss2 = nullptr;
   const eng::Template* explosionPrefab = nullptr;

@@ -15,6 +15,7 @@ struct Wave {
   int phase = 1;
   int phaseLimit;
   int enemyCount = 0;
+  int escorts = 0;             // main-stream enemies sent along with the last boss
   int count = 0;               // enemies of the current burst
   int lastParachutistAt = -1;  // the enemy count of the last parachutist send
 
@@ -210,7 +211,8 @@ Routine GameController::TrainingWaves() {
 // Phase 1 is the main stream with the table's events keyed by its count; once a cycle's worth
 // has come, phase 2 shows every bonus strip and the finale takes over: one boss; a first boss
 // then, once it is down, a second cycle and the second boss; or cycles until both rocket bosses
-// fell, both of them again, the big boss, and the main stream on for good.
+// fell, both of them again, the big boss, and the main stream on for good (phase 4). A last
+// rocket boss brings its escort with it where the mission asks for one (phase 5).
 Routine GameController::MissionWaves(int number) {
   MissionScene& m = missions[static_cast<size_t>(number)];
   const Mission& plan = *m.mission;
@@ -284,11 +286,15 @@ Routine GameController::MissionWaves(int number) {
         case Finale::Training:
         case Finale::OneBoss:
           w.Boss(rocketBoss(plan.boss));
-          co_return;
+          if (plan.escortPace <= 0) co_return;
+          w.phase = 5;
+          break;
         case Finale::BossThenSecondBoss:
           if (firstBossDown) {
             w.Boss(normalBoss2);
-            co_return;
+            if (plan.escortPace <= 0) co_return;
+            w.phase = 5;
+            break;
           }
           // Looked at again every 2 s while it lives; a boss still in play is not counted again.
           w.Boss(normalBoss);
@@ -307,9 +313,13 @@ Routine GameController::MissionWaves(int number) {
           }
           break;
       }
-    } else {
+    } else if (w.phase == 4) {
       w.Spawn(plan.mainPool, w.enemyCount);
       co_await Wait(m.mainInterval);
+    } else {
+      // The last boss's escort: the boss comes first, alone for one escort interval.
+      co_await Wait(m.mainInterval * plan.escortPace);
+      w.Spawn(plan.mainPool, w.escorts);
     }
   }
 }

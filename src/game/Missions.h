@@ -79,6 +79,16 @@ struct Mission {
   RocketBoss boss = RocketBoss::First;  // the one boss of Finale::OneBoss
   float bossWait = 6.5f;                // seconds between the last strips and the boss
   int bigBossHP = 0;                    // 0: the scene's own
+  // While the last boss is up the main stream goes on, one enemy every this many main
+  // intervals, so that the fight is never a duel at leisure (0: the boss comes alone).
+  float escortPace = 0;
+  // ---- how hard it presses and what it pays, rising from mission to mission
+  float toughness = 1;      // hit points of units and towers, times their kind's
+  float bossToughness = 1;  // hit points of the bosses, times their own
+  int extraShots = 0;       // shots added to every unit's volley
+  float bossFire = 1;       // the bosses' cadence: bursts and salvos come this many times as often
+  float bossPace = 0;       // how fast the bosses sweep over the flight area's height (0: they hover)
+  int coinValue = 5;        // what a coin picked up is worth
   // ---- the training's particulars
   bool keepsScore = true;
   bool lendsFullKit = false;  // drones and side gun on, whatever the hangar holds

@@ -32,7 +32,7 @@ TEST_F(BulletMoveScriptTest, EnemyShotsAimAtTheHelicopterWithinTheirSpread) {
     const char* tag;
     float spread;
   };
-  for (Case c : {Case{"EBullet", 1.4f}, Case{"ERocket", 5.0f}}) {
+  for (Case c : {Case{"EBullet", 0.5f}, Case{"ERocket", 5.0f}}) {
     SCOPED_TRACE(c.tag);
     scene.random.Seed(2024);
     Random mirror(2024);

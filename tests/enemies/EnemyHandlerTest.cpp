@@ -1,4 +1,5 @@
 // The enemy base: damage and the bar, death by name and mission, the glide, and boss bursts.
+#include <cmath>
 #include <set>
 #include <string>
 
@@ -61,6 +62,61 @@ TEST_F(EnemyHandlerTest, HitsTakeTheBulletsDamageAndTheBarFollowsUntilDeath) {
     scene.Destroy(e->gameObject);
     scene.Tick();
   }
+}
+
+// Each appearance takes its hit points from the mission in play: the kind's, times the
+// mission's toughness (the bosses' own for a boss), never compounded from one to the next, with
+// the bar measured against them.
+TEST_F(EnemyHandlerTest, EachMissionToughensItsEnemiesFromTheKindsHitPoints) {
+  EnemyHandler* unit = MakeEnemy("Soldier", {3, 1, 0});
+  EnemyHandler* boss = MakeEnemy("Big Boss", {3, -1, 0});
+  scene.Tick();
+  ASSERT_EQ(unit->originalHP, 100);
+  const struct {
+    int mission;
+    float unitScale, bossScale;
+  } cases[] = {{0, 1, 1},
+               {5, MISSIONS[5].toughness, MISSIONS[5].bossToughness},
+               {5, MISSIONS[5].toughness, MISSIONS[5].bossToughness},  // again: not compounded
+               {6, MISSIONS[6].toughness, MISSIONS[6].bossToughness},
+               {1, 1, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("mission " + std::to_string(c.mission));
+    gc->mapLevel = c.mission;
+    for (EnemyHandler* e : {unit, boss}) {
+      const int full = static_cast<int>(std::lround(100 * (e == boss ? c.bossScale : c.unitScale)));
+      e->gameObject->SetActive(false);
+      e->gameObject->SetActive(true);
+      EXPECT_EQ(e->HP, full);
+      EXPECT_EQ(e->originalHP, 100) << "the kind's value stays as it was";
+      e->OnTriggerEnter2D(PlayerShot(10));
+      EXPECT_EQ(e->HP, full - 10);
+      EXPECT_FLOAT_EQ(e->hpBar->transform.localScale.x, static_cast<float>(full - 10) / static_cast<float>(full));
+    }
+  }
+  EXPECT_GT(MISSIONS[6].toughness, 1) << "the last mission's enemies are tougher than the first's";
+}
+
+// A boss's bursts come about bossFire times as often in a mission that asks for it.
+TEST_F(EnemyHandlerTest, ABossFiresAtItsMissionsCadence) {
+  auto shotsIn20s = [&](int mission) {
+    gc->mapLevel = mission;
+    gc->endPosBigBoss = 6;
+    EnemyHandler* boss = MakeEnemy("Big Boss", {6, 0, 0}, 3);
+    boss->fireRate = 0.1f;
+    scene.RunTicks(1200);
+    const size_t shots = eAmmo->children().size();
+    scene.Destroy(boss->gameObject);
+    for (GameObject* b : eAmmo->children()) scene.Destroy(b);
+    scene.Tick();
+    return static_cast<float>(shots);
+  };
+  const float plain = shotsIn20s(0);
+  const float fast = shotsIn20s(5);
+  ASSERT_GT(plain, 0);
+  // Waits end on whole frames, so the ratio comes out a little under the cadence.
+  EXPECT_NEAR(fast / plain, MISSIONS[5].bossFire, 0.1f * MISSIONS[5].bossFire);
+  EXPECT_GT(fast / plain, 1.5f);
 }
 
 TEST_F(EnemyHandlerTest, OnlyPlayerBulletsHurt) {
@@ -150,6 +206,7 @@ TEST_F(EnemyHandlerTest, KillsAfterTheMissionIsWonStillCount) {
 }
 
 TEST_F(EnemyHandlerTest, TheGlideEndsNearItsTargetAndThenTheBurstsStart) {
+  gc->mapLevel = 0;  // the training's bosses hover where they stop
   gc->endPosBigBoss = 6;
   EnemyHandler* boss = MakeEnemy("Big Boss", {14, 1, 0});
   EXPECT_EQ(boss->firstTargetPos, (Vector3{6, 1, 0}));

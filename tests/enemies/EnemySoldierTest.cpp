@@ -93,6 +93,26 @@ TEST_F(EnemySoldierTest, ASoldierFiresOneBurstWithOneSound) {
   }
 }
 
+// A mission that fires harder adds its extra shots to every unit's volley.
+TEST_F(EnemySoldierTest, AVolleyHasTheMissionsExtraShots) {
+  for (int mission : {1, 5}) {
+    SCOPED_TRACE("mission " + std::to_string(mission));
+    gc->mapLevel = mission;
+    EnemySoldier* s = MakeUnit("Enemy", {}, 2, 0.1f);
+    s->waitTimeBeforeMove = 5;
+    s->gameObject->SetActive(true);
+    const size_t before = eAmmo->children().size();
+    ASSERT_GT(Arrive(s), 0);
+    scene.RunTicks(240);
+    EXPECT_EQ(eAmmo->children().size(),
+              before + 2 + static_cast<size_t>(MISSIONS[static_cast<size_t>(mission)].extraShots));
+    for (GameObject* b : eAmmo->children()) scene.Destroy(b);
+    scene.Destroy(s->gameObject);
+    scene.Tick();
+  }
+  EXPECT_EQ(MISSIONS[1].extraShots, 0) << "the first mission's units fire their kind's volley";
+}
+
 TEST_F(EnemySoldierTest, ASoldierLeavesItsWaitAfterArrivingWhileItsBurstGoesOn) {
   EnemySoldier* s = MakeUnit("Enemy", {}, 8, 0.1f);  // a burst of 0.7 s outlasts the 0.5 s wait
   s->gameObject->SetActive(true);

@@ -1,5 +1,7 @@
 // The rocket boss: where it comes in and stops, its animation, its bullet bursts and its
 // rocket salvos.
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "enemies/EnemyFixture.h"
@@ -34,6 +36,52 @@ TEST_F(NormalBossTest, ItStopsJustInsideTheRightEdgeAndGoesBackBeyondIt) {
   EXPECT_LT(boss->gameObject->transform.position().x - boss->endPos, 0.1f);
 }
 
+// Once in place a boss's carrier sweeps over most of the flight area's height, its body kept
+// inside it, and it comes back to its height when put away; in the training it hovers.
+TEST_F(NormalBossTest, InPlaceItSweepsOverTheFlightAreaAndComesHomeWhenPutAway) {
+  gc->flightFloor = -3;
+  gc->flightTop = 5.8f;
+  for (int mission : {0, 1, 6}) {
+    SCOPED_TRACE("mission " + std::to_string(mission));
+    gc->mapLevel = mission;
+    NormalBoss* boss = MakeRocketBoss({11, 0, 0});
+    GameObject* carrier = boss->gameObject->parent();
+    carrier->transform.SetPosition({0, 1, 0});
+    int ticks = 0;
+    while (boss->firstStage && ticks < 600) {
+      scene.Tick();
+      ++ticks;
+    }
+    ASSERT_FALSE(boss->firstStage);
+    float low = 1, high = 1;
+    float fastest = 0, last = carrier->transform.position().y;
+    for (int t = 0; t < 60 * 40; ++t) {
+      scene.Tick();
+      const float y = carrier->transform.position().y;
+      low = std::min(low, y);
+      high = std::max(high, y);
+      fastest = std::max(fastest, std::fabs(y - last) * 60);
+      last = y;
+    }
+    if (MISSIONS[static_cast<size_t>(mission)].bossPace <= 0) {
+      EXPECT_FLOAT_EQ(low, 1);
+      EXPECT_FLOAT_EQ(high, 1);
+    } else {
+      // The body (half a unit, plus 0.3 of hover) stays above the road and below the band.
+      EXPECT_GE(low - 0.8f, gc->flightFloor - 0.6f - 1e-3f);
+      EXPECT_LE(high + 0.8f, gc->flightTop + 1e-3f);
+      EXPECT_GT(high - low, 0.6f * (gc->flightTop - gc->flightFloor)) << "over most of the height";
+      EXPECT_LT(fastest, 4.2f) << "never faster than a helicopter climbs";
+    }
+    carrier->SetActive(false);
+    EXPECT_FLOAT_EQ(carrier->transform.position().y, 1) << "home again";
+    scene.Destroy(carrier);
+    for (GameObject* b : eAmmo->children()) scene.Destroy(b);
+    for (GameObject* r : eAmmo2->children()) scene.Destroy(r);
+    scene.Tick();
+  }
+}
+
 TEST_F(NormalBossTest, TheAnimationStartsOnceAtEachArrival) {
   NormalBoss* boss = MakeRocketBoss({14, 0, 0});
   ASSERT_NE(boss->anim, nullptr) << "found on the carrier";
@@ -65,6 +113,7 @@ TEST_F(NormalBossTest, TheAnimationStartsOnceAtEachArrival) {
 TEST_F(NormalBossTest, RocketSalvosAreSpacedByTheirRateAndPausedByTheBulletRatePlusOneAndAHalf) {
   // rocketLimit 3, 0.1 s apart, then fireRate 0.1 + 1.5 s. Rockets of speed 0 stay where they
   // were fired, so every rocket is a clone and the holder counts them.
+  gc->mapLevel = 0;  // the training's bosses hover and keep the plain cadence
   NormalBoss* boss = MakeRocketBoss({5, 1, 0}, 3);
   boss->rocketFireRate = 0.1f;
   boss->fireRate = 0.1f;
@@ -93,6 +142,7 @@ TEST_F(NormalBossTest, RocketSalvosAreSpacedByTheirRateAndPausedByTheBulletRateP
 }
 
 TEST_F(NormalBossTest, ASalvoReusesFreeRocketsAndEndsAtGameOver) {
+  gc->mapLevel = 0;  // the training's bosses hover: the boss stays where the test puts it
   NormalBoss* boss = MakeRocketBoss({5, 1, 0}, 2);
   scene.Tick();
   ASSERT_EQ(eAmmo2->children().size(), 1u);

@@ -7,6 +7,8 @@
 // see the script's timeline without depending on how real enemies fly or fight.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -335,10 +337,39 @@ inline std::vector<CycleEvents> Replay(const std::vector<Activation>& log, const
   return cycles;
 }
 
+// The log up to and with its first entry of `name` (the whole log when there is none).
+inline std::vector<Activation> LogUntil(const std::vector<Activation>& log, const std::string& name) {
+  size_t end = 0;
+  while (end < log.size() && log[end].name != name) ++end;
+  return {log.begin(), log.begin() + static_cast<std::ptrdiff_t>(std::min(end + 1, log.size()))};
+}
+
 // Whether the name stands for something the scripts count into enemyAmount.
 inline bool Counted(const std::string& name) {
   return name == "T1" || name == "T2" || name == "T3" || name.rfind("tower", 0) == 0 || name == "normalBoss" ||
          name == "normalBoss2" || name == "Big Boss";
+}
+
+// What came after the log's first entry of the last boss: its escort alone, main-stream enemies
+// one escort interval apart (the first one interval after the boss), each counted; nothing at
+// all in a mission whose last boss comes alone.
+inline void ExpectOnlyEscortAfter(const std::vector<Activation>& log, const std::string& boss,
+                                  const std::string& mainPool, int mission) {
+  const size_t from = LogUntil(log, boss).size() - 1;
+  ASSERT_LT(from, log.size());
+  ASSERT_EQ(log[from].name, boss);
+  const float pace = MISSIONS[static_cast<size_t>(mission)].escortPace;
+  if (pace <= 0) {
+    EXPECT_EQ(log.size(), from + 1) << "nothing more comes after the boss";
+    return;
+  }
+  const auto gap = static_cast<int64_t>(std::lround(MAIN * pace * 60));
+  EXPECT_GT(log.size(), from + 1) << "the escort comes";
+  for (size_t i = from + 1; i < log.size(); ++i) {
+    EXPECT_EQ(log[i].name, mainPool) << "entry " << i;
+    EXPECT_NEAR(static_cast<int64_t>(log[i].tick - log[i - 1].tick), gap, 1) << "entry " << i;
+    EXPECT_EQ(log[i].enemyAmount, log[i - 1].enemyAmount + (Counted(log[i - 1].name) ? 1 : 0)) << "entry " << i;
+  }
 }
 
 }  // namespace gamefix

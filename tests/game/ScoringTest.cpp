@@ -21,8 +21,8 @@ TEST(Scoring, RescuesAndCoinsShowInTheDisplay) {
   EXPECT_EQ(g.ui->scoreText->text, "124");
   gc->UpdateCoin();
   gc->UpdateCoin();
-  EXPECT_EQ(gc->coins, 10);
-  EXPECT_EQ(g.ui->coinText->text, "10");
+  EXPECT_EQ(gc->coins, 20) << "a coin is worth 10 in mission 3";
+  EXPECT_EQ(g.ui->coinText->text, "20");
 }
 
 TEST(Scoring, TrainingMissionCountsCoinsButNeverTouchesTheScore) {

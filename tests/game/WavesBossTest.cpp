@@ -82,13 +82,14 @@ TEST(WavesBosses, MissionFiveWaitsForItsFirstBossToFallThenRunsASecondCycle) {
   ASSERT_TRUE(g.RunUntilActivated("normalBoss2"));
   g.scene.RunTicks(600);
 
-  auto cycles = Replay(g.log, "T1", 26);
+  auto cycles = Replay(LogUntil(g.log, "normalBoss2"), "T1", 26);
   ASSERT_EQ(cycles.size(), 2u);
   EXPECT_EQ(cycles[0], Mission5Cycle(true, "normalBoss"));
   EXPECT_EQ(cycles[1], Mission5Cycle(false, "normalBoss2"));
   EXPECT_EQ(g.Activations("normalBoss"), 1);
   EXPECT_EQ(g.gc->enemyAmount, CountedInLog(g));
-  EXPECT_EQ(g.gc->RunningRoutines(), 0);
+  ExpectOnlyEscortAfter(g.log, "normalBoss2", "T1", 5);
+  EXPECT_EQ(g.gc->RunningRoutines(), 1) << "the escort goes on until the boss falls";
 }
 
 TEST(WavesBosses, MissionFiveWithTheFirstBossAlreadyDownBringsTheSecondAfterOneCycle) {
@@ -97,12 +98,12 @@ TEST(WavesBosses, MissionFiveWithTheFirstBossAlreadyDownBringsTheSecondAfterOneC
   g.Start(5);
   ASSERT_TRUE(g.RunUntilActivated("normalBoss2"));
   g.scene.RunTicks(600);
-  auto cycles = Replay(g.log, "T1", 26);
+  auto cycles = Replay(LogUntil(g.log, "normalBoss2"), "T1", 26);
   ASSERT_EQ(cycles.size(), 1u);
   EXPECT_EQ(cycles[0], Mission5Cycle(true, "normalBoss2"));
   EXPECT_EQ(g.Activations("normalBoss"), 0);
   EXPECT_EQ(g.gc->enemyAmount, CountedInLog(g));
-  EXPECT_EQ(g.gc->RunningRoutines(), 0);
+  ExpectOnlyEscortAfter(g.log, "normalBoss2", "T1", 5);
 }
 
 TEST(WavesBosses, MissionSixCyclesUntilBothBossesFallThenTwinsThenTheBigBossForever) {

@@ -102,18 +102,23 @@ TEST(WavesTimeline, MissionsOneToFourFollowTheirEventTables) {
     const uint64_t startTick = g.scene.time.tick;
     g.Start(c.mission);
     ASSERT_TRUE(g.RunUntilActivated(c.boss));
-    g.scene.RunTicks(600);  // nothing more may come after the boss
+    g.scene.RunTicks(600);  // after the boss only its escort, if the mission has one
+    const std::vector<Activation> untilBoss = LogUntil(g.log, c.boss);
 
-    std::vector<CycleEvents> cycles = Replay(g.log, c.mainPool, c.phaseLimit);
+    std::vector<CycleEvents> cycles = Replay(untilBoss, c.mainPool, c.phaseLimit);
     ASSERT_EQ(cycles.size(), 1u);
     EXPECT_EQ(cycles[0], c.events);
-    EXPECT_EQ(g.Activations(c.mainPool), c.phaseLimit);
+    int main = 0;
+    for (auto& a : untilBoss) main += a.name == c.mainPool;
+    EXPECT_EQ(main, c.phaseLimit);
     ExpectAmountsFollowLog(g.log);
+    ExpectOnlyEscortAfter(g.log, c.boss, c.mainPool, c.mission);
 
     int counted = 0;
     for (auto& a : g.log) counted += Counted(a.name);
     EXPECT_EQ(g.gc->enemyAmount, counted);
-    EXPECT_EQ(g.gc->RunningRoutines(), 0) << "the script ends with its boss";
+    const bool escorted = MISSIONS[static_cast<size_t>(c.mission)].escortPace > 0;
+    EXPECT_EQ(g.gc->RunningRoutines(), escorted ? 1 : 0) << "the script ends with its boss or goes on with its escort";
 
     // 3 s before the first enemy; the boss one main interval plus W after the last one.
     EXPECT_EQ(TickOfNth(g.log, c.mainPool, 1) - startTick, 180u);
