@@ -424,6 +424,7 @@ void Autopilot::Decide(const Frame& f) {
   // ---- the candidate flights: go to a height and hover there
   const float dt = static_cast<float>(s.time.fixedDeltaTime);
   const float g = std::fabs(s.gravity.y) * p->rigid2D->gravityScale;
+  const PlayerController::SteerStep step = p->StepOf(g, dt);  // its exp once, not every step
   for (int k = 0; k < CANDIDATES; ++k) {
     const float goal = floor + (ceiling - floor) * static_cast<float>(k) / (CANDIDATES - 1);
     float y = f.heliY, v = f.heliVy;
@@ -440,7 +441,7 @@ void Autopilot::Decide(const Frame& f) {
         y = floor;
         if (v < 0) v = 0;
       }
-      v = p->Steer(v, held, g, dt);
+      v = PlayerController::Steer(step, v, held);
       if ((t + 1) % SAMPLE_EVERY == 0) paths_[static_cast<size_t>(k * SAMPLES + (t + 1) / SAMPLE_EVERY - 1)] = y;
     }
     cost_[static_cast<size_t>(k)] = 0.3f * std::fabs(goal - target_) / (ceiling - floor);
