@@ -53,7 +53,9 @@ class PlayerController : public eng::SceneSingleton<PlayerController, GunHandler
   };
   SteerStep StepOf(float g, float dt) const;
   static float Steer(const SteerStep& s, float v, bool held) {
-    if (s.direct) return held ? s.climb : v;
+    return s.direct ? (held ? s.climb : v) : SteerDamped(s, v, held);
+  }
+  static float SteerDamped(const SteerStep& s, float v, bool held) {
     const float goal = held ? s.climb : s.sink;
     return goal + (v - goal) * s.keep + s.fall;
   }
