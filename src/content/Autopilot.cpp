@@ -447,7 +447,7 @@ void Autopilot::Decide(const Frame& f) {
   // The candidates are flown side by side, a tick at a time: each is a chain of arithmetic that
   // waits on its own last step, and interleaved they keep the processor busy.
   float ys[CANDIDATES], vs[CANDIDATES], goals[CANDIDATES];
-  bool helds[CANDIDATES];
+  int helds[CANDIDATES];
   for (int k = 0; k < CANDIDATES; ++k) {
     goals[k] = floor + (ceiling - floor) * static_cast<float>(k) / (CANDIDATES - 1);
     ys[k] = f.heliY, vs[k] = f.heliVy, helds[k] = f.held;
@@ -458,14 +458,17 @@ void Autopilot::Decide(const Frame& f) {
       for (int k = 0; k < CANDIDATES; ++k) {
         const float y0 = ys[k], v0 = vs[k];
         // A tick as the game flies it: the physics, then the helicopter's steering.
-        const bool held = hold(hover, y0, v0, helds[k], goals[k]);
+        const bool held = hold(hover, y0, v0, helds[k] != 0, goals[k]);
         helds[k] = held;
         const float v = v0 - g * dt;
         const float y = y0 + v * dt;
-        // Held at the floor and the ceiling (chosen, not branched on: the candidates differ).
-        const bool over = y > ceiling, under = !over & (y < floor);
-        ys[k] = over ? ceiling : under ? floor : y;
-        vs[k] = steer(step, (over & (v > 0)) | (under & (v < 0)) ? 0.0f : v, held);
+        // Held at the floor and the ceiling, each value chosen rather than branched on (the
+        // candidates differ), so that the compiler can fly four at a time.
+        const bool over = y > ceiling, under = y < floor;
+        const float yIn = under ? floor : y, vUp = v > 0 ? 0.0f : v, vDown = v < 0 ? 0.0f : v;
+        const float vIn = under ? vDown : v;
+        ys[k] = over ? ceiling : yIn;
+        vs[k] = steer(step, over ? vUp : vIn, held);
       }
       if ((t + 1) % SAMPLE_EVERY == 0)
         for (int k = 0; k < CANDIDATES; ++k)
