@@ -208,21 +208,39 @@ void Autopilot::Menus() {
 
 // ---------------------------------------------------------------- flying
 
+namespace {
+// What the hold-or-release rule needs of the helicopter, looked up once for a plan's many steps.
+struct Hover {
+  float damping, g, hop;
+};
+
+Hover HoverOf(const PlayerController& p, float g) {
+  return {p.damping, g, p.flyForce * p.flyForce / (2 * g)};
+}
+
+// The climb and the sink take hold within 1/damping: hold while the height it is heading for
+// lies below the target, with a little play either way so that it doesn't flutter.
+bool HoldDamped(const Hover& m, float y, float vy, bool held, float target) {
+  const float ahead = y + vy / m.damping;
+  return ahead < target + (held ? 0.05f : -0.05f);
+}
+
+// A tap throws the helicopter up at its climbing speed at once, so it hovers by hopping: it
+// rises to the target's upper side and is caught again on the lower side.
+bool HoldHopping(const Hover& m, float y, float vy, bool held, float target) {
+  const float low = target - m.hop * 0.5f;
+  if (held || vy <= 0) return y < low;
+  return y + vy * vy / (2 * m.g) < low;  // still coasting up: tap again only if it won't get there
+}
+
+bool Hold(const Hover& m, float y, float vy, bool held, float target) {
+  return m.damping > 0 ? HoldDamped(m, y, vy, held, target) : HoldHopping(m, y, vy, held, target);
+}
+}  // namespace
+
 bool Autopilot::HoldFor(float y, float vy, bool held, float target) const {
   const PlayerController* p = game_.player;
-  const float g = std::fabs(game_.scene.gravity.y) * p->rigid2D->gravityScale;
-  if (p->damping > 0) {
-    // The climb and the sink take hold within 1/damping: hold while the height it is heading
-    // for lies below the target, with a little play either way so that it doesn't flutter.
-    const float ahead = y + vy / p->damping;
-    return held ? ahead < target + 0.05f : ahead < target - 0.05f;
-  }
-  // A tap throws the helicopter up at its climbing speed at once, so it hovers by hopping: it
-  // rises to the target's upper side and is caught again on the lower side.
-  const float hop = p->flyForce * p->flyForce / (2 * g);
-  const float low = target - hop * 0.5f;
-  if (held || vy <= 0) return y < low;
-  return y + vy * vy / (2 * g) < low;  // still coasting up: tap again only if it won't get there
+  return Hold(HoverOf(*p, std::fabs(game_.scene.gravity.y) * p->rigid2D->gravityScale), y, vy, held, target);
 }
 
 void Autopilot::Observe(GameObject* o, float weight, Vector2 fallback, std::vector<Thing>& out, bool shot) {
@@ -430,27 +448,47 @@ void Autopilot::Decide(const Frame& f) {
   // ---- the candidate flights: go to a height and hover there
   const float dt = static_cast<float>(s.time.fixedDeltaTime);
   const float g = std::fabs(s.gravity.y) * p->rigid2D->gravityScale;
+  const PlayerController::SteerStep step = p->StepOf(g, dt);  // its exp once, not every step
+  const Hover hover = HoverOf(*p, g);
+  // The candidates are flown side by side, a tick at a time: each is a chain of arithmetic that
+  // waits on its own last step, and interleaved they keep the processor busy.
+  float ys[CANDIDATES], vs[CANDIDATES], goals[CANDIDATES];
+  int helds[CANDIDATES];
   for (int k = 0; k < CANDIDATES; ++k) {
-    const float goal = floor + (ceiling - floor) * static_cast<float>(k) / (CANDIDATES - 1);
-    float y = f.heliY, v = f.heliVy;
-    bool held = f.held;
-    for (int t = 0; t < SAMPLES * SAMPLE_EVERY; ++t) {
-      // A tick as the game flies it: the physics, then the helicopter's steering.
-      held = HoldFor(y, v, held, goal);
-      v -= g * dt;
-      y += v * dt;
-      if (y > ceiling) {
-        y = ceiling;
-        if (v > 0) v = 0;
-      } else if (y < floor) {
-        y = floor;
-        if (v < 0) v = 0;
-      }
-      v = p->Steer(v, held, g, dt);
-      if ((t + 1) % SAMPLE_EVERY == 0) paths_[static_cast<size_t>(k * SAMPLES + (t + 1) / SAMPLE_EVERY - 1)] = y;
-    }
-    cost_[static_cast<size_t>(k)] = 0.3f * std::fabs(goal - target_) / (ceiling - floor);
+    goals[k] = floor + (ceiling - floor) * static_cast<float>(k) / (CANDIDATES - 1);
+    ys[k] = f.heliY, vs[k] = f.heliVy, helds[k] = f.held;
+    cost_[static_cast<size_t>(k)] = 0.3f * std::fabs(goals[k] - target_) / (ceiling - floor);
   }
+  auto flyAll = [&](auto hold, auto steer) {
+    for (int t = 0; t < SAMPLES * SAMPLE_EVERY; ++t) {
+      for (int k = 0; k < CANDIDATES; ++k) {
+        const float y0 = ys[k], v0 = vs[k];
+        // A tick as the game flies it: the physics, then the helicopter's steering.
+        const bool held = hold(hover, y0, v0, helds[k] != 0, goals[k]);
+        helds[k] = held;
+        const float v = v0 - g * dt;
+        const float y = y0 + v * dt;
+        // Held at the floor and the ceiling, each value chosen rather than branched on (the
+        // candidates differ), so that the compiler can fly four at a time.
+        const bool over = y > ceiling, under = y < floor;
+        const float yIn = under ? floor : y, vUp = v > 0 ? 0.0f : v, vDown = v < 0 ? 0.0f : v;
+        const float vIn = under ? vDown : v;
+        ys[k] = over ? ceiling : yIn;
+        vs[k] = steer(step, over ? vUp : vIn, held);
+      }
+      if ((t + 1) % SAMPLE_EVERY == 0)
+        for (int k = 0; k < CANDIDATES; ++k)
+          paths_[static_cast<size_t>(k * SAMPLES + (t + 1) / SAMPLE_EVERY - 1)] = ys[k];
+    }
+  };
+  // Each model flown by its own loop, so that the common one has no branch and goes four
+  // candidates at a time.
+  if (hover.damping > 0 && !step.direct)
+    flyAll(HoldDamped, PlayerController::SteerDamped);
+  else
+    flyAll(Hold, [](const PlayerController::SteerStep& st, float v, bool held) {
+      return PlayerController::Steer(st, v, held);
+    });
 
   // ---- what each flight meets on the way
   const float sampleDt = dt * SAMPLE_EVERY;

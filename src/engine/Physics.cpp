@@ -196,9 +196,12 @@ void Scene::FindPairsGrid() {
       const CellEntry a = cellEntries_[p];
       for (uint32_t q = p + 1; q < to; ++q) {
         const CellEntry& o = cellEntries_[q];
-        if (a.maxX < o.minX || o.maxX < a.minX || a.maxY < o.minY || o.maxY < a.minY) continue;
-        if (std::max(a.cellX, o.cellX) != cx || std::max(a.cellY, o.cellY) != cy) continue;
-        if (!LayersCollide(a.layer, o.layer)) continue;
+        // All at once, with one branch: most pairs in a cell miss, each test one way or the
+        // other at random, and a branch per test would be guessed wrong half the time. (The
+        // shapes are finite here: broken ones never reach the grid.)
+        const bool meet = (a.maxX >= o.minX) & (o.maxX >= a.minX) & (a.maxY >= o.minY) & (o.maxY >= a.minY) &
+                          (std::max(a.cellX, o.cellX) == cx) & (std::max(a.cellY, o.cellY) == cy);
+        if (!meet || !LayersCollide(a.layer, o.layer)) continue;
         TestPair(sweep_[a.index], sweep_[o.index]);
       }
     }

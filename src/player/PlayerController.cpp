@@ -86,11 +86,14 @@ void PlayerController::Update() {
 }
 
 float PlayerController::Steer(float v, bool held, float g, float dt) const {
-  if (damping <= 0) return held ? flyForce : v;
+  return Steer(StepOf(g, dt), v, held);
+}
+
+PlayerController::SteerStep PlayerController::StepOf(float g, float dt) const {
+  if (damping <= 0) return {flyForce, 0, 1, 0, true};
   // The speed closes on the climb (held) or on the steady sink (released) by the same share
   // every tick; the body's gravity, which the physics adds after this, is allowed for here.
-  const float goal = held ? flyForce : -g / damping;
-  return goal + (v - goal) * std::exp(-damping * dt) + g * dt;
+  return {flyForce, -g / damping, std::exp(-damping * dt), g * dt, false};
 }
 
 void PlayerController::PointerDown() {

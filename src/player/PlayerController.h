@@ -46,6 +46,19 @@ class PlayerController : public eng::SceneSingleton<PlayerController, GunHandler
   // gravity `g` (a positive number) acts on it: the one model of the flight, shared with the
   // autopilot's planner.
   float Steer(float v, bool held, float g, float dt) const;
+  // The same for many ticks of one length: its factors worked out once (the same bits).
+  struct SteerStep {
+    float climb, sink, keep, fall;
+    bool direct;
+  };
+  SteerStep StepOf(float g, float dt) const;
+  static float Steer(const SteerStep& s, float v, bool held) {
+    return s.direct ? (held ? s.climb : v) : SteerDamped(s, v, held);
+  }
+  static float SteerDamped(const SteerStep& s, float v, bool held) {
+    const float goal = held ? s.climb : s.sink;
+    return goal + (v - goal) * s.keep + s.fall;
+  }
   void PointerDown();
   void PointerUp();
   void SetDronesActive(bool value);

@@ -216,6 +216,38 @@ SDL_Surface* RasteriseRows(const std::string& svg, int w, int h, int from, int t
   return argb;
 }
 
+// Rows [from, to) of the w x h picture straight into those rows of `whole` (ARGB8888): a band
+// needs no picture of its own in between, which would double what a backdrop holds while it is
+// rastered.
+bool RasteriseRowsInto(const std::string& svg, int w, int h, int from, int to, SDL_Surface* whole,
+                       std::string& problem) {
+  const std::string sized = SizedSvg(svg, w, h, from, to);
+  const int rows = to - from;
+  SDL_RWops* rw = SDL_RWFromConstMem(sized.data(), static_cast<int>(sized.size()));
+  SDL_Surface* raw = rw ? IMG_LoadSizedSVG_RW(rw, w, rows) : nullptr;
+  if (rw) SDL_RWclose(rw);
+  if (!raw) {
+    problem = IMG_GetError();
+    return false;
+  }
+  char* at = static_cast<char*>(whole->pixels) + static_cast<size_t>(from) * static_cast<size_t>(whole->pitch);
+  bool ok = raw->w == w && raw->h == rows &&
+            SDL_ConvertPixels(w, rows, raw->format->format, raw->pixels, raw->pitch, SDL_PIXELFORMAT_ARGB8888, at,
+                              whole->pitch) == 0;
+  if (!ok) {  // the loader kept an aspect after all, or an unusual format: the general way
+    SDL_FreeSurface(raw);
+    raw = RasteriseRows(svg, w, h, from, to, problem);
+    if (!raw) return false;
+    for (int y = 0; y < rows; ++y)
+      std::memcpy(at + static_cast<size_t>(y) * static_cast<size_t>(whole->pitch),
+                  static_cast<char*>(raw->pixels) + static_cast<size_t>(y) * static_cast<size_t>(raw->pitch),
+                  static_cast<size_t>(w) * 4);
+    ok = true;
+  }
+  SDL_FreeSurface(raw);
+  return ok;
+}
+
 // Big pictures (a screen's backdrop) in bands, one per core, each band the same view cut to its
 // rows: a full-screen backdrop takes a good part of the wait for the first frame otherwise.
 // The browser build has no threads: one band there.
@@ -239,14 +271,7 @@ SDL_Surface* SvgCache::RasteriseBands(const std::string& svg, int w, int h, std:
   auto band = [&](unsigned i) {
     const int from = static_cast<int>(static_cast<long>(h) * i / bands);
     const int to = static_cast<int>(static_cast<long>(h) * (i + 1) / bands);
-    SDL_Surface* part = RasteriseRows(svg, w, h, from, to, problems[i]);
-    if (!part) return;
-    for (int y = 0; y < part->h; ++y)
-      std::memcpy(static_cast<char*>(whole->pixels) + static_cast<size_t>(from + y) * static_cast<size_t>(whole->pitch),
-                  static_cast<char*>(part->pixels) + static_cast<size_t>(y) * static_cast<size_t>(part->pitch),
-                  static_cast<size_t>(w) * 4);
-    SDL_FreeSurface(part);
-    ok[i] = 1;
+    if (RasteriseRowsInto(svg, w, h, from, to, whole, problems[i])) ok[i] = 1;
   };
 #ifndef __EMSCRIPTEN__
   std::vector<std::thread> workers;
