@@ -193,17 +193,21 @@ SpriteTexture SvgCache::Upload(SDL_Surface* argb, bool opaque) {
 }
 
 namespace {
+// Rows [from, to) of the w x h picture as the loader gives them, or null (with its reason).
+SDL_Surface* LoadRows(const std::string& svg, int w, int h, int from, int to, std::string& problem) {
+  const std::string sized = SizedSvg(svg, w, h, from, to);
+  SDL_RWops* rw = SDL_RWFromConstMem(sized.data(), static_cast<int>(sized.size()));
+  SDL_Surface* raw = rw ? IMG_LoadSizedSVG_RW(rw, w, to - from) : nullptr;
+  if (rw) SDL_RWclose(rw);
+  if (!raw) problem = IMG_GetError();
+  return raw;
+}
+
 // Rows [from, to) of the w x h picture as ARGB8888, or null (with the loader's reason).
 SDL_Surface* RasteriseRows(const std::string& svg, int w, int h, int from, int to, std::string& problem) {
-  const std::string sized = SizedSvg(svg, w, h, from, to);
   const int rows = to - from;
-  SDL_RWops* rw = SDL_RWFromConstMem(sized.data(), static_cast<int>(sized.size()));
-  SDL_Surface* raw = rw ? IMG_LoadSizedSVG_RW(rw, w, rows) : nullptr;
-  if (rw) SDL_RWclose(rw);
-  if (!raw) {
-    problem = IMG_GetError();
-    return nullptr;
-  }
+  SDL_Surface* raw = LoadRows(svg, w, h, from, to, problem);
+  if (!raw) return nullptr;
   SDL_Surface* argb = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
   SDL_FreeSurface(raw);
   if (argb && (argb->w != w || argb->h != rows)) {  // the loader kept an aspect after all
@@ -221,15 +225,9 @@ SDL_Surface* RasteriseRows(const std::string& svg, int w, int h, int from, int t
 // rastered.
 bool RasteriseRowsInto(const std::string& svg, int w, int h, int from, int to, SDL_Surface* whole,
                        std::string& problem) {
-  const std::string sized = SizedSvg(svg, w, h, from, to);
   const int rows = to - from;
-  SDL_RWops* rw = SDL_RWFromConstMem(sized.data(), static_cast<int>(sized.size()));
-  SDL_Surface* raw = rw ? IMG_LoadSizedSVG_RW(rw, w, rows) : nullptr;
-  if (rw) SDL_RWclose(rw);
-  if (!raw) {
-    problem = IMG_GetError();
-    return false;
-  }
+  SDL_Surface* raw = LoadRows(svg, w, h, from, to, problem);
+  if (!raw) return false;
   char* at = static_cast<char*>(whole->pixels) + static_cast<size_t>(from) * static_cast<size_t>(whole->pitch);
   bool ok = raw->w == w && raw->h == rows &&
             SDL_ConvertPixels(w, rows, raw->format->format, raw->pixels, raw->pitch, SDL_PIXELFORMAT_ARGB8888, at,
