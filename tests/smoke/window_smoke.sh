@@ -19,14 +19,20 @@ for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(cat "$work/display")"
 export SDL_AUDIODRIVER=dummy
 
+# The game's window id, once it shows (up to 10 s), or nothing.
+await_window() {
+  local w=""
+  for _ in $(seq 100); do
+    w=$(xdotool search --onlyvisible --name Rotorstrike 2>/dev/null | head -n1 || true)
+    [ -n "$w" ] && break
+    sleep 0.1
+  done
+  echo "$w"
+}
+
 "$game" --data-dir "$work/data" --size 1280x720 >"$work/game.log" 2>&1 &
 gpid=$!
-win=""
-for _ in $(seq 100); do
-  win=$(xdotool search --onlyvisible --name Rotorstrike 2>/dev/null | head -n1 || true)
-  [ -n "$win" ] && break
-  sleep 0.1
-done
+win=$(await_window)
 [ -n "$win" ] || { echo "no game window"; cat "$work/game.log"; exit 1; }
 
 # Average colour of a box of the window: "R G B" in 0..255.
@@ -65,12 +71,7 @@ kill -9 "$gpid"; wait "$gpid" 2>/dev/null || true; gpid=""
 # Full screen with no window manager running: the window covers the whole display.
 "$game" --data-dir "$work/data2" --size 640x360 --fullscreen >"$work/game.log" 2>&1 &
 gpid=$!
-win=""
-for _ in $(seq 100); do
-  win=$(xdotool search --onlyvisible --name Rotorstrike 2>/dev/null | head -n1 || true)
-  [ -n "$win" ] && break
-  sleep 0.1
-done
+win=$(await_window)
 [ -n "$win" ] || { echo "no full-screen window"; cat "$work/game.log"; exit 1; }
 geometry=$(xdotool getwindowgeometry "$win" | tr -d ' ' | grep Geometry:)
 [ "$geometry" = "Geometry:1280x720" ] || { echo "FAIL fullscreen: $geometry"; exit 1; }

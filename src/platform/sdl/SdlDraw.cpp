@@ -792,6 +792,18 @@ void SceneDrawer::KeepShown() {
 
 // The menus over a still backdrop, drawn again inside dirty_ only: every element that reaches
 // into it, in order, clipped to it.
+// What every drawn frame ends with, whole or only its changed part: what was drawn where is kept
+// for the next frame's comparison, the clips are lifted, and the caches count the frame.
+void SceneDrawer::FinishFrame() {
+  noting_ = nullptr;
+  KeepShown();
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  if (target_) SDL_SetClipRect(target_, nullptr);
+  target_ = nullptr;
+  sprites_.EndFrame();
+  if (texts_) texts_->EndFrame();
+}
+
 void SceneDrawer::DrawChanged(const Scene& scene) {
   clip_ = dirty_;
   SDL_RenderSetClipRect(renderer_, &clip_);
@@ -802,13 +814,7 @@ void SceneDrawer::DrawChanged(const Scene& scene) {
     noting_ = &it.drawn;
     DrawUI(scene, ui_[i]);
   }
-  noting_ = nullptr;
-  KeepShown();
-  SDL_RenderSetClipRect(renderer_, nullptr);
-  if (target_) SDL_SetClipRect(target_, nullptr);
-  target_ = nullptr;
-  sprites_.EndFrame();
-  if (texts_) texts_->EndFrame();
+  FinishFrame();
 }
 
 void SceneDrawer::Draw(const Scene& scene, SDL_Rect viewport) {
@@ -883,14 +889,7 @@ void SceneDrawer::DrawPrepared(const Scene& scene) {
     noting_ = &items_[i - firstUI_].drawn;
     DrawUI(scene, ui_[i]);
   }
-  noting_ = nullptr;
-  KeepShown();
-
-  SDL_RenderSetClipRect(renderer_, nullptr);
-  if (target_) SDL_SetClipRect(target_, nullptr);
-  target_ = nullptr;
-  sprites_.EndFrame();
-  if (texts_) texts_->EndFrame();
+  FinishFrame();
 }
 
 }  // namespace eng

@@ -62,6 +62,7 @@ class SceneDrawer {
   void FillRect(float x, float y, float w, float h, Color color);
   void Note(int x, int y, int w, int h);  // a draw of the current element may touch this
   void KeepShown();
+  void FinishFrame();
   void DrawChanged(const Scene& scene);
   // Straight onto the target surface (see the constructor); false when it has none.
   bool Direct() const { return static_cast<bool>(targetOf_); }
