@@ -1,7 +1,5 @@
 #include "web/WebAudio.h"
 
-#include <SDL_mixer.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
@@ -9,12 +7,12 @@
 namespace web {
 
 WebAudio::~WebAudio() {
-  if (hooked_) Mix_SetPostMix(nullptr, nullptr);
+  if (hooked_) sdl_.SetPostMix(nullptr, nullptr);
 }
 
 void WebAudio::Open() {
   if (hooked_ || !sdl_.available()) return;
-  Mix_SetPostMix(&WebAudio::PostMix, this);
+  sdl_.SetPostMix(&WebAudio::PostMix, this);
   hooked_ = true;
 }
 

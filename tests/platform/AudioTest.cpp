@@ -40,6 +40,12 @@ TEST(SdlAudio, VoicesPlayAndStopOnTheDummyDevice) {
   audio.Play(voices[0], engine, false, 1);
   audio.SetPaused(false);
   EXPECT_TRUE(audio.IsPlaying(voices[0]));
+  const std::vector<int16_t> shorter = Tone(1);
+  audio.RegisterClip("engine", shorter.data(), shorter.size() / 2);
+  EXPECT_FALSE(audio.IsPlaying(voices[39])) << "a clip registered anew halts what played the old samples";
+  audio.Play(voices[39], engine, false, 1);
+  EXPECT_TRUE(audio.IsPlaying(voices[39]));
+  EXPECT_EQ(audio.EffectBytes(), shorter.size()) << "a centred clip is kept mono: half the bytes";
 }
 
 TEST(SdlAudio, ALoopAskedForBeforeItsClipArrivesStartsWhenItDoes) {
@@ -132,6 +138,55 @@ TEST(MusicMixer, VoicesAddUpAtTheirVolumesAndAOneShotEnds) {
   out.assign(2, 0);
   m.Mix(out.data(), 1);
   EXPECT_EQ(out, (std::vector<int16_t>{32767, -32768})) << "clipped, not wrapped";
+}
+
+TEST(EffectClip, KeepsOneSideOnlyWhenBothAreTheSame) {
+  struct Case {
+    std::vector<int16_t> stereo;
+    int channels;
+    std::vector<int16_t> kept;
+  };
+  const Case cases[] = {
+      {{5, 5, -7, -7, 0, 0}, 1, {5, -7, 0}},
+      {{5, 5, -7, -6}, 2, {5, 5, -7, -6}},  // one sample apart is stereo
+      {{1, 1, 2, 2, 3}, 1, {1, 2}},         // a half frame at the end is dropped
+      {{}, 2, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<int16_t> in = c.stereo;
+    const EffectClip clip = EffectClip::FromStereo(std::move(in));
+    EXPECT_EQ(clip.channels, c.channels);
+    EXPECT_EQ(clip.pcm, c.kept);
+    EXPECT_EQ(clip.frames, c.stereo.size() / 2);
+  }
+}
+
+// The effects sum as SDL's mixing does: each sample scaled by the volume in 128ths (rounded
+// toward zero), added in voice order onto what is there, each sum clipped.
+TEST(EffectMixer, ScalesAddsAndClipsAsBeforeLoopsWithinABufferAndEnds) {
+  EffectMixer m;
+  m.EnsureChannels(3);
+  EffectClip mono{{3, -3, 1000}, 1, 3};
+  EffectClip stereo{{30000, -30000, 2, -2}, 2, 2};
+  m.Play(0, &mono, true, 0.5f);     // 64/128
+  m.Play(2, &stereo, false, 1.0f);  // clips against the music already in the buffer
+  std::vector<int16_t> out = {10000, -10000, 0, 0, 0, 0, 0, 0, 0, 0};
+  m.Mix(out.data(), 5);
+  EXPECT_EQ(out, (std::vector<int16_t>{32767, -32768, 1, -3, 500, 500, 1, 1, -1, -1}));
+  EXPECT_TRUE(m.Playing(0)) << "a loop plays on";
+  EXPECT_FALSE(m.Playing(2)) << "a one-shot ends with its last frame";
+  m.SetPaused(true);
+  out.assign(2, 0);
+  m.Mix(out.data(), 1);
+  EXPECT_EQ(out, (std::vector<int16_t>{0, 0}));
+  EXPECT_TRUE(m.Playing(0)) << "paused is not stopped";
+  m.SetPaused(false);
+  m.Mix(out.data(), 1);
+  EXPECT_EQ(out, (std::vector<int16_t>{500, 500})) << "a pause holds the place";
+  m.StopClip(&mono);
+  EXPECT_FALSE(m.Playing(0));
+  m.Play(7, &mono, false, 1);  // no such channel
+  EXPECT_FALSE(m.Playing(7));
 }
 
 TEST(SdlAudio, SynthesisesEffectsOnceAndStreamsOnlyTheMusicInPlay) {

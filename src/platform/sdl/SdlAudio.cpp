@@ -1,7 +1,6 @@
 #include "platform/sdl/SdlAudio.h"
 
 #include <SDL.h>
-#include <SDL_mixer.h>
 
 #include <algorithm>
 #include <chrono>
@@ -79,6 +78,98 @@ void MusicMixer::Mix(int16_t* out, size_t frames) {
   }
 }
 
+// ---- effect voices
+
+EffectClip EffectClip::FromStereo(std::vector<int16_t>&& interleaved) {
+  EffectClip c;
+  c.pcm = std::move(interleaved);
+  c.pcm.resize(c.pcm.size() & ~size_t{1});  // whole stereo frames only
+  c.frames = c.pcm.size() / 2;
+  bool mono = true;
+  for (size_t i = 0; i < c.frames && mono; ++i) mono = c.pcm[2 * i] == c.pcm[2 * i + 1];
+  if (mono && c.frames > 0) {
+    for (size_t i = 0; i < c.frames; ++i) c.pcm[i] = c.pcm[2 * i];
+    c.pcm.resize(c.frames);
+    c.pcm.shrink_to_fit();
+    c.channels = 1;
+  }
+  return c;
+}
+
+void EffectMixer::EnsureChannels(int count) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (count > static_cast<int>(channels_.size())) channels_.resize(static_cast<size_t>(count));
+}
+
+int EffectMixer::channels() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return static_cast<int>(channels_.size());
+}
+
+void EffectMixer::Play(int channel, const EffectClip* clip, bool loop, float volume) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (channel < 0 || channel >= static_cast<int>(channels_.size())) return;
+  Channel& c = channels_[static_cast<size_t>(channel)];
+  c.clip = clip && clip->frames > 0 ? clip : nullptr;
+  c.pos = 0;
+  c.loop = loop;
+  c.volume = static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MAX_VOLUME));
+}
+
+void EffectMixer::Stop(int channel) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (channel >= 0 && channel < static_cast<int>(channels_.size()))
+    channels_[static_cast<size_t>(channel)].clip = nullptr;
+}
+
+void EffectMixer::StopClip(const EffectClip* clip) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (Channel& c : channels_)
+    if (c.clip == clip) c.clip = nullptr;
+}
+
+bool EffectMixer::Playing(int channel) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return channel >= 0 && channel < static_cast<int>(channels_.size()) &&
+         channels_[static_cast<size_t>(channel)].clip != nullptr;
+}
+
+void EffectMixer::SetPaused(bool paused) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  paused_ = paused;
+}
+
+void EffectMixer::Mix(int16_t* out, size_t frames) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (paused_) return;
+  auto add = [](int16_t& to, int sample, int volume) {
+    to = static_cast<int16_t>(std::clamp(to + sample * volume / MAX_VOLUME, -32768, 32767));
+  };
+  for (Channel& c : channels_) {
+    size_t i = 0;
+    while (c.clip && i < frames) {
+      const EffectClip& clip = *c.clip;
+      const size_t n = std::min(frames - i, clip.frames - c.pos);
+      const int16_t* src = clip.pcm.data() + c.pos * static_cast<size_t>(clip.channels);
+      int16_t* dst = out + 2 * i;
+      if (clip.channels == 1) {
+        for (size_t k = 0; k < n; ++k) {
+          add(dst[2 * k], src[k], c.volume);
+          add(dst[2 * k + 1], src[k], c.volume);
+        }
+      } else {
+        for (size_t k = 0; k < 2 * n; ++k) add(dst[k], src[k], c.volume);
+      }
+      i += n;
+      c.pos += n;
+      if (c.pos == clip.frames) {
+        c.pos = 0;  // a loop goes on within the same buffer
+        if (!c.loop) c.clip = nullptr;
+      }
+    }
+  }
+}
+
 // ---- the device
 
 SdlAudio::~SdlAudio() {
@@ -93,9 +184,29 @@ void SdlAudio::Warn(const std::string& line) {
     std::fprintf(stderr, "%s\n", line.c_str());
 }
 
-void SdlAudio::MusicHook(void* self, uint8_t* stream, int bytes) {
-  // SDL_mixer has cleared the buffer; the effect channels are mixed on top afterwards.
-  static_cast<SdlAudio*>(self)->music_.Mix(reinterpret_cast<int16_t*>(stream), static_cast<size_t>(bytes) / 4);
+void SdlAudio::Callback(void* self, uint8_t* stream, int bytes) {
+  // SDL hands over a buffer of whatever was there before: silence first, then the music, the
+  // effects on top, then whoever listens after.
+  SdlAudio& a = *static_cast<SdlAudio*>(self);
+  std::fill(stream, stream + bytes, uint8_t{0});
+  const size_t frames = static_cast<size_t>(bytes) / 4;
+  auto* samples = reinterpret_cast<int16_t*>(stream);
+  a.music_.Mix(samples, frames);
+  a.effects_.Mix(samples, frames);
+  if (a.postMix_) a.postMix_(a.postMixUser_, stream, bytes);
+}
+
+void SdlAudio::SetPostMix(PostMix mix, void* user) {
+  if (device_) SDL_LockAudioDevice(device_);
+  postMix_ = mix;
+  postMixUser_ = user;
+  if (device_) SDL_UnlockAudioDevice(device_);
+}
+
+size_t SdlAudio::EffectBytes() const {
+  size_t bytes = 0;
+  for (const auto& [name, c] : clips_) bytes += c->pcm.capacity() * sizeof(int16_t);
+  return bytes;
 }
 
 bool SdlAudio::Open() {
@@ -108,27 +219,29 @@ bool SdlAudio::Open() {
     subsystem_ = true;
   }
   // No format changes allowed: the clips are 44.1 kHz stereo 16-bit and SDL converts for the device.
-  if (Mix_OpenAudioDevice(SAMPLE_RATE, AUDIO_S16SYS, 2, BUFFER_FRAMES, nullptr, 0) != 0) {
-    Warn(std::string("no sound device, playing silently: ") + Mix_GetError());
+  SDL_AudioSpec want{};
+  want.freq = SAMPLE_RATE;
+  want.format = AUDIO_S16SYS;
+  want.channels = 2;
+  want.samples = BUFFER_FRAMES;
+  want.callback = &SdlAudio::Callback;
+  want.userdata = this;
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+  if (device_ == 0) {
+    Warn(std::string("no sound device, playing silently: ") + SDL_GetError());
     return false;
   }
   open_ = true;
-  channels_ = 0;
   EnsureChannels(std::max(FIRST_CHANNELS, voices_));
-  for (auto& [name, c] : clips_)
-    if (!c->chunk)
-      c->chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(c->pcm.data()), static_cast<Uint32>(c->pcm.size() * 2));
-  Mix_HookMusic(&SdlAudio::MusicHook, this);
+  SDL_PauseAudioDevice(device_, 0);
   return true;
 }
 
 void SdlAudio::Close() {
   if (open_) {
-    Mix_HookMusic(nullptr, nullptr);
-    Mix_HaltChannel(-1);
-    for (auto& [name, c] : clips_)
-      if (c->chunk) Mix_FreeChunk(c->chunk), c->chunk = nullptr;
-    Mix_CloseAudio();
+    SDL_CloseAudioDevice(device_);  // waits for the callback: nothing plays after this
+    device_ = 0;
+    for (int v = 0; v < effects_.channels(); ++v) effects_.Stop(v);
     open_ = false;
   }
   if (subsystem_) {
@@ -138,10 +251,11 @@ void SdlAudio::Close() {
 }
 
 void SdlAudio::EnsureChannels(int count) {
-  if (!open_ || count <= channels_) return;
-  int n = std::max(channels_, FIRST_CHANNELS);
+  const int have = effects_.channels();
+  if (!open_ || count <= have) return;
+  int n = std::max(have, FIRST_CHANNELS);
   while (n < count) n *= 2;
-  channels_ = Mix_AllocateChannels(n);
+  effects_.EnsureChannels(n);
 }
 
 void SdlAudio::RegisterClip(const std::string& name, const int16_t* samples, size_t frames) {
@@ -151,15 +265,13 @@ void SdlAudio::RegisterClip(const std::string& name, const int16_t* samples, siz
 }
 
 void SdlAudio::RegisterClip(const std::string& name, std::vector<int16_t>&& samples) {
-  auto clip = std::make_unique<Clip>();
-  clip->pcm = std::move(samples);
-  clip->pcm.resize(clip->pcm.size() & ~size_t{1});  // whole stereo frames only
-  if (auto it = clips_.find(name); it != clips_.end() && it->second->chunk && open_)
-    Mix_FreeChunk(it->second->chunk);  // halts any channel still playing it
-  if (open_ && !clip->pcm.empty())
-    clip->chunk =
-        Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(clip->pcm.data()), static_cast<Uint32>(clip->pcm.size() * 2));
-  clips_[name] = std::move(clip);
+  auto clip = std::make_unique<EffectClip>(EffectClip::FromStereo(std::move(samples)));
+  if (auto it = clips_.find(name); it != clips_.end()) {
+    effects_.StopClip(it->second.get());  // the old samples go: nothing may still be reading them
+    it->second = std::move(clip);
+  } else {
+    clips_.emplace(name, std::move(clip));
+  }
   for (auto it = pendingLoops_.begin(); it != pendingLoops_.end();) {
     if (it->second.clip != name) {
       ++it;
@@ -179,42 +291,37 @@ int SdlAudio::NewVoice() {
 }
 
 void SdlAudio::Play(int voice, const AudioClip& clip, bool loop, float volume) {
-  if (!open_ || voice < 0 || voice >= channels_) return;
+  if (!open_ || voice < 0 || voice >= effects_.channels()) return;
   pendingLoops_.erase(voice);
   DropMusic(voice);
   auto it = clips_.find(clip.name);
-  if (it == clips_.end() || !it->second->chunk) {
+  if (it == clips_.end() || it->second->frames == 0) {
     if (loop && it == clips_.end())
       pendingLoops_[voice] = {clip.name, volume};  // a theme starts rendering at the next Synthesise
     else if (it != clips_.end() || !(clipsExpected_ || synthNames_.count(clip.name)))
       Warn("sound clip not registered: " + clip.name);
     return;
   }
-  Mix_HaltChannel(voice);  // Play restarts from the beginning
-  Mix_Volume(voice, static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
-  if (Mix_PlayChannel(voice, it->second->chunk, loop ? -1 : 0) < 0) return;
-  if (paused_) Mix_Pause(voice);  // a sound started in the background waits with the rest
+  // From the beginning; a sound started in the background waits with the rest (the mixer is
+  // paused as a whole).
+  effects_.Play(voice, it->second.get(), loop, volume);
 }
 
 void SdlAudio::Stop(int voice) {
   pendingLoops_.erase(voice);
   DropMusic(voice);
-  if (open_ && voice >= 0 && voice < channels_) Mix_HaltChannel(voice);
+  effects_.Stop(voice);
 }
 
 bool SdlAudio::IsPlaying(int voice) const {
   if (pendingLoops_.count(voice) || music_.Playing(voice)) return true;
-  return open_ && voice >= 0 && voice < channels_ && Mix_Playing(voice) != 0;
+  return open_ && effects_.Playing(voice);
 }
 
 void SdlAudio::SetPaused(bool paused) {
   paused_ = paused;
   music_.SetPaused(paused);
-  if (!open_) return;
-  if (paused)
-    Mix_Pause(-1);
-  else
-    Mix_Resume(-1);
+  effects_.SetPaused(paused);
 }
 
 // ---- synthesis

@@ -1,8 +1,9 @@
 #pragma once
-// Sound through SDL_mixer: every effect voice its own mixer channel, clips registered from PCM.
-// Music is played by a mixer of our own on SDL_mixer's music hook, from streams that are still
-// being synthesised, and the synthesiser itself runs here a slice at a time (Synthesise), so no
-// thread is needed for any of it.
+// Sound straight on SDL's audio device, mixed here: every effect voice a channel of its own, clips
+// registered from PCM, and music from streams that are still being synthesised. The synthesiser
+// itself runs here a slice at a time (Synthesise), so no thread is needed for any of it. SDL_mixer
+// is not used: its decoders (MIDI, tracker, MP3, Ogg, FLAC...) cost the process a dozen
+// libraries, megabytes and milliseconds at every launch, and the game only ever mixes PCM.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -15,8 +16,6 @@
 
 #include "engine/Audio.h"
 #include "synth/Synth.h"
-
-struct Mix_Chunk;
 
 namespace eng {
 
@@ -41,6 +40,44 @@ class MusicMixer {
   };
   mutable std::mutex mutex_;
   std::unordered_map<int, Voice> voices_;
+  bool paused_ = false;
+};
+
+// A clip as the effects mixer holds it: 16-bit, and mono when both sides are the same (most
+// effects are centred), which halves it and sounds exactly the same.
+struct EffectClip {
+  std::vector<int16_t> pcm;  // interleaved when stereo
+  int channels = 2;
+  size_t frames = 0;
+  // Takes stereo samples over, keeping one side when the other is the same sample for sample.
+  static EffectClip FromStereo(std::vector<int16_t>&& interleaved);
+};
+
+// The effect voices: one channel each, summed in voice order onto what is already in the buffer
+// (the music), each sum clipped, each sample scaled by its volume in 128ths, as SDL's own
+// mixing does, so the effects sound as they did through SDL_mixer. Mix runs on the device's
+// thread, the rest on the main thread; a clip must outlive every channel playing it (StopClip).
+class EffectMixer {
+ public:
+  static constexpr int MAX_VOLUME = 128;
+  void EnsureChannels(int count);  // never shrinks; allocates only here
+  int channels() const;
+  void Play(int channel, const EffectClip* clip, bool loop, float volume);
+  void Stop(int channel);
+  void StopClip(const EffectClip* clip);  // every channel playing it
+  bool Playing(int channel) const;        // also while paused
+  void SetPaused(bool paused);
+  void Mix(int16_t* out, size_t frames);
+
+ private:
+  struct Channel {
+    const EffectClip* clip = nullptr;
+    size_t pos = 0;
+    bool loop = false;
+    int volume = 0;  // of MAX_VOLUME
+  };
+  mutable std::mutex mutex_;
+  std::vector<Channel> channels_;
   bool paused_ = false;
 };
 
@@ -83,24 +120,27 @@ class SdlAudio : public AudioBackend {
   void SetPaused(bool paused) override;
   bool paused() const { return paused_; }
 
+  // Called on the device's thread with every buffer once the music and the effects are in it
+  // (interleaved stereo 16-bit, `bytes` long); null to stop.
+  using PostMix = void (*)(void* user, uint8_t* stream, int bytes);
+  void SetPostMix(PostMix mix, void* user);
+  // Bytes of effect PCM held.
+  size_t EffectBytes() const;
+
   std::function<void(const std::string&)> onLog;  // stderr when unset
 
  private:
-  struct Clip {
-    std::vector<int16_t> pcm;
-    Mix_Chunk* chunk = nullptr;
-  };
   struct MusicJob {
     int voice = -1;  // the one voice playing it
     synth::ClipRender render;
     std::shared_ptr<synth::PcmStream> stream;
   };
-  static void MusicHook(void* self, uint8_t* stream, int bytes);
+  static void Callback(void* self, uint8_t* stream, int bytes);
   void Warn(const std::string& line);
   void EnsureChannels(int count);
   bool SynthesiseSlice();
   void DropMusic(int voice);
-  std::unordered_map<std::string, std::unique_ptr<Clip>> clips_;
+  std::unordered_map<std::string, std::unique_ptr<EffectClip>> clips_;
   // Loops asked for before their clip arrived (the synthesiser is still at work): they start
   // when it does, so the menu theme is heard from the first seconds.
   struct PendingLoop {
@@ -110,10 +150,14 @@ class SdlAudio : public AudioBackend {
   std::unordered_map<int, PendingLoop> pendingLoops_;
   std::set<std::string> warned_;
   bool clipsExpected_ = false;
-  int voices_ = 0, channels_ = 0;
+  int voices_ = 0;
   bool open_ = false, subsystem_ = false, paused_ = false;
+  uint32_t device_ = 0;
 
   MusicMixer music_;
+  EffectMixer effects_;
+  PostMix postMix_ = nullptr;
+  void* postMixUser_ = nullptr;
   std::vector<MusicJob> musicJobs_;  // the music being played, one render for each voice
   std::string assetsDir_;
   std::set<std::string> synthNames_, musicNames_, effectLoops_;
