@@ -483,12 +483,16 @@ bool ClipRender::BeginText(const std::string& text, const std::string& fileLabel
 }
 
 bool ClipRender::RenderAhead(size_t ringFrames) {
-  if (!impl_ || !impl_->recipe.music || !impl_->recipe.loop || impl_->allocated || ringFrames == 0) return false;
+  if (!impl_ || !impl_->recipe.music || impl_->allocated || ringFrames == 0) return false;
   Impl& m = *impl_;
   m.ring = true;
   m.keepFrom = 0;
-  m.total = SIZE_MAX;
-  m.stream->capacity = ringFrames;
+  if (m.recipe.loop) {
+    m.total = SIZE_MAX;
+    m.stream->capacity = ringFrames;
+  } else {
+    m.stream->capacity = std::max<size_t>(1, std::min(ringFrames, m.total));  // a short piece needs no more
+  }
   return true;
 }
 
@@ -549,8 +553,8 @@ bool ClipRender::Take(Pcm& out, std::string& error) {
     return false;
   }
   Impl& m = *impl_;
-  if (!m.done) {
-    error = m.label + (m.ring ? ": a loop rendered ahead never ends" : ": not rendered yet");
+  if (!m.done || m.ring) {
+    error = m.label + (m.ring ? ": rendered ahead, played as it went: nothing is kept to take" : ": not rendered yet");
     return false;
   }
   if (!m.recipe.music) return Finish(m.recipe, m.bus, m.loopLength, m.label, out, error);

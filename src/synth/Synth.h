@@ -80,9 +80,10 @@ class ClipRender {
   // Same, from recipe text already in memory; fileLabel is used in error messages.
   bool BeginText(const std::string& text, const std::string& fileLabel, std::string& error);
 
-  // Music loops only, before the first Render: render for ever into a ring of `ringFrames`
-  // frames, never further ahead of the player (PcmStream::played) than that, instead of holding
-  // the whole clip. A loop rendered whole is its steady lap, the one heard from the second on.
+  // Music only, before the first Render: render into a ring of `ringFrames` frames, never
+  // further ahead of the player (PcmStream::played) than that, instead of holding the whole clip:
+  // a loop for ever (a loop rendered whole is its steady lap, the one heard from the second on),
+  // a one-shot to its end, silent tail included. Nothing can be taken from such a render.
   bool RenderAhead(size_t ringFrames);
 
   // Renders up to `frames` more frames; returns how many it rendered (0 once done, or while the

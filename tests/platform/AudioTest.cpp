@@ -234,6 +234,35 @@ TEST(SdlAudio, SynthesisesEffectsOnceAndStreamsOnlyTheMusicInPlay) {
   EXPECT_EQ(warnings, 0);
 }
 
+// The jingles played once (victory, failure) are music too: rendered while they play, through a
+// ring, instead of being kept whole all game long for the one moment they are heard.
+TEST(SdlAudio, MusicPlayedOnceIsStreamedNotKept) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  SdlAudio audio;
+  ASSERT_TRUE(audio.Open());
+  audio.SetPaused(true);
+  audio.onLog = [](const std::string& line) { ADD_FAILURE() << line; };
+  audio.SynthesiseFrom(RS_ASSETS_DIR, {"victory", "click"});
+  while (audio.Synthesise(0)) {
+  }
+  EXPECT_EQ(audio.ClipsLeft(), 0u);
+  EXPECT_LT(audio.EffectBytes(), 20000u) << "the click is kept, the jingle is not";
+  EXPECT_EQ(audio.MusicBytes(), 0u);
+  const int v = audio.NewVoice();
+  audio.Play(v, AudioClip{"victory", 3.3f}, false, 1);
+  EXPECT_TRUE(audio.IsPlaying(v)) << "it counts as playing from the moment it is asked for";
+  audio.Synthesise(0);
+  EXPECT_TRUE(audio.IsPlaying(v));
+  EXPECT_GT(audio.MusicBytes(), 0u);
+  while (audio.Synthesise(0)) {
+  }
+  EXPECT_LT(audio.MusicBytes(), 1u << 20) << "a few seconds are held, however long the piece";
+  audio.Stop(v);
+  audio.Synthesise(0);
+  EXPECT_FALSE(audio.IsPlaying(v));
+  EXPECT_EQ(audio.MusicBytes(), 0u);
+}
+
 // Planning a theme nobody plays yet (to learn that it is music) is a slice of its own: a
 // frame's budget is checked after each, so a bank of themes never lands in one frame.
 TEST(SdlAudio, EachThemeIsPlannedInASliceOfItsOwn) {

@@ -348,6 +348,43 @@ TEST(SynthRender, ALoopStreamsForEverThroughASmallRing) {
   EXPECT_FALSE(job.Take(none, error)) << "a streamed loop has no end";
 }
 
+// A jingle played once (victory, failure) needs no more than a ring either: the player hears the
+// very samples of the clip rendered whole, then its silent tail, and the render ends.
+TEST(SynthRender, AOneShotPieceStreamsToItsEndThroughASmallRing) {
+  const char* TEXT =
+      "music\ntempo 120\ninstrument bell\nwave sine\nenv perc 0.001 0.6\necho 0.1 0.3\n"
+      "pattern p\nbell C5 . E5 . G5 . . .\nsong p\n";
+  synth::Pcm whole;
+  std::string error;
+  ASSERT_TRUE(synth::RenderText(TEXT, "whole", whole, error)) << error;
+  synth::ClipRender job;
+  ASSERT_TRUE(job.BeginText(TEXT, "stream", error)) << error;
+  ASSERT_TRUE(job.RenderAhead(4000));
+  std::shared_ptr<synth::PcmStream> stream = job.Stream();
+  EXPECT_FALSE(stream->loop);
+  ASSERT_GE(stream->frames, whole.samples.size() / 2) << "the tail is played out, silent";
+  std::vector<int16_t> heard;
+  while (!job.Done()) {
+    while (job.Render(1024) > 0) {
+    }
+    const size_t written = stream->written.load(), played = stream->played.load();
+    ASSERT_LE(written, played + 4000) << "never further ahead than the ring";
+    for (size_t f = played; f < written; ++f) {
+      heard.push_back(stream->samples[2 * (f % 4000)]);
+      heard.push_back(stream->samples[2 * (f % 4000) + 1]);
+    }
+    stream->played = written;
+  }
+  EXPECT_EQ(heard.size(), 2 * stream->frames);
+  EXPECT_EQ(stream->samples.size(), 2u * 4000) << "the whole of what is held";
+  EXPECT_TRUE(std::equal(whole.samples.begin(), whole.samples.end(), heard.begin()));
+  EXPECT_TRUE(std::all_of(heard.begin() + static_cast<long>(whole.samples.size()), heard.end(), [](int16_t x) {
+    return std::abs(x) <= 4;
+  })) << "past the clip's last sound only silence";
+  synth::Pcm none;
+  EXPECT_FALSE(job.Take(none, error)) << "what was played is not kept";
+}
+
 TEST(SynthRecipe, SectionsAndLevel) {
   const std::string HEAD =
       "music\ntempo 120\nloop on\ninstrument k\nfreq 100\nenv perc 0 0.05\n"

@@ -296,8 +296,8 @@ void SdlAudio::Play(int voice, const AudioClip& clip, bool loop, float volume) {
   DropMusic(voice);
   auto it = clips_.find(clip.name);
   if (it == clips_.end() || it->second->frames == 0) {
-    if (loop && it == clips_.end())
-      pendingLoops_[voice] = {clip.name, volume};  // a theme starts rendering at the next Synthesise
+    if ((loop || musicNames_.count(clip.name)) && it == clips_.end())
+      pendingLoops_[voice] = {clip.name, volume};  // music starts rendering at the next Synthesise
     else if (it != clips_.end() || !(clipsExpected_ || synthNames_.count(clip.name)))
       Warn("sound clip not registered: " + clip.name);
     return;
@@ -374,7 +374,7 @@ bool SdlAudio::SynthesiseSlice() {
       ++it;
       continue;
     }
-    if (!job.render.Music() || !job.render.Loop()) {  // an effect that loops: its turn comes with the effects
+    if (!job.render.Music()) {  // an effect that loops: its turn comes with the effects
       effectLoops_.insert(name);
       ++it;
       continue;
@@ -387,6 +387,11 @@ bool SdlAudio::SynthesiseSlice() {
     musicJobs_.push_back(std::move(job));
     it = pendingLoops_.erase(it);
   }
+
+  // A piece played to its end lets its ring go.
+  musicJobs_.erase(std::remove_if(musicJobs_.begin(), musicJobs_.end(),
+                                  [this](const MusicJob& j) { return j.render.Done() && !music_.Playing(j.voice); }),
+                   musicJobs_.end());
 
   auto lead = [](const MusicJob& j) {
     return j.stream->written.load(std::memory_order_relaxed) - j.stream->played.load(std::memory_order_acquire);
@@ -403,7 +408,7 @@ bool SdlAudio::SynthesiseSlice() {
       Warn("sound: " + error);
       continue;
     }
-    if (job->Music() && job->Loop()) {  // music is rendered while it is played
+    if (job->Music()) {  // music is rendered while it is played, loops and one-shots alike
       musicNames_.insert(name);
       return true;  // planning a theme is a slice's worth of work: the budget is checked again
     }

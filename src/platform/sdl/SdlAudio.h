@@ -102,8 +102,9 @@ class SdlAudio : public AudioBackend {
   void ExpectClips(bool expected) { clipsExpected_ = expected; }
 
   // The clips are synthesised here from their recipes in `assetsDir`: every effect once, in the
-  // order given and kept; a music loop while a voice plays it, a few seconds ahead of what is
-  // heard, so no theme is ever held whole. Nothing happens until Synthesise.
+  // order given and kept; music (the themes, and the jingles played once) while a voice plays it,
+  // a few seconds ahead of what is heard, so no piece of music is ever held whole. Nothing
+  // happens until Synthesise.
   void SynthesiseFrom(const std::string& assetsDir, const std::vector<std::string>& names);
   // Synthesises for about `budgetSeconds` (at least one slice when anything is left); false when
   // nothing is left to do for now.
