@@ -70,6 +70,9 @@ struct Mission {
   int burstSize = 0;
   float burstInterval = 1;  // seconds between two enemies of a burst (and the side waits)
   int cycleLength = 0;      // main-stream enemies of one cycle
+  // Finale::BossThenSecondBoss: main-stream enemies between the first boss's fall and the
+  // second boss (0: a whole cycle). Events keyed beyond it do not come again.
+  int secondCycleLength = 0;
   std::span<const WaveEvent> events{};
   // ---- parachutists: how many can be rescued; whether the sends stop once all are home
   int parachutists = PARACHUTISTS_PER_MISSION;
