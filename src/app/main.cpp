@@ -286,9 +286,9 @@ int RunHeadlessMode(const Args& a) {
   ro.novicePilot = a.pilotChoice.kind == PilotChoice::Kind::Novice;
   if (!a.upgrades.empty())
     ro.started = [&](Game& g) {
-      UpgradePreset preset{};
-      ParseUpgradePreset(a.upgrades, preset);
-      ApplyUpgrades(g.prefs, preset);
+      UpgradeLevels levels{};
+      ParseUpgrades(a.upgrades, levels);
+      ApplyUpgrades(g.prefs, levels);
       g.prefs.Save();
     };
   ro.stopAfterMission = a.mission >= 0;
@@ -655,9 +655,13 @@ int Run(int argc, char** argv) {
                  "(implies --autoplay)")
       ->type_name("NAME");
   app.add_option("--upgrades", a.upgrades,
-                 "Headless: set the hangar's levels before the run: fresh, middle (armour 5, gun 4, drones 5) "
-                 "or max (written to the saved progress)")
-      ->check(CLI::IsMember({"fresh", "middle", "max"}))
+                 "Headless: set the hangar's levels before the run: fresh, middle (armour 5, gun 4, drones 5), "
+                 "max, or ARMOUR:GUN:DRONES (e.g. 3:2:7) (written to the saved progress)")
+      ->check([](const std::string& text) {
+        UpgradeLevels levels{};
+        return ParseUpgrades(text, levels) ? std::string()
+                                           : "not fresh, middle, max or armour:gun:drones within the hangar's levels";
+      })
       ->type_name("PRESET");
   app.add_flag("--campaign", a.campaign,
                "Headless: the expert flies the campaign from the saved progress, buying the cheapest useful "

@@ -162,10 +162,41 @@ UpgradeLevels LevelsOf(UpgradePreset preset) {
 }
 
 void ApplyUpgrades(eng::Preferences& prefs, UpgradePreset preset) {
-  const UpgradeLevels l = LevelsOf(preset);
+  ApplyUpgrades(prefs, LevelsOf(preset));
+}
+
+void ApplyUpgrades(eng::Preferences& prefs, const UpgradeLevels& l) {
   prefs.SetInt(CC::ARMOR_LEVEL, l.armor);
   prefs.SetInt(CC::PLAYER_GUN_LEVEL, l.gun);
   prefs.SetInt(CC::DRONES_LEVEL, l.drones);
+}
+
+bool ParseUpgrades(const std::string& text, UpgradeLevels& out) {
+  UpgradePreset preset{};
+  if (ParseUpgradePreset(text, preset)) {
+    out = LevelsOf(preset);
+    return true;
+  }
+  // Exactly three plain decimal numbers: no sign, no spaces, nothing after the last.
+  int levels[3] = {0, 0, 0};
+  size_t at = 0;
+  for (int k = 0; k < 3; ++k) {
+    if (k > 0) {
+      if (at >= text.size() || text[at] != ':') return false;
+      ++at;
+    }
+    const size_t start = at;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9' && at - start < 3)
+      levels[k] = levels[k] * 10 + (text[at++] - '0');
+    if (at == start) return false;
+  }
+  if (at != text.size()) return false;
+  const UpgradeLevels l{levels[0], levels[1], levels[2]};
+  if (l.armor < 1 || l.armor > tuning::MAX_ARMOR || l.gun < 1 || l.gun > tuning::MAX_GUN || l.drones < 0 ||
+      l.drones > tuning::MAX_DRONES)
+    return false;
+  out = l;
+  return true;
 }
 
 // ---------------------------------------------------------------- the campaign
@@ -203,8 +234,11 @@ void Campaign::SetUp(Autopilot& pilot) {
 void Campaign::Reported(const std::string& line) {
   const nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
   if (!j.is_object()) return;
+  UpgradeLevels upgrades{0, 0, 0};
+  if (const auto u = j.find("upgrades"); u != j.end() && u->is_object())
+    upgrades = {u->value("armor", 0), u->value("gun", 0), u->value("drones", 0)};
   flown_.push_back({j.value("mission", -1), j.value("result", "") == "victory", j.value("gameSeconds", 0.0),
-                    j.value("coinsBanked", 0.0f)});
+                    j.value("coinsBanked", 0.0f), upgrades});
 }
 
 bool Campaign::AfterTick() {
@@ -288,6 +322,10 @@ std::string Campaign::Summary() const {
   j["gameSeconds"] = game_.scene.time.time;
   auto& missions = j["missions"] = nlohmann::ordered_json::array();
   for (const Flown& f : flown_)
-    missions.push_back({{"mission", f.mission}, {"won", f.won}, {"seconds", f.seconds}, {"coins", f.coins}});
+    missions.push_back({{"mission", f.mission},
+                        {"won", f.won},
+                        {"seconds", f.seconds},
+                        {"coins", f.coins},
+                        {"upgrades", {f.upgrades.armor, f.upgrades.gun, f.upgrades.drones}}});
   return j.dump();
 }

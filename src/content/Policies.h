@@ -71,6 +71,11 @@ struct UpgradeLevels {
 UpgradeLevels LevelsOf(UpgradePreset preset);
 // Writes the preset's levels through the saved progress (the caller saves).
 void ApplyUpgrades(eng::Preferences& prefs, UpgradePreset preset);
+void ApplyUpgrades(eng::Preferences& prefs, const UpgradeLevels& levels);
+// A preset's name, or explicit levels "armour:gun:drones" (e.g. "3:2:7", what a player flying
+// the campaign has on reaching a mission), each within what the hangar sells: armour and gun
+// from 1, drones from 0, none above its maximum. Anything else is refused.
+bool ParseUpgrades(const std::string& text, UpgradeLevels& out);
 
 // ---------------------------------------------------------------- the campaign
 
@@ -100,7 +105,7 @@ class Campaign {
   bool AfterTick();
   bool Done() const;
   // One JSON line: missions flown and game seconds (in missions, and in all) until armour and
-  // gun reached maximum, and the coins of each mission along the way.
+  // gun reached maximum, and the coins and upgrade levels of each mission along the way.
   std::string Summary() const;
 
  private:
@@ -112,6 +117,7 @@ class Campaign {
     bool won;
     double seconds;
     float coins;
+    UpgradeLevels upgrades;  // what it was flown with
   };
   std::vector<Flown> flown_;
   double doneAt_ = -1;  // game time when armour and gun reached maximum

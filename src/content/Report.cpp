@@ -69,6 +69,8 @@ void MissionReporter::AfterTick() {
     hits_ = shots_ = 0;
     hostileTicks_ = 0;
     flownTicks_ = 0;
+    firstBossTime_ = -1;
+    bossSeconds_ = bigBossSeconds_ = 0;
     lastHP_ = game_.player ? game_.player->HP : 0;
     shotPools_[0] = game_.scene.FindWithTag(GameConstants::ENEMY_AMMO_TAG);
     shotPools_[1] = game_.scene.FindWithTag(GameConstants::ENEMY_AMMO_2_TAG);
@@ -132,6 +134,12 @@ void MissionReporter::Watch() {
   count(gc->bigBoss);
   hostileTicks_ += hostiles;
   ++flownTicks_;
+  const bool bigBoss = On(gc->bigBoss);
+  if (bigBoss || On(gc->normalBoss) || On(gc->normalBoss2)) {
+    if (firstBossTime_ < 0) firstBossTime_ = game_.scene.time.time;
+    bossSeconds_ += game_.scene.time.deltaTime;
+    if (bigBoss) bigBossSeconds_ += game_.scene.time.deltaTime;
+  }
 }
 
 void MissionReporter::Finish() {
@@ -174,6 +182,14 @@ void MissionReporter::Write(const char* result) {
   j["hostilesOnScreen"] = flownTicks_ > 0 ? hostileTicks_ / static_cast<double>(flownTicks_) : 0.0;
   // Game seconds from the first touch, which starts the action, to the end.
   j["flightSeconds"] = touchTime_ >= 0 ? game_.scene.time.time - touchTime_ : 0.0;
+  // Game seconds from the first touch until a boss first came (null: none came), and the game
+  // seconds with any boss and with the big boss in play: the approach, the fights.
+  if (touchTime_ >= 0 && firstBossTime_ >= 0)
+    j["firstBossSeconds"] = std::max(0.0, firstBossTime_ - touchTime_);
+  else
+    j["firstBossSeconds"] = nullptr;
+  j["bossSeconds"] = bossSeconds_;
+  j["bigBossSeconds"] = bigBossSeconds_;
   j["coinsBanked"] = game_.prefs.GetFloat(GameConstants::COIN, 0) - coinsBefore_;
   // Medals held after the mission, and those of them it earned (not held before it).
   const int medals = Medals(game_, mission_);

@@ -52,6 +52,10 @@ class MissionReporter {
   };
   std::vector<ShotSeen> shotsSeen_[2];  // by pool member: bullets, rockets
   eng::GameObject* shotPools_[2] = {nullptr, nullptr};
+  // Where a mission's time goes: when the first boss came into play, and the game seconds with
+  // any boss in play and with the big boss in play.
+  double firstBossTime_ = -1;
+  double bossSeconds_ = 0, bigBossSeconds_ = 0;
   float coinsBefore_ = 0;
   int medalsBefore_ = 0;
   int armor_ = 0, gun_ = 0, drones_ = 0;

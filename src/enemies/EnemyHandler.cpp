@@ -48,6 +48,12 @@ double EnemyHandler::BossCadence(double seconds) const {
   return m && m->bossFire > 0 ? seconds / static_cast<double>(m->bossFire) : seconds;
 }
 
+double EnemyHandler::RocketCadence(double seconds) const {
+  const Mission* m = MissionInPlay();
+  if (m && m->rocketFire > 0) return seconds / static_cast<double>(m->rocketFire);
+  return BossCadence(seconds);
+}
+
 void EnemyHandler::OnEnable() {
   firstStage = true;
   const auto* gc = GameController::Of(scene());

@@ -50,6 +50,8 @@ class EnemyHandler : public eng::Behaviour {
   const Mission* MissionInPlay() const;
   // Seconds to wait for `seconds` of a boss's cadence in the mission in play.
   double BossCadence(double seconds) const;
+  // The same for a rocket boss's salvos: the mission's own rocket cadence where it has one.
+  double RocketCadence(double seconds) const;
   // A boss in place keeps moving over the flight area's height, so that it has to be followed:
   // a helicopter parked at one height has it in its sights only now and then. `mover` is what
   // moves (the boss, or its carrier); `reach` is how far the boss's body reaches above and

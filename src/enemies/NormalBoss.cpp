@@ -70,10 +70,10 @@ Routine NormalBoss::ShootRocket() {
       CreateNewRocket();  // none yet, or all in flight
     }
     if (++count < rocketLimit) {
-      co_await Wait(BossCadence(rocketFireRate));
+      co_await Wait(RocketCadence(rocketFireRate));
     } else {
       count = 0;
-      co_await Wait(BossCadence(fireRate + SALVO_PAUSE));
+      co_await Wait(RocketCadence(fireRate + SALVO_PAUSE));
     }
   }
 }

@@ -301,7 +301,7 @@ Routine GameController::MissionWaves(int number) {
           co_await Wait(2);
           if (firstBossDown) {
             w.phase = 1;
-            w.phaseLimit = plan.cycleLength;
+            w.phaseLimit = plan.secondCycleLength > 0 ? plan.secondCycleLength : plan.cycleLength;
             w.enemyCount = 0;
           }
           break;

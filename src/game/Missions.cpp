@@ -67,12 +67,12 @@ constexpr WaveEvent FORTRESS_EVENTS[] = {
     {4, {Parachutist, BonusStrip(0)}},
     {5, {Burst}},
     {8, {Parachutist, BonusStrip(0)}},
+    {10, {NextRocketBoss, Wait(3)}},
     {11, {Parachutist, BonusStrip(0), Towers}},
     {14, {Burst}},
     {16, {Parachutist, Obstacles, Wait(2)}},
     {18,
      {Parachutist, BonusStrip(0), WaitBurstInterval, First(Pool::Vehicle), WaitBurstInterval, First(Pool::Vehicle)}},
-    {19, {NextRocketBoss, Wait(3)}},
     {24, {Obstacles, Wait(2)}},
 };
 
@@ -82,8 +82,10 @@ constexpr WaveEvent FORTRESS_EVENTS[] = {
 // From mission to mission the streams come faster, units and bosses take more to bring down and
 // fire more, the bosses sweep faster, and a coin is worth more, so that each mission pays more
 // per minute than the one before. Mission 5 fires hardest of all: its bosses fight with only
-// their escort about them, and a helicopter that holds one height must not outlast them.
-// Mission 6 runs its stream beside five bosses, so its bosses are less tough than mission 5's.
+// their escort about them, and a helicopter that holds one height must not outlast them. Their
+// salvos of rockets, which hit a dodging helicopter as often as a parked one, come at half the
+// pace of their aimed bullets, which only hit one that stays put. Mission 6 runs its stream
+// beside five bosses, so its bosses are less tough than mission 5's.
 constinit const std::array<Mission, MISSION_COUNT> MISSIONS = {{
     {
         // the training: a short script over the fortress, with its bonus strips
@@ -197,16 +199,18 @@ constinit const std::array<Mission, MISSION_COUNT> MISSIONS = {{
         .burstSize = 3,
         .burstInterval = 1.8f,
         .cycleLength = 26,
+        .secondCycleLength = 9,
         .events = CITY_EVENTS,
         .parachutistsStopWhenAllHome = true,
         .finale = Finale::BossThenSecondBoss,
-        .escortPace = 1.8f,
+        .escortPace = 1.3f,
         .toughness = 1.5f,
-        .bossToughness = 1.8f,
+        .bossToughness = 1.9f,
         .extraShots = 3,
         .bossFire = 2.8f,
+        .rocketFire = 1.4f,
         .bossPace = 0.55f,
-        .coinValue = 20,
+        .coinValue = 19,
     },
     {
         .look = "fortress",
@@ -224,8 +228,8 @@ constinit const std::array<Mission, MISSION_COUNT> MISSIONS = {{
         .parachutistsStopWhenAllHome = true,
         .finale = Finale::TwinsThenBigBoss,
         .toughness = 1.4f,
-        .bossToughness = 1.2f,
-        .extraShots = 2,
+        .bossToughness = 0.95f,
+        .extraShots = 3,
         .bossFire = 2.2f,
         .bossPace = 0.6f,
         .coinValue = 20,

@@ -70,6 +70,9 @@ struct Mission {
   int burstSize = 0;
   float burstInterval = 1;  // seconds between two enemies of a burst (and the side waits)
   int cycleLength = 0;      // main-stream enemies of one cycle
+  // Finale::BossThenSecondBoss: main-stream enemies between the first boss's fall and the
+  // second boss (0: a whole cycle). Events keyed beyond it do not come again.
+  int secondCycleLength = 0;
   std::span<const WaveEvent> events{};
   // ---- parachutists: how many can be rescued; whether the sends stop once all are home
   int parachutists = PARACHUTISTS_PER_MISSION;
@@ -87,8 +90,12 @@ struct Mission {
   float bossToughness = 1;  // hit points of the bosses, times their own
   int extraShots = 0;       // shots added to every unit's volley
   float bossFire = 1;       // the bosses' cadence: bursts and salvos come this many times as often
-  float bossPace = 0;       // how fast the bosses sweep over the flight area's height (0: they hover)
-  int coinValue = 5;        // what a coin picked up is worth
+  // The rocket bosses' salvos, in the same way (0: as bossFire). Rockets fly wide and hit a
+  // helicopter that dodges as often as one that holds its height, so they wear down skill and
+  // rule alike; aimed bullets are what a parked helicopter cannot outlast.
+  float rocketFire = 0;
+  float bossPace = 0;  // how fast the bosses sweep over the flight area's height (0: they hover)
+  int coinValue = 5;   // what a coin picked up is worth
   // ---- the training's particulars
   bool keepsScore = true;
   bool lendsFullKit = false;  // drones and side gun on, whatever the hangar holds

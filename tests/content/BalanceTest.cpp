@@ -191,6 +191,44 @@ TEST(BalanceTest, PresetsWriteTheirLevels) {
   EXPECT_FALSE(ParseUpgradePreset("maximum", p));
 }
 
+// Explicit levels "armour:gun:drones", as the campaign preset flies them, and the presets by
+// name through the same door; anything outside what the hangar sells is refused and leaves the
+// levels alone.
+TEST(BalanceTest, ExplicitLevelsAreParsedWithinTheHangarsRange) {
+  const struct {
+    const char* text;
+    bool ok;
+    int armor, gun, drones;
+  } cases[] = {
+      {"3:2:7", true, 3, 2, 7},     {"1:1:0", true, 1, 1, 0},
+      {"10:8:10", true, 10, 8, 10}, {"middle", true, 5, 4, 5},
+      {"max", true, 10, 8, 10},     {"0:1:0", false, 0, 0, 0},
+      {"1:0:0", false, 0, 0, 0},    {"11:1:0", false, 0, 0, 0},
+      {"1:9:0", false, 0, 0, 0},    {"1:1:11", false, 0, 0, 0},
+      {"1:1:-1", false, 0, 0, 0},   {"1:1", false, 0, 0, 0},
+      {"1:1:1:1", false, 0, 0, 0},  {"3:2:7 ", false, 0, 0, 0},
+      {" 3:2:7", false, 0, 0, 0},   {"a:b:c", false, 0, 0, 0},
+      {"", false, 0, 0, 0},         {"0003:2:7", false, 0, 0, 0},
+      {"::", false, 0, 0, 0},       {"99999999999:1:1", false, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    UpgradeLevels l{-5, -5, -5};
+    EXPECT_EQ(ParseUpgrades(c.text, l), c.ok) << "'" << c.text << "'";
+    if (!c.ok) {
+      EXPECT_EQ(l.armor, -5) << "'" << c.text << "' is refused untouched";
+      continue;
+    }
+    EXPECT_EQ(l.armor, c.armor) << c.text;
+    EXPECT_EQ(l.gun, c.gun) << c.text;
+    EXPECT_EQ(l.drones, c.drones) << c.text;
+    eng::Preferences prefs;
+    ApplyUpgrades(prefs, l);
+    EXPECT_EQ(prefs.GetInt(GameConstants::ARMOR_LEVEL, -1), c.armor) << c.text;
+    EXPECT_EQ(prefs.GetInt(GameConstants::PLAYER_GUN_LEVEL, -1), c.gun) << c.text;
+    EXPECT_EQ(prefs.GetInt(GameConstants::DRONES_LEVEL, -1), c.drones) << c.text;
+  }
+}
+
 // A preset set once the game has started reaches the saved progress on disk and the mission:
 // the helicopter flies with middle armour and the report says so.
 TEST(BalanceTest, PresetIsSavedAndFlown) {
@@ -271,6 +309,10 @@ TEST(BalanceTest, CampaignBuysInTheHangarAndFliesTheNextMission) {
   const nlohmann::json summary = nlohmann::json::parse(campaign.Summary());
   EXPECT_EQ(summary["reachedMax"], false);
   EXPECT_EQ(summary["missions"].size(), lines.size());
+  // Each flight carries the levels it was flown with: the campaign preset is read from them.
+  EXPECT_EQ(
+      summary["missions"][1]["upgrades"],
+      (nlohmann::json{lines[1]["upgrades"]["armor"], lines[1]["upgrades"]["gun"], lines[1]["upgrades"]["drones"]}));
 }
 
 // The report's figures of a mission lost by holding the touch from a fresh save: hits taken,
@@ -294,6 +336,28 @@ TEST(BalanceTest, ReportCountsHitsShotsAndHostiles) {
   EXPECT_EQ(j["medals"].size(), 0u);
   EXPECT_EQ(j["newMedals"].size(), 0u);
   EXPECT_FLOAT_EQ(j["coinsBanked"].get<float>(), j["prefs"].value(GameConstants::COIN, 0.0f));
+}
+
+// Where a mission's time goes: the training's only boss is the big one; mission 1 has a rocket
+// boss, which comes after the approach and is in play until it falls, at the end.
+TEST(BalanceTest, ReportSaysWhereTheTimeGoes) {
+  for (int mission : {0, 1}) {
+    HeadlessGame h(1);
+    const auto lines = Fly(h, MissionRun(mission));
+    ASSERT_EQ(lines.size(), 1u);
+    const auto& j = lines[0];
+    ASSERT_EQ(j["result"], "victory") << mission;
+    ASSERT_TRUE(j["firstBossSeconds"].is_number()) << mission;
+    const double first = j["firstBossSeconds"], boss = j["bossSeconds"], big = j["bigBossSeconds"];
+    const double flight = j["flightSeconds"];
+    EXPECT_GT(first, 0) << mission;
+    EXPECT_GT(boss, 1) << mission;
+    EXPECT_LE(first + boss, flight + 0.05) << mission;
+    if (mission == 0)
+      EXPECT_DOUBLE_EQ(big, boss);
+    else
+      EXPECT_EQ(big, 0);
+  }
 }
 
 // Won by the expert: the boss medal is held and new; flown again from the same saved progress,

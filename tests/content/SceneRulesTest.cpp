@@ -63,7 +63,9 @@ TEST(SceneRules, SoldiersComeInWhereTheHelicopterCanReachThem) {
 }
 
 // The helicopter only waits at the floor, out of the parachutists' way and unharmed: by the
-// time the first boss comes, each mission has let five of them into play.
+// time the first boss comes, each mission has let five of them into play. The last mission's
+// rocket bosses come in the middle of its cycle, beside the parachutists: there the five have
+// come by the end of the first cycle, when all its bonus strips come out.
 TEST(SceneRules, FiveParachutistsComeInEveryMissionThatAsksForThem) {
   for (int mission = 1; mission <= 6; ++mission) {
     SCOPED_TRACE("mission " + std::to_string(mission));
@@ -74,9 +76,11 @@ TEST(SceneRules, FiveParachutistsComeInEveryMissionThatAsksForThem) {
     g.ReleaseTouch();
     GameObject* para = g.gc->parachutist;
     GameObject* firstBoss = mission == 3 || mission == 4 ? g.gc->normalBoss2 : g.gc->normalBoss;
+    GameObject* lastStrip = g.gc->missions[6].bonusStrips.back();
+    auto done = [&] { return mission == 6 ? lastStrip->activeSelf() : firstBoss->activeSelf(); };
     int entries = 0;
     bool was = false;
-    for (int i = 0; i < 60 * 600 && !firstBoss->activeSelf(); ++i) {
+    for (int i = 0; i < 60 * 600 && !done(); ++i) {
       g.player->HP = 1000000;
       g.scene.Tick();
       const bool now = On(para);

@@ -141,6 +141,43 @@ TEST_F(NormalBossTest, RocketSalvosAreSpacedByTheirRateAndPausedByTheBulletRateP
   }
 }
 
+// Rocket salvos keep their own cadence where a mission asks for one (rockets fly wide and hit a
+// moving helicopter as often as a parked one), and follow the boss fire elsewhere; the bullet
+// bursts keep the boss fire either way.
+TEST_F(NormalBossTest, RocketSalvosComeAtTheirMissionsRocketCadence) {
+  auto firedIn20s = [&](int mission) {
+    gc->mapLevel = mission;
+    NormalBoss* boss = MakeRocketBoss({5, 1, 0}, 2);
+    boss->rocketFireRate = 0.1f;
+    boss->fireRate = 0.1f;
+    scene.RunTicks(1200);
+    const float rockets = static_cast<float>(eAmmo2->children().size());
+    const float bullets = static_cast<float>(eAmmo->children().size());
+    scene.Destroy(boss->gameObject->parent());
+    for (GameObject* r : eAmmo2->children()) scene.Destroy(r);
+    for (GameObject* b : eAmmo->children()) scene.Destroy(b);
+    scene.Tick();
+    return std::pair{rockets, bullets};
+  };
+  const auto plain = firedIn20s(0);
+  ASSERT_GT(plain.first, 0);
+  ASSERT_GT(plain.second, 0);
+  const struct {
+    int mission;
+    float rocketCadence;
+  } cases[] = {{5, MISSIONS[5].rocketFire}, {6, MISSIONS[6].bossFire}};
+  ASSERT_GT(MISSIONS[5].rocketFire, 0) << "the table gives mission 5 a rocket cadence of its own";
+  ASSERT_EQ(MISSIONS[6].rocketFire, 0) << "and mission 6 none";
+  for (const auto& c : cases) {
+    SCOPED_TRACE("mission " + std::to_string(c.mission));
+    const auto fired = firedIn20s(c.mission);
+    // Waits end on whole frames, so the ratios come out a little under the cadences.
+    EXPECT_NEAR(fired.first / plain.first, c.rocketCadence, 0.12f * c.rocketCadence);
+    const float bossFire = MISSIONS[static_cast<size_t>(c.mission)].bossFire;
+    EXPECT_NEAR(fired.second / plain.second, bossFire, 0.12f * bossFire);
+  }
+}
+
 TEST_F(NormalBossTest, ASalvoReusesFreeRocketsAndEndsAtGameOver) {
   gc->mapLevel = 0;  // the training's bosses hover: the boss stays where the test puts it
   NormalBoss* boss = MakeRocketBoss({5, 1, 0}, 2);

@@ -20,7 +20,18 @@ CycleEvents Mission5Cycle(bool withParachutist, const char* boss) {
   return e;
 }
 
-CycleEvents Mission6Cycle(bool withParachutist, V atNineteen, V afterCycle) {
+// The cycle between the first boss's fall and the second boss is shorter: its events up to the
+// mission's second-cycle length, then the strips and the second boss.
+CycleEvents Mission5SecondCycle() {
+  const int length = MISSIONS[5].secondCycleLength;
+  CycleEvents e;
+  for (auto& [at, names] : Mission5Cycle(false, "normalBoss2"))
+    if (at < length) e[at] = names;
+  e[length] = {"coin5_1", "coin5_0", "normalBoss2"};
+  return e;
+}
+
+CycleEvents Mission6Cycle(bool withParachutist, V atTen, V afterCycle) {
   auto p = [&](V rest) {
     if (withParachutist) rest.insert(rest.begin(), "para");
     return rest;
@@ -33,7 +44,7 @@ CycleEvents Mission6Cycle(bool withParachutist, V atNineteen, V afterCycle) {
                    {16, p({"obst6_1", "obst6_0"})},
                    {18, p({"coin6_0", "T3", "T3"})},
                    {24, V{"obst6_1", "obst6_0"}}};
-  if (!atNineteen.empty()) e[19] = atNineteen;
+  if (!atTen.empty()) e[10] = atTen;
   V tail = {"coin6_1", "coin6_0"};
   tail.insert(tail.end(), afterCycle.begin(), afterCycle.end());
   e[26] = tail;
@@ -60,7 +71,7 @@ void Kill(eng::GameObject* boss, bool& flag) {
 
 }  // namespace
 
-TEST(WavesBosses, MissionFiveWaitsForItsFirstBossToFallThenRunsASecondCycle) {
+TEST(WavesBosses, MissionFiveWaitsForItsFirstBossToFallThenRunsAShorterSecondCycle) {
   GameScene g;
   g.Start(5);
   ASSERT_TRUE(g.RunUntilActivated("normalBoss"));
@@ -82,10 +93,12 @@ TEST(WavesBosses, MissionFiveWaitsForItsFirstBossToFallThenRunsASecondCycle) {
   ASSERT_TRUE(g.RunUntilActivated("normalBoss2"));
   g.scene.RunTicks(600);
 
+  ASSERT_GT(MISSIONS[5].secondCycleLength, 0);
+  ASSERT_LT(MISSIONS[5].secondCycleLength, 26);
   auto cycles = Replay(LogUntil(g.log, "normalBoss2"), "T1", 26);
   ASSERT_EQ(cycles.size(), 2u);
   EXPECT_EQ(cycles[0], Mission5Cycle(true, "normalBoss"));
-  EXPECT_EQ(cycles[1], Mission5Cycle(false, "normalBoss2"));
+  EXPECT_EQ(cycles[1], Mission5SecondCycle());
   EXPECT_EQ(g.Activations("normalBoss"), 1);
   EXPECT_EQ(g.gc->enemyAmount, CountedInLog(g));
   ExpectOnlyEscortAfter(g.log, "normalBoss2", "T1", 5);
@@ -111,16 +124,16 @@ TEST(WavesBosses, MissionSixCyclesUntilBothBossesFallThenTwinsThenTheBigBossFore
   auto* gc = g.gc;
   g.Start(6);
 
-  // Cycle 1 brings the first boss; it survives cycle 2, whose count 19 re-sends it silently.
-  ASSERT_TRUE(g.RunUntil([&] { return g.Activations("T1") == 26 + 19; }));
+  // Cycle 1 brings the first boss; it survives cycle 2, whose count 10 re-sends it silently.
+  ASSERT_TRUE(g.RunUntil([&] { return g.Activations("T1") == 26 + 10; }));
   EXPECT_EQ(g.Activations("normalBoss"), 1);
   EXPECT_EQ(gc->enemyAmount, CountedInLog(g)) << "the boss still in play at count 19 is not counted again";
   Kill(gc->normalBoss, gc->firstBossDown);
 
   ASSERT_TRUE(g.RunUntil([&] { return g.Activations("T1") == 52; }));
   gc->parachutistAmount = 5;                        // cycle 3 sends no parachutist
-  ASSERT_TRUE(g.RunUntilActivated("normalBoss2"));  // count 19 of cycle 3: the other boss
-  EXPECT_EQ(g.Activations("T1"), 52 + 19);
+  ASSERT_TRUE(g.RunUntilActivated("normalBoss2"));  // count 10 of cycle 3: the other boss
+  EXPECT_EQ(g.Activations("T1"), 52 + 10);
   Kill(gc->normalBoss2, gc->secondBossDown);
 
   ASSERT_TRUE(g.RunUntil([&] { return g.Activations("normalBoss2") == 2; }));
