@@ -254,10 +254,15 @@ void Scene::StepPhysics() {
     rb->velocity.y += gravity.y * rb->gravityScale * dt;
     rb->velocity.x += gravity.x * rb->gravityScale * dt;
     if (dt != 0) {
-      Vector3 p = o->transform.position();
+      // Most bodies are at the top of the scene, where world and local places are one.
+      const bool root = !o->parent();
+      Vector3 p = root ? o->transform.localPosition : o->transform.position();
       p.x += rb->velocity.x * dt;
       p.y += rb->velocity.y * dt;
-      o->transform.SetPosition(p);
+      if (root)
+        o->transform.localPosition = p;
+      else
+        o->transform.SetPosition(p);
     }
   });
 
@@ -275,7 +280,11 @@ void Scene::StepPhysics() {
     e.circle = c->IsCircle();
     Vector3 pos, scale;
     float rot;
-    c->gameObject->transform.World(pos, rot, scale);
+    const Transform& t = c->gameObject->transform;
+    if (!c->gameObject->parent())
+      pos = t.localPosition, rot = t.localRotation, scale = t.localScale;
+    else
+      t.World(pos, rot, scale);
     const Bounds b = c->WorldBoundsAt(pos, scale, e.center, e.radius);
     e.min = b.Min();
     e.max = b.Max();
