@@ -118,8 +118,10 @@ void Scene::FindPairsSweep() {
   }
 }
 
-// Many colliders: a grid over the box that holds them all, of cells about twice the average
-// collider (coarser if that would make more than a few cells per collider). Each collider goes in
+// Many colliders: a grid over the box that holds them all, of cells about four times the average
+// collider (coarser if that would make more than a few cells per collider): finer cells put most
+// colliders in two to four of them, and filling the cells, each copy landing somewhere else in
+// memory, cost more than the extra misses that coarser cells test. Each collider goes in
 // every cell its box touches; a pair is tested only in the cell holding the lower-left corner of
 // where their boxes meet, so no pair is tested twice, and that cell holds both whenever the
 // boxes overlap. Linear in the colliders for any layout where each cell holds a bounded number.
@@ -146,7 +148,7 @@ void Scene::FindPairsGrid() {
     x1 = std::max(x1, e.max.x), y1 = std::max(y1, e.max.y);
   }
   const double w = counted ? static_cast<double>(x1) - x0 : 0, h = counted ? static_cast<double>(y1) - y0 : 0;
-  double cell = counted ? 2 * extent / static_cast<double>(counted) : 1;
+  double cell = counted ? 4 * extent / static_cast<double>(counted) : 1;
   const double most = 4.0 * static_cast<double>(counted) + 16;  // cells at most
   if ((w / cell + 1) * (h / cell + 1) > most) cell = std::max(cell, std::sqrt(w * h / most) * 1.01 + 1e-6);
   while ((w / cell + 1) * (h / cell + 1) > most) cell *= 1.25;  // a long thin field
@@ -252,10 +254,15 @@ void Scene::StepPhysics() {
     rb->velocity.y += gravity.y * rb->gravityScale * dt;
     rb->velocity.x += gravity.x * rb->gravityScale * dt;
     if (dt != 0) {
-      Vector3 p = o->transform.position();
+      // Most bodies are at the top of the scene, where world and local places are one.
+      const bool root = !o->parent();
+      Vector3 p = root ? o->transform.localPosition : o->transform.position();
       p.x += rb->velocity.x * dt;
       p.y += rb->velocity.y * dt;
-      o->transform.SetPosition(p);
+      if (root)
+        o->transform.localPosition = p;
+      else
+        o->transform.SetPosition(p);
     }
   });
 
@@ -273,7 +280,11 @@ void Scene::StepPhysics() {
     e.circle = c->IsCircle();
     Vector3 pos, scale;
     float rot;
-    c->gameObject->transform.World(pos, rot, scale);
+    const Transform& t = c->gameObject->transform;
+    if (!c->gameObject->parent())
+      pos = t.localPosition, rot = t.localRotation, scale = t.localScale;
+    else
+      t.World(pos, rot, scale);
     const Bounds b = c->WorldBoundsAt(pos, scale, e.center, e.radius);
     e.min = b.Min();
     e.max = b.Max();

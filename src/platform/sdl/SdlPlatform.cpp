@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -292,6 +293,29 @@ void KeepGlRenderer(const std::string& dataDir, const std::string& key, const st
 void PlainWindowFramebuffer() {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");  // the player's own setting still wins
 }
+
+#if !defined(__EMSCRIPTEN__) && defined(__unix__)
+// The game takes no typed text, yet SDL opens X's input method as the display opens, and Xlib's
+// own input method first parses the locale's whole compose table (half a megabyte of text: a
+// third of SDL's start on X). An empty table is given for that moment alone, unless the player
+// named one; it is taken back as soon as the display is open and the fonts' thread is done (a
+// browser opened for a link must get the player's compose keys).
+class NoComposeTable {
+ public:
+  explicit NoComposeTable(bool window)
+      : set_(window && !std::getenv("XCOMPOSEFILE") && setenv("XCOMPOSEFILE", "/dev/null", 0) == 0) {}
+  ~NoComposeTable() { Restore(); }
+  NoComposeTable(const NoComposeTable&) = delete;
+  NoComposeTable& operator=(const NoComposeTable&) = delete;
+  void Restore() {
+    if (set_) unsetenv("XCOMPOSEFILE");
+    set_ = false;
+  }
+
+ private:
+  bool set_;
+};
+#endif
 }  // namespace
 
 Screen LogicalScreenFor(int width, int height) {
@@ -355,6 +379,9 @@ bool SdlPlatform::Init(const PlatformOptions& o, std::string& error) {
   const bool driverNamed = namedDriver && *namedDriver;
   std::string probedGl;
 #if !defined(__EMSCRIPTEN__) && defined(__unix__)
+  // Set before the probe's child and the fonts' thread exist: nothing reads the environment
+  // while it changes.
+  NoComposeTable noCompose(!offscreen_);
   // What GL draws with on this display: known from an earlier launch in the same setting, else
   // asked aside while the window opens.
   GlProbe probe;
@@ -477,6 +504,7 @@ bool SdlPlatform::Init(const PlatformOptions& o, std::string& error) {
   const bool looked = faces.valid();
   const std::array<std::string, 2> found = looked ? faces.get() : std::array<std::string, 2>{};
   const bool haveFonts = fonts_->Open(fontError, looked ? &found : nullptr);
+  noCompose.Restore();  // the display is open and the fonts' thread is done
 #else
   const bool haveFonts = fonts_->Open(fontError);
 #endif

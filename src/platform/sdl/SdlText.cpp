@@ -120,8 +120,11 @@ bool FontSet::Open(std::string& error, const std::array<std::string, 2>* found) 
   };
 #ifndef __EMSCRIPTEN__
   if (found) open(0, (*found)[0]), open(1, (*found)[1]);  // what an earlier look found; the rest if it won't open
-  for (const FaceChoice& c : DISPLAY_FACES) open(1, FindFontFile(c.pattern, c.family, c.bold, c.condensed));
-  for (const FaceChoice& c : BODY_FACES) open(0, FindFontFile(c.pattern, c.family, c.bold, c.condensed));
+  // Asked only for a face still missing: each question is a fontconfig match on this thread.
+  for (const FaceChoice& c : DISPLAY_FACES)
+    if (!faces_[1]) open(1, FindFontFile(c.pattern, c.family, c.bold, c.condensed));
+  for (const FaceChoice& c : BODY_FACES)
+    if (!faces_[0]) open(0, FindFontFile(c.pattern, c.family, c.bold, c.condensed));
 #else
   open(0, WEB_FACES[0]);
   open(1, WEB_FACES[1]);
