@@ -379,17 +379,17 @@ SpriteSurface SvgCache::Cut(SDL_Surface* argb) {
       while (e < argb->h && kind[static_cast<size_t>(e)] == k && (k != RowKind::Mixed || e - y < MAX_BLENDED_BAND)) ++e;
       if (k != RowKind::Empty) {
         SDL_Rect src{x0, y, x1 - x0, e - y};
-        SDL_Surface* piece = SDL_CreateRGBSurfaceWithFormat(0, src.w, src.h, 32, SDL_PIXELFORMAT_ARGB8888);
+        // Opaque rows go straight into the target's own format (copied, not blended, later):
+        // one copy of a screen-sized sky at a time, not two.
+        const Uint32 format = k == RowKind::Opaque && opaqueFormat_ != SDL_PIXELFORMAT_UNKNOWN
+                                  ? opaqueFormat_
+                                  : static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888);
+        SDL_Surface* piece = SDL_CreateRGBSurfaceWithFormat(0, src.w, src.h, 32, format);
+        if (!piece && format != SDL_PIXELFORMAT_ARGB8888)
+          piece = SDL_CreateRGBSurfaceWithFormat(0, src.w, src.h, 32, SDL_PIXELFORMAT_ARGB8888);
         if (piece) {
           SDL_SetSurfaceBlendMode(argb, SDL_BLENDMODE_NONE);
           SDL_BlitSurface(argb, &src, piece, nullptr);
-          if (k == RowKind::Opaque && opaqueFormat_ != SDL_PIXELFORMAT_ARGB8888 &&
-              opaqueFormat_ != SDL_PIXELFORMAT_UNKNOWN) {
-            if (SDL_Surface* conv = SDL_ConvertSurfaceFormat(piece, opaqueFormat_, 0)) {
-              SDL_FreeSurface(piece);
-              piece = conv;
-            }
-          }
           if (k == RowKind::Opaque) {
             SDL_SetSurfaceBlendMode(piece, SDL_BLENDMODE_NONE);
           } else {
