@@ -337,6 +337,10 @@ enum class RowKind : uint8_t { Empty, Opaque, Mixed };
 // Bands of opaque rows thinner than this go with their blended neighbours: a piece per few
 // rows would cost more in bookkeeping than blending them does.
 constexpr int MIN_OPAQUE_BAND = 8;
+// Blended pieces are cut into bands no taller than this: SDL's run-length encoder first asks for
+// room for the worst case, several times the piece's own pixels, so one screen-sized piece made
+// the game's peak memory jump by ~18 MB for an instant. Bands draw the same pixels.
+constexpr int MAX_BLENDED_BAND = 64;
 }  // namespace
 
 SpriteSurface SvgCache::Cut(SDL_Surface* argb) {
@@ -372,20 +376,20 @@ SpriteSurface SvgCache::Cut(SDL_Surface* argb) {
     for (int y = 0; y < argb->h;) {
       const RowKind k = kind[static_cast<size_t>(y)];
       int e = y;
-      while (e < argb->h && kind[static_cast<size_t>(e)] == k) ++e;
+      while (e < argb->h && kind[static_cast<size_t>(e)] == k && (k != RowKind::Mixed || e - y < MAX_BLENDED_BAND)) ++e;
       if (k != RowKind::Empty) {
         SDL_Rect src{x0, y, x1 - x0, e - y};
-        SDL_Surface* piece = SDL_CreateRGBSurfaceWithFormat(0, src.w, src.h, 32, SDL_PIXELFORMAT_ARGB8888);
+        // Opaque rows go straight into the target's own format (copied, not blended, later):
+        // one copy of a screen-sized sky at a time, not two.
+        const Uint32 format = k == RowKind::Opaque && opaqueFormat_ != SDL_PIXELFORMAT_UNKNOWN
+                                  ? opaqueFormat_
+                                  : static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888);
+        SDL_Surface* piece = SDL_CreateRGBSurfaceWithFormat(0, src.w, src.h, 32, format);
+        if (!piece && format != SDL_PIXELFORMAT_ARGB8888)
+          piece = SDL_CreateRGBSurfaceWithFormat(0, src.w, src.h, 32, SDL_PIXELFORMAT_ARGB8888);
         if (piece) {
           SDL_SetSurfaceBlendMode(argb, SDL_BLENDMODE_NONE);
           SDL_BlitSurface(argb, &src, piece, nullptr);
-          if (k == RowKind::Opaque && opaqueFormat_ != SDL_PIXELFORMAT_ARGB8888 &&
-              opaqueFormat_ != SDL_PIXELFORMAT_UNKNOWN) {
-            if (SDL_Surface* conv = SDL_ConvertSurfaceFormat(piece, opaqueFormat_, 0)) {
-              SDL_FreeSurface(piece);
-              piece = conv;
-            }
-          }
           if (k == RowKind::Opaque) {
             SDL_SetSurfaceBlendMode(piece, SDL_BLENDMODE_NONE);
           } else {
