@@ -17,6 +17,15 @@ namespace eng {
 // Where the logical screen lands in the output: scaled to fit, centred, black bars around.
 SDL_Rect Letterbox(int outputW, int outputH, int logicalW, int logicalH);
 
+// Drawn by hand onto a 32-bit target whose red, green and blue sit where ARGB8888's do; false
+// when the formats are not such (the caller draws through the renderer then).
+// Art (ARGB8888) tinted by (r, g, b) and faded by `alpha`, each of 255 = as it is; with `runs`,
+// only where the art shows, its opaque stretches copied when it is untinted and unfaded.
+bool BlendTinted(const SDL_Surface* src, SDL_Surface* dst, SDL_Rect at, const SDL_Rect& clip, Uint8 r, Uint8 g, Uint8 b,
+                 Uint8 alpha, const PixelRuns* runs = nullptr);
+// A rectangle of one colour faded by `a`, to exactly the values of SDL's own blended fill.
+bool BlendFill(SDL_Surface* dst, SDL_Rect box, const SDL_Rect& clip, Uint8 r, Uint8 g, Uint8 b, Uint8 a);
+
 class SceneDrawer {
  public:
   // `software`: the renderer is SDL's software one. Then every copy is kept unscaled where
