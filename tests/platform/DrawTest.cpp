@@ -599,6 +599,48 @@ TEST_F(DrawTest, ScenerySkippedUnderALaterOpaqueStripLooksTheSame) {
   }
 }
 
+// Tiles side by side (a parallax layer) hide the sky under their opaque rows only where they
+// meet across the whole width. Each case follows a frame in which the tiles met, so a row left
+// undrawn where it should not be would still show that frame's yellow.
+TEST_F(DrawTest, SkySkippedUnderTilesThatMeetLooksTheSame) {
+  std::ofstream(TestArtDir() + "/art/lower_yellow.svg")
+      << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20\" height=\"10\" viewBox=\"0 0 20 10\">"
+         "<rect x=\"0\" y=\"5\" width=\"20\" height=\"5\" fill=\"#ffff00\"/></svg>";
+  constexpr uint32_t YELLOW = 0xFFFFFF00u;
+  AddSprite("green", {0, 0, 0}, 24, 12);  // the sky
+  // 99 pixels wide, rows 47-97: clear, then yellow from row 72.
+  SpriteRenderer* left = AddSprite("lower_yellow", {-32.0f / 3 + 5.5f, -2, 0}, 11, 5.5f);
+  SpriteRenderer* right = AddSprite("lower_yellow", {-32.0f / 3 + 16.5f, -2, 0}, 11, 5.5f);
+  left->sortingLayer = right->sortingLayer = 1;
+  struct Case {
+    const char* what;
+    float rightX, rightAlpha;
+    int x;
+    bool halfYellow;
+    uint32_t want;
+  } cases[] = {
+      {"meeting tiles show themselves", 16.5f, 1, 150, false, YELLOW},
+      {"the sky shows in a gap between them", 18.5f, 1, 108, false, GREEN},
+      {"the sky shows under a faded tile", 16.5f, 0.5f, 150, true, 0},
+  };
+  for (const Case& c : cases) {
+    right->gameObject->transform.localPosition = {-32.0f / 3 + 16.5f, -2, 0};
+    right->color.a = 1;
+    platform.Draw(scene);
+    right->gameObject->transform.localPosition = {-32.0f / 3 + c.rightX, -2, 0};
+    right->color.a = c.rightAlpha;
+    platform.Draw(scene);
+    EXPECT_EQ(PixelAt(c.x, 60), GREEN) << c.what << ": the clear part";
+    const uint32_t p = PixelAt(c.x, 85);
+    if (c.halfYellow)
+      EXPECT_TRUE(((p >> 16) & 0xFF) > 0x60 && ((p >> 16) & 0xFF) < 0xA0 && ((p >> 8) & 0xFF) == 0xFF)
+          << c.what << ": half yellow over green, got " << std::hex << p;
+    else
+      EXPECT_EQ(p, c.want) << c.what;
+    EXPECT_EQ(PixelAt(50, 85), YELLOW) << c.what << ": the left tile";
+  }
+}
+
 // A faded plain panel (the HUD's band) is blended by hand: to exactly the values the renderer's
 // own blended fill gives, for any colour and fade.
 TEST_F(DrawTest, AFadedPanelBlendsAsTheRenderersOwnFill) {

@@ -412,12 +412,14 @@ bool SceneDrawer::WideAt(const WorldDrawItem& it, const View& v, Wide& out) {
     if ((Byte(c.r) & Byte(c.g) & Byte(c.b) & Byte(c.a)) != 255) return false;
     const SpriteDraw d = Place(*r, v);
     if (std::fabs(d.angle) > 0.01f || !(d.w >= 0.5f && d.h >= 0.5f)) return false;
+    // Smaller art is drawn whole: its few rows are not worth the bookkeeping.
+    if (d.w * 4 < static_cast<float>(viewport_.w)) return false;
     // Drawn as Blit draws plain art: straight, at the raster's own size.
     const SpriteSurface& s = sprites_.GetSurface(r->sprite->name, SizeBucket(d.w, false, MAX_SURFACE_SIZE),
                                                  SizeBucket(d.h, false, MAX_SURFACE_SIZE), d.flipX, d.flipY);
     const SDL_Rect at = SoftwareRect(s.w, s.h, d.cx, d.cy, d.w, d.h);
-    if (at.w != s.w || at.h != s.h || at.x > viewport_.x || at.x + at.w < viewport_.x + viewport_.w) return false;
-    out = {&s, at.y, at.y + at.h};
+    if (at.w != s.w || at.h != s.h || at.x >= viewport_.x + viewport_.w || at.x + at.w <= viewport_.x) return false;
+    out = {&s, at.y, at.y + at.h, at.x, at.x + at.w};
     return true;
   }
   if (const auto* m = dynamic_cast<const MeshRenderer*>(it.renderer)) {
@@ -438,7 +440,7 @@ bool SceneDrawer::WideAt(const WorldDrawItem& it, const View& v, Wide& out) {
     const float repeats = mat.mainTextureScale.x > 0 ? mat.mainTextureScale.x : 1;
     const int tw = std::max(1, static_cast<int>(std::lround(qw / repeats))), th = bottom - top;
     if (tw > MAX_SURFACE_SIZE || th > MAX_SURFACE_SIZE) return false;
-    out = {&sprites_.GetSurface(mat.mainTexture->name, tw, th), top, bottom};
+    out = {&sprites_.GetSurface(mat.mainTexture->name, tw, th), top, bottom, left, right};
     return true;
   }
   return false;
@@ -446,8 +448,8 @@ bool SceneDrawer::WideAt(const WorldDrawItem& it, const View& v, Wide& out) {
 
 bool SceneDrawer::WorldStartsOpaque(const View& v) {
   Wide w;
-  return !world_.empty() && WideAt(world_[0], v, w) && w.s->opaque && !w.s->pieces.empty() && w.top <= viewport_.y &&
-         w.bottom >= viewport_.y + viewport_.h;
+  return !world_.empty() && WideAt(world_[0], v, w) && w.WholeWidth(viewport_) && w.s->opaque && !w.s->pieces.empty() &&
+         w.top <= viewport_.y && w.bottom >= viewport_.y + viewport_.h;
 }
 
 // Back to front: what each wide item (the sky, a scenery strip) still shows once the opaque rows
@@ -460,6 +462,7 @@ void SceneDrawer::FindHiddenRows(const View& v) {
   rowsOf_.assign(world_.size(), NOT_WIDE);
   bandEnd_.assign(world_.size(), 0);
   bands_.clear();
+  covers_.clear();
   if (!Direct() || !drawWorld_ || h <= 0) return;
   for (size_t i = world_.size(); i-- > 0;) {
     Wide w;
@@ -491,10 +494,35 @@ void SceneDrawer::FindHiddenRows(const View& v) {
       y = e;
     }
     bandEnd_[i] = static_cast<uint32_t>(bands_.size());
+    CoverRows(w);
+  }
+}
+
+void SceneDrawer::CoverRows(const Wide& w) {
+  const int y0 = viewport_.y, h = viewport_.h;
+  if (w.WholeWidth(viewport_)) {
     for (const auto& [ra, rb] : w.s->opaqueRows)
       for (int y = std::max(w.top + ra - y0, 0); y < std::min(w.top + rb - y0, h); ++y)
         hidden_[static_cast<size_t>(y)] = 1;
+    return;
   }
+  // Tiles side by side (a parallax layer's) hide what is under them only together: a row is
+  // hidden where the opaque rows of those drawn later meet across the whole width.
+  constexpr size_t MAX_COVERS = 32;  // a screenful of tiles; any more are simply not counted
+  for (const auto& [ra, rb] : w.s->opaqueRows)
+    if (covers_.size() < MAX_COVERS) covers_.push_back({w.top + ra, w.top + rb, w.left, w.right});
+  for (const auto& [ra, rb] : w.s->opaqueRows)
+    for (int y = std::max(w.top + ra - y0, 0); y < std::min(w.top + rb - y0, h); ++y) {
+      if (hidden_[static_cast<size_t>(y)]) continue;
+      // The columns covered from the left edge on, extended by any cover that reaches them.
+      int reach = viewport_.x;
+      for (bool grew = true; grew && reach < viewport_.x + viewport_.w;) {
+        grew = false;
+        for (const Cover& c : covers_)
+          if (c.top <= y + y0 && y + y0 < c.bottom && c.left <= reach && c.right > reach) reach = c.right, grew = true;
+      }
+      if (reach >= viewport_.x + viewport_.w) hidden_[static_cast<size_t>(y)] = 1;
+    }
 }
 
 void SceneDrawer::DrawStrip(const MeshRenderer& m, const View& v) {

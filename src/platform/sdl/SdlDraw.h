@@ -85,13 +85,18 @@ class SceneDrawer {
   };
   static SpriteDraw Place(const SpriteRenderer& r, const View& v);
   void DrawSprite(const SpriteRenderer& r, const View& v);
-  // Plain art drawn straight across the whole width of the viewport (the sky, scenery strips):
-  // its raster and the output rows [top, bottom) it spans.
+  // Plain art drawn straight across the whole width of the viewport (the sky, scenery strips),
+  // or across a good part of it (a tile of a parallax layer): its raster, the output rows
+  // [top, bottom) and columns [left, right) it spans.
   struct Wide {
     const SpriteSurface* s = nullptr;
-    int top = 0, bottom = 0;
+    int top = 0, bottom = 0, left = 0, right = 0;
+    bool WholeWidth(const SDL_Rect& vp) const { return left <= vp.x && right >= vp.x + vp.w; }
   };
   bool WideAt(const WorldDrawItem& it, const View& v, Wide& out);
+  // Marks the rows that the opaque rows of `w` and of the wide art drawn after it together
+  // cover across the whole viewport.
+  void CoverRows(const Wide& w);
   // True when the first thing the world draws is plain opaque art over the whole viewport.
   bool WorldStartsOpaque(const View& v);
   void FindHiddenRows(const View& v);
@@ -125,6 +130,12 @@ class SceneDrawer {
   std::vector<uint8_t> hidden_;
   std::vector<uint32_t> rowsOf_, bandEnd_;
   std::vector<std::pair<int, int>> bands_;
+  // Opaque rows of art drawn after the item in hand that spans part of the width only: rows
+  // [top, bottom) of the output are opaque over columns [left, right).
+  struct Cover {
+    int top, bottom, left, right;
+  };
+  std::vector<Cover> covers_;
   size_t firstUI_ = 0;  // the UI from here on is drawn, and the world only when it is 0
   bool drawWorld_ = true;
   // Per UI element drawn: its fingerprints apart and where it drew, this frame and the last.
