@@ -645,7 +645,13 @@ bool SdlPlatform::SaveScreenshot(const Scene& scene, const std::string& pngPath,
   return ok;
 }
 
+double SdlPlatform::FrameClock() const {
+  const Uint64 t = frameDue_ != 0 ? frameDue_ : SDL_GetPerformanceCounter();
+  return static_cast<double>(t) / static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
 void SdlPlatform::FrameCap() {
+  frameDue_ = 0;
   if (offscreen_) return;
   const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
   const Uint64 now = SDL_GetPerformanceCounter();
@@ -683,6 +689,7 @@ void SdlPlatform::FrameCap() {
 #endif
   }
   lastFrame_ = SDL_GetPerformanceCounter();
+  frameDue_ = nextFrame_;
 }
 
 bool SdlPlatform::DisplayBounds(int display, SDL_Rect& r) {

@@ -62,6 +62,11 @@ class SdlPlatform : public Services {
   // Waits out the rest of the frame: the display's vsync when presents really wait for it,
   // else a sleep to the cap. Skipped frames always sleep.
   void FrameCap();
+  // Seconds on the clock the game should step by: while frames keep their own schedule, the
+  // time the frame in hand was due, not when the loop woke for it. Waking a tenth of a
+  // millisecond late or early then never moves a tick across a frame boundary (one frame with
+  // no tick to show, the next with two: the picture stood still for a frame).
+  double FrameClock() const;
   // The most frames a second to draw; ticks are the app's business and stay at their rate.
   // Menus run at 30, missions at 60.
   void SetFrameRateCap(int fps) { capFps_ = std::clamp(fps, 1, 1000); }
@@ -114,6 +119,7 @@ class SdlPlatform : public Services {
   int windowedW_ = 1280, windowedH_ = 720;
   uint64_t lastFrame_ = 0;
   uint64_t nextFrame_ = 0;
+  uint64_t frameDue_ = 0;  // when the frame in hand was due on the performance counter (0: now)
   double presentSeconds_ =
       0;  // how long the last present took  // when the next frame is due, on our own schedule (0: none yet)
   int fastFrames_ = 0;
