@@ -99,6 +99,8 @@ class SdlPlatform : public Services {
   static bool DisplayBounds(int display, SDL_Rect& r);
   void SetFocus(bool focused);
   void NoteFrameInterval();
+  void Present();                            // the frame drawn last, if it is not on the display yet
+  static void SleepUntil(uint64_t counter);  // on the performance counter
   void ReadRefreshRate();
   void Key(SDL_Keycode key, bool down, Scene& scene);
   void LoadWindowState(int& w, int& h, bool& fs) const;
@@ -126,6 +128,14 @@ class SdlPlatform : public Services {
   int capFps_ = 60;
   int refreshHz_ = 60;      // the display's, for pacing a cap below it
   bool presented_ = false;  // the last Draw presented (and so may have waited for vsync)
+  bool pendingPresent_ = false, pendingPartial_ = false, saidFirstFrame_ = false;
+  SDL_Rect pendingRect_{};
+  // How long the loop's work took (from waking to FrameCap) over the last frames, to wake
+  // early enough for the next one.
+  static constexpr int WORK_FRAMES = 32;
+  static constexpr double WAKE_MARGIN_SECONDS = 0.0015;
+  double workSeconds_[WORK_FRAMES] = {};
+  unsigned workAt_ = 0;
   bool redraw_ = true, haveShown_ = false;
   uint64_t shownSignature_ = 0;  // of the frame on screen
   int framesDrawn_ = 0, framesKept_ = 0;
