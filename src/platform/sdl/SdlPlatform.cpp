@@ -570,8 +570,12 @@ bool SdlPlatform::Draw(const Scene& scene) {
   pendingPartial_ = drawer_->partial() && window_;
   pendingRect_ = drawer_->changed();
   pendingPresent_ = true;
+#ifdef __EMSCRIPTEN__
+  Present();  // the browser shows the canvas when the frame's callback returns
+#else
   // On our own clock the frame is shown when it is due (FrameCap), however long it took to draw.
   if (!window_ || (vsync_ && vsyncSeemsReal_)) Present();
+#endif
   shownSignature_ = signature;
   haveShown_ = true;
   redraw_ = false;
