@@ -585,7 +585,7 @@ int RunWindow(const Args& a) {
   }
 
   bool soundsRegistered = false;
-  double last = Now();
+  double last = platform.FrameClock();
   const double start = last;
   while (!game->scene.quitRequested && !platform.quitRequested()) {
     SDL_Event e;
@@ -609,7 +609,7 @@ int RunWindow(const Args& a) {
       malloc_trim(0);
 #endif
     }
-    const double now = Now();
+    const double now = platform.FrameClock();
     game->RunFrame(now - last, tick);
     last = now;
     // Menus hardly move: half the frames there. Ticks keep their 60 a second either way.

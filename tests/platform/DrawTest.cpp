@@ -599,6 +599,48 @@ TEST_F(DrawTest, ScenerySkippedUnderALaterOpaqueStripLooksTheSame) {
   }
 }
 
+// Tiles side by side (a parallax layer) hide the sky under their opaque rows only where they
+// meet across the whole width. Each case follows a frame in which the tiles met, so a row left
+// undrawn where it should not be would still show that frame's yellow.
+TEST_F(DrawTest, SkySkippedUnderTilesThatMeetLooksTheSame) {
+  std::ofstream(TestArtDir() + "/art/lower_yellow.svg")
+      << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20\" height=\"10\" viewBox=\"0 0 20 10\">"
+         "<rect x=\"0\" y=\"5\" width=\"20\" height=\"5\" fill=\"#ffff00\"/></svg>";
+  constexpr uint32_t YELLOW = 0xFFFFFF00u;
+  AddSprite("green", {0, 0, 0}, 24, 12);  // the sky
+  // 99 pixels wide, rows 47-97: clear, then yellow from row 72.
+  SpriteRenderer* left = AddSprite("lower_yellow", {-32.0f / 3 + 5.5f, -2, 0}, 11, 5.5f);
+  SpriteRenderer* right = AddSprite("lower_yellow", {-32.0f / 3 + 16.5f, -2, 0}, 11, 5.5f);
+  left->sortingLayer = right->sortingLayer = 1;
+  struct Case {
+    const char* what;
+    float rightX, rightAlpha;
+    int x;
+    bool halfYellow;
+    uint32_t want;
+  } cases[] = {
+      {"meeting tiles show themselves", 16.5f, 1, 150, false, YELLOW},
+      {"the sky shows in a gap between them", 18.5f, 1, 108, false, GREEN},
+      {"the sky shows under a faded tile", 16.5f, 0.5f, 150, true, 0},
+  };
+  for (const Case& c : cases) {
+    right->gameObject->transform.localPosition = {-32.0f / 3 + 16.5f, -2, 0};
+    right->color.a = 1;
+    platform.Draw(scene);
+    right->gameObject->transform.localPosition = {-32.0f / 3 + c.rightX, -2, 0};
+    right->color.a = c.rightAlpha;
+    platform.Draw(scene);
+    EXPECT_EQ(PixelAt(c.x, 60), GREEN) << c.what << ": the clear part";
+    const uint32_t p = PixelAt(c.x, 85);
+    if (c.halfYellow)
+      EXPECT_TRUE(((p >> 16) & 0xFF) > 0x60 && ((p >> 16) & 0xFF) < 0xA0 && ((p >> 8) & 0xFF) == 0xFF)
+          << c.what << ": half yellow over green, got " << std::hex << p;
+    else
+      EXPECT_EQ(p, c.want) << c.what;
+    EXPECT_EQ(PixelAt(50, 85), YELLOW) << c.what << ": the left tile";
+  }
+}
+
 // A faded plain panel (the HUD's band) is blended by hand: to exactly the values the renderer's
 // own blended fill gives, for any colour and fade.
 TEST_F(DrawTest, AFadedPanelBlendsAsTheRenderersOwnFill) {
@@ -629,4 +671,94 @@ TEST_F(DrawTest, AFadedPanelBlendsAsTheRenderersOwnFill) {
   }
   SDL_DestroyRenderer(soft);
   SDL_FreeSurface(ref);
+}
+
+namespace {
+// Pixels of every kind: random channels, and alphas that are often none or full.
+SDL_Surface* RandomPixels(int w, int h, Uint32 format, uint32_t seed) {
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, format);
+  uint32_t x = seed;
+  for (int y = 0; y < h; ++y)
+    for (int i = 0; i < w; ++i) {
+      x = x * 1664525u + 1013904223u;
+      uint32_t p = x;
+      const uint32_t kind = (x >> 3) % 4;
+      if (kind == 0) p &= 0x00FFFFFFu;
+      if (kind == 1) p |= 0xFF000000u;
+      reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch)[i] = p;
+    }
+  return s;
+}
+// One row in which each channel takes every value, and one pixel more (an odd width).
+SDL_Surface* EveryByte(Uint32 format) {
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 258, 1, 32, format);
+  for (uint32_t i = 0; i < 258; ++i) static_cast<uint32_t*>(s->pixels)[i] = (i % 256) * 0x01010101u;
+  return s;
+}
+uint32_t At(const SDL_Surface* s, int x, int y) {
+  return reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch)[x];
+}
+// One art pixel p tinted and faded over a target pixel q, channel by channel, each step rounded
+// to nearest: what the hand blend must give.
+uint32_t ReferenceBlend(uint32_t p, uint32_t q, uint32_t r, uint32_t g, uint32_t b, uint32_t alpha, bool keepAlpha) {
+  const uint32_t a = ((p >> 24) * alpha + 127) / 255;
+  if (a == 0) return q;
+  const uint32_t tint[3] = {b, g, r};
+  uint32_t out = keepAlpha ? 0xFF000000u : (q & 0xFF000000u);
+  for (int c = 0; c < 3; ++c) {
+    const uint32_t s = (((p >> (8 * c)) & 255) * tint[c] + 127) / 255;
+    out |= ((s * a + ((q >> (8 * c)) & 255) * (255 - a) + 127) / 255) << (8 * c);
+  }
+  return out;
+}
+}  // namespace
+
+// The HUD's band, text and particles are blended by hand, two pixels at a time: over targets of
+// any content, with and without alpha, of odd widths, every pixel must be the plain per-channel
+// result (for the band, that of the renderer's own blended fill).
+TEST(HandBlend, GivesThePlainPerChannelValuesOverAnyPixels) {
+  constexpr int W = 7, H = 5;  // odd: a last pixel without a partner
+  for (const Uint32 format : {SDL_PIXELFORMAT_RGB888, SDL_PIXELFORMAT_ARGB8888}) {
+    SCOPED_TRACE(SDL_GetPixelFormatName(format));
+    const SDL_Rect all{0, 0, W, H};
+    struct Look {
+      Uint8 r, g, b, a;
+    } looks[] = {{255, 255, 255, 255}, {255, 255, 255, 128}, {5, 10, 13, 82}, {255, 0, 128, 3}, {77, 230, 25, 252}};
+    for (const Look& l : looks) {
+      SCOPED_TRACE(std::to_string(l.r) + "," + std::to_string(l.g) + "," + std::to_string(l.b) + "," +
+                   std::to_string(l.a));
+      // The band: against SDL's own blended fill, over every value of every channel.
+      SDL_Surface* mine = EveryByte(format);
+      SDL_Surface* theirs = EveryByte(format);
+      SDL_Renderer* soft = SDL_CreateSoftwareRenderer(theirs);
+      SDL_SetRenderDrawBlendMode(soft, SDL_BLENDMODE_BLEND);
+      SDL_SetRenderDrawColor(soft, l.r, l.g, l.b, l.a);
+      const SDL_Rect box{1, 0, mine->w - 1, 1}, whole{0, 0, mine->w, 1};
+      SDL_RenderFillRect(soft, &box);
+      SDL_RenderFlush(soft);
+      ASSERT_TRUE(BlendFill(mine, box, whole, l.r, l.g, l.b, l.a));
+      for (int x = 0; x < mine->w; ++x) ASSERT_EQ(At(mine, x, 0), At(theirs, x, 0)) << "fill at " << x;
+      SDL_DestroyRenderer(soft);
+      SDL_FreeSurface(theirs);
+      SDL_FreeSurface(mine);
+      // Art, over every pixel of its box and over where it shows alone.
+      SDL_Surface* art = RandomPixels(W, H, SDL_PIXELFORMAT_ARGB8888, 99);
+      PixelRuns runs;
+      runs.Build(art);
+      const PixelRuns* const ways[] = {nullptr, &runs};
+      for (const PixelRuns* r : ways) {
+        SDL_Surface* before = RandomPixels(W, H, format, 3);
+        SDL_Surface* after = RandomPixels(W, H, format, 3);
+        ASSERT_TRUE(BlendTinted(art, after, all, all, l.r, l.g, l.b, l.a, r));
+        const bool keepAlpha = format == SDL_PIXELFORMAT_ARGB8888;
+        for (int y = 0; y < H; ++y)
+          for (int x = 0; x < W; ++x)
+            ASSERT_EQ(At(after, x, y), ReferenceBlend(At(art, x, y), At(before, x, y), l.r, l.g, l.b, l.a, keepAlpha))
+                << (r ? "by runs" : "whole box") << " at " << x << "," << y;
+        SDL_FreeSurface(before);
+        SDL_FreeSurface(after);
+      }
+      SDL_FreeSurface(art);
+    }
+  }
 }

@@ -41,34 +41,71 @@ SceneDrawer::SceneDrawer(SDL_Renderer* renderer, const std::string& assetsDir, b
 }
 
 namespace {
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "pixels are worked on as bytes B, G, R, A");
+
+// Two pixels as eight 16-bit lanes (B, G, R, A, B, G, R, A): every product of two bytes, and
+// every blend of two such products whose weights add up to 255, fits in a lane, so a blend is
+// a handful of vector operations for two pixels where it was a dozen divisions for each channel.
+using Lanes = uint16_t __attribute__((vector_size(16)));
+using PixelPair = uint8_t __attribute__((vector_size(8)));
+
+Lanes LoadPair(const Uint32* p) {
+  PixelPair b;
+  std::memcpy(&b, p, sizeof b);
+  return __builtin_convertvector(b, Lanes);
+}
+void StorePair(Uint32* p, Lanes v) {
+  const PixelPair b = __builtin_convertvector(v, PixelPair);
+  std::memcpy(p, &b, sizeof b);
+}
+// x / 255 rounded to nearest, which is (x + 127) / 255 in whole numbers, for x up to 255 * 255.
+Lanes Round255(Lanes x) {
+  x += 128;
+  return (x + (x >> 8)) >> 8;
+}
+// x / 255 rounded down, for x up to 255 * 255.
+Lanes Floor255(Lanes x) {
+  return (x + 1 + (x >> 8)) >> 8;
+}
+Lanes Splat(uint16_t v) {
+  return Lanes{v, v, v, v, v, v, v, v};
+}
+Lanes PerChannel(uint16_t b, uint16_t g, uint16_t r, uint16_t a) {
+  return Lanes{b, g, r, a, b, g, r, a};
+}
+
+// Art tinted by `tint` (B, G, R lanes, 255 = as it is) and faded by `alpha`, over a target pixel
+// pair: each channel (art * tint) over the target by the art's alpha times `alpha`, everything
+// rounded to nearest. Where that alpha is 0 the target stays as it was, its alpha too; else the
+// target's alpha is kept, or made opaque when `opaqueAlpha` is all ones.
+Lanes BlendPair(Lanes p, Lanes q, Lanes tint, Lanes alpha, Lanes opaqueAlpha) {
+  const Lanes colour = PerChannel(0xFFFF, 0xFFFF, 0xFFFF, 0);
+  const Lanes a = Round255(__builtin_shufflevector(p, p, 3, 3, 3, 3, 7, 7, 7, 7) * alpha);
+  const Lanes s = Round255(p * tint);
+  const Lanes n = Round255(s * a + q * (255 - a));
+  const Lanes none = ((a + 255) >> 8) - 1;  // all ones where nothing shows
+  const Lanes blended = (n & colour) | (q & ~colour & ~opaqueAlpha) | (opaqueAlpha & ~colour & 255);
+  return (q & none) | (blended & ~none);
+}
+
+// A run of n pixels of art blended onto n target pixels, as BlendPair says.
+void BlendRun(const Uint32* s, Uint32* d, int n, Lanes tint, Lanes alpha, Lanes opaqueAlpha) {
+  int x = 0;
+  for (; x + 2 <= n; x += 2) StorePair(d + x, BlendPair(LoadPair(s + x), LoadPair(d + x), tint, alpha, opaqueAlpha));
+  if (x < n) {
+    Uint32 sp[2] = {s[x], 0}, dp[2] = {d[x], 0};
+    StorePair(dp, BlendPair(LoadPair(sp), LoadPair(dp), tint, alpha, opaqueAlpha));
+    d[x] = dp[0];
+  }
+}
+}  // namespace
+
 // Art tinted by (r, g, b) and faded by `alpha` (each of 255 = as it is), over a 32-bit target
 // whose red, green and blue sit where ARGB8888's do. SDL's own blit with a modulation is its slow
 // general one, which works every pixel of the box; art is mostly transparent, and those pixels
 // are skipped here.
-// One source pixel over one target pixel, tinted by (r, g, b) and faded by `alpha`.
-inline Uint32 BlendPixel(Uint32 p, Uint32 q, Uint32 r, Uint32 g, Uint32 b, Uint32 alpha, bool keepAlpha) {
-  const Uint32 a = ((p >> 24) * alpha + 127) / 255;
-  if (a == 0) return q;
-  const Uint32 na = 255 - a;
-  const Uint32 sr = (((p >> 16) & 255) * r + 127) / 255, sg = (((p >> 8) & 255) * g + 127) / 255,
-               sb = ((p & 255) * b + 127) / 255;
-  const Uint32 nr = (sr * a + ((q >> 16) & 255) * na + 127) / 255;
-  const Uint32 ng = (sg * a + ((q >> 8) & 255) * na + 127) / 255;
-  const Uint32 nb = (sb * a + (q & 255) * na + 127) / 255;
-  return (keepAlpha ? 0xFF000000u : (q & 0xFF000000u)) | (nr << 16) | (ng << 8) | nb;
-}
-
-// The same blend untinted and unfaded: the art's own alpha alone.
-inline Uint32 BlendPixel(Uint32 p, Uint32 q, bool keepAlpha) {
-  const Uint32 a = p >> 24, na = 255 - a;
-  const Uint32 nr = (((p >> 16) & 255) * a + ((q >> 16) & 255) * na + 127) / 255;
-  const Uint32 ng = (((p >> 8) & 255) * a + ((q >> 8) & 255) * na + 127) / 255;
-  const Uint32 nb = ((p & 255) * a + (q & 255) * na + 127) / 255;
-  return (keepAlpha ? 0xFF000000u : (q & 0xFF000000u)) | (nr << 16) | (ng << 8) | nb;
-}
-
 bool BlendTinted(const SDL_Surface* src, SDL_Surface* dst, SDL_Rect at, const SDL_Rect& clip, Uint8 r, Uint8 g, Uint8 b,
-                 Uint8 alpha, const PixelRuns* runs = nullptr) {
+                 Uint8 alpha, const PixelRuns* runs) {
   const Uint32 f = dst->format->format;
   if (src->format->format != SDL_PIXELFORMAT_ARGB8888 || (f != SDL_PIXELFORMAT_RGB888 && f != SDL_PIXELFORMAT_ARGB8888))
     return false;
@@ -76,6 +113,7 @@ bool BlendTinted(const SDL_Surface* src, SDL_Surface* dst, SDL_Rect at, const SD
   if (!SDL_IntersectRect(&at, &clip, &area)) return true;
   const bool keepAlpha = f == SDL_PIXELFORMAT_ARGB8888;
   const bool plain = (r & g & b & alpha) == 255;
+  const Lanes tint = PerChannel(b, g, r, 255), fade = Splat(alpha), opaqueAlpha = Splat(keepAlpha ? 0xFFFF : 0);
   if (runs && runs->rowStart.size() != static_cast<size_t>(src->h) + 1) runs = nullptr;
   for (int y = area.y; y < area.y + area.h; ++y) {
     const auto* s = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(src->pixels) +
@@ -85,7 +123,7 @@ bool BlendTinted(const SDL_Surface* src, SDL_Surface* dst, SDL_Rect at, const SD
               at.x;
     const int x0 = area.x - at.x, x1 = x0 + area.w;  // in the source's columns
     if (!runs) {
-      for (int x = x0; x < x1; ++x) d[x] = BlendPixel(s[x], d[x], r, g, b, alpha, keepAlpha);
+      BlendRun(s + x0, d + x0, x1 - x0, tint, fade, opaqueAlpha);
       continue;
     }
     // Only where the art shows; untinted, its opaque stretches are copied as they are.
@@ -94,16 +132,12 @@ bool BlendTinted(const SDL_Surface* src, SDL_Surface* dst, SDL_Rect at, const SD
       const PixelSpan& sp = runs->spans[k];
       const int a = std::max<int>(sp.x, x0), e = std::min<int>(sp.x + sp.n, x1);
       if (a >= e) continue;
-      if (!plain) {
-        for (int x = a; x < e; ++x) d[x] = BlendPixel(s[x], d[x], r, g, b, alpha, keepAlpha);
-      } else if (sp.opaque) {
-        if (keepAlpha)
-          std::memcpy(d + a, s + a, static_cast<size_t>(e - a) * 4);
-        else
-          for (int x = a; x < e; ++x) d[x] = (d[x] & 0xFF000000u) | (s[x] & 0x00FFFFFFu);
+      if (!plain || !sp.opaque) {
+        BlendRun(s + a, d + a, e - a, tint, fade, opaqueAlpha);
+      } else if (keepAlpha) {
+        std::memcpy(d + a, s + a, static_cast<size_t>(e - a) * 4);
       } else {
-        for (int x = a; x < e; ++x)
-          if (s[x] >> 24) d[x] = BlendPixel(s[x], d[x], keepAlpha);
+        for (int x = a; x < e; ++x) d[x] = (d[x] & 0xFF000000u) | (s[x] & 0x00FFFFFFu);
       }
     }
   }
@@ -118,27 +152,26 @@ bool BlendFill(SDL_Surface* dst, SDL_Rect box, const SDL_Rect& clip, Uint8 r, Ui
   if (f != SDL_PIXELFORMAT_RGB888 && f != SDL_PIXELFORMAT_ARGB8888) return false;
   SDL_Rect area;
   if (!SDL_IntersectRect(&box, &clip, &area)) return true;
-  const Uint32 inva = 255u - a;
-  const Uint32 keep = f == SDL_PIXELFORMAT_ARGB8888 ? 0xFF00FF00u : 0x0000FF00u;  // alpha and green
-  const Uint32 add = (f == SDL_PIXELFORMAT_ARGB8888 ? (a * 255u / 255u) << 24 : 0u) | ((r * a / 255u) << 16) |
-                     ((g * a / 255u) << 8) | (b * a / 255u);
-  // x / 255 rounded down is (x + 1 + (x >> 8)) >> 8 for every product of two bytes, and two
-  // such products sit in one word 16 bits apart without touching.
-  const auto div = [](Uint32 x) { return ((x + 0x00010001u + ((x >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu; };
+  const bool withAlpha = f == SDL_PIXELFORMAT_ARGB8888;
+  const uint16_t inva = 255 - a;
+  const Lanes keep = PerChannel(inva, inva, inva, withAlpha ? inva : 0);
+  const Lanes add = PerChannel(b * a / 255, g * a / 255, r * a / 255, withAlpha ? a : 0);
   for (int y = area.y; y < area.y + area.h; ++y) {
     auto* d = reinterpret_cast<Uint32*>(static_cast<Uint8*>(dst->pixels) +
                                         static_cast<size_t>(y) * static_cast<size_t>(dst->pitch)) +
               area.x;
-    for (int x = 0; x < area.w; ++x) {
-      const Uint32 q = d[x];
-      const Uint32 rb = div((q & 0x00FF00FFu) * inva);
-      const Uint32 ag = div(((q & keep) >> 8) * inva) << 8;
-      d[x] = (rb | ag) + add;
+    int x = 0;
+    for (; x + 2 <= area.w; x += 2) StorePair(d + x, Floor255(LoadPair(d + x) * keep) + add);
+    if (x < area.w) {
+      Uint32 pair[2] = {d[x], 0};
+      StorePair(pair, Floor255(LoadPair(pair) * keep) + add);
+      d[x] = pair[0];
     }
   }
   return true;
 }
 
+namespace {
 // Art added to the target as light: each channel gains the art's tinted colour times its alpha,
 // capped at full, so a glow brightens what it covers and never darkens it.
 bool AddTinted(const SDL_Surface* src, SDL_Surface* dst, SDL_Rect at, const SDL_Rect& clip, Uint8 r, Uint8 g, Uint8 b,
@@ -170,8 +203,8 @@ bool AddTinted(const SDL_Surface* src, SDL_Surface* dst, SDL_Rect at, const SDL_
 }
 
 // Text is untinted art: a tint of 255 leaves every channel exactly as it is.
-bool BlendText(const SDL_Surface* src, SDL_Surface* dst, SDL_Rect at, const SDL_Rect& clip, Uint8 alpha,
-               const PixelRuns* runs) {
+inline bool BlendText(const SDL_Surface* src, SDL_Surface* dst, SDL_Rect at, const SDL_Rect& clip, Uint8 alpha,
+                      const PixelRuns* runs) {
   return BlendTinted(src, dst, at, clip, 255, 255, 255, alpha, runs);
 }
 
@@ -379,12 +412,14 @@ bool SceneDrawer::WideAt(const WorldDrawItem& it, const View& v, Wide& out) {
     if ((Byte(c.r) & Byte(c.g) & Byte(c.b) & Byte(c.a)) != 255) return false;
     const SpriteDraw d = Place(*r, v);
     if (std::fabs(d.angle) > 0.01f || !(d.w >= 0.5f && d.h >= 0.5f)) return false;
+    // Smaller art is drawn whole: its few rows are not worth the bookkeeping.
+    if (d.w * 4 < static_cast<float>(viewport_.w)) return false;
     // Drawn as Blit draws plain art: straight, at the raster's own size.
     const SpriteSurface& s = sprites_.GetSurface(r->sprite->name, SizeBucket(d.w, false, MAX_SURFACE_SIZE),
                                                  SizeBucket(d.h, false, MAX_SURFACE_SIZE), d.flipX, d.flipY);
     const SDL_Rect at = SoftwareRect(s.w, s.h, d.cx, d.cy, d.w, d.h);
-    if (at.w != s.w || at.h != s.h || at.x > viewport_.x || at.x + at.w < viewport_.x + viewport_.w) return false;
-    out = {&s, at.y, at.y + at.h};
+    if (at.w != s.w || at.h != s.h || at.x >= viewport_.x + viewport_.w || at.x + at.w <= viewport_.x) return false;
+    out = {&s, at.y, at.y + at.h, at.x, at.x + at.w};
     return true;
   }
   if (const auto* m = dynamic_cast<const MeshRenderer*>(it.renderer)) {
@@ -405,7 +440,7 @@ bool SceneDrawer::WideAt(const WorldDrawItem& it, const View& v, Wide& out) {
     const float repeats = mat.mainTextureScale.x > 0 ? mat.mainTextureScale.x : 1;
     const int tw = std::max(1, static_cast<int>(std::lround(qw / repeats))), th = bottom - top;
     if (tw > MAX_SURFACE_SIZE || th > MAX_SURFACE_SIZE) return false;
-    out = {&sprites_.GetSurface(mat.mainTexture->name, tw, th), top, bottom};
+    out = {&sprites_.GetSurface(mat.mainTexture->name, tw, th), top, bottom, left, right};
     return true;
   }
   return false;
@@ -413,8 +448,8 @@ bool SceneDrawer::WideAt(const WorldDrawItem& it, const View& v, Wide& out) {
 
 bool SceneDrawer::WorldStartsOpaque(const View& v) {
   Wide w;
-  return !world_.empty() && WideAt(world_[0], v, w) && w.s->opaque && !w.s->pieces.empty() && w.top <= viewport_.y &&
-         w.bottom >= viewport_.y + viewport_.h;
+  return !world_.empty() && WideAt(world_[0], v, w) && w.WholeWidth(viewport_) && w.s->opaque && !w.s->pieces.empty() &&
+         w.top <= viewport_.y && w.bottom >= viewport_.y + viewport_.h;
 }
 
 // Back to front: what each wide item (the sky, a scenery strip) still shows once the opaque rows
@@ -427,6 +462,7 @@ void SceneDrawer::FindHiddenRows(const View& v) {
   rowsOf_.assign(world_.size(), NOT_WIDE);
   bandEnd_.assign(world_.size(), 0);
   bands_.clear();
+  covers_.clear();
   if (!Direct() || !drawWorld_ || h <= 0) return;
   for (size_t i = world_.size(); i-- > 0;) {
     Wide w;
@@ -458,10 +494,35 @@ void SceneDrawer::FindHiddenRows(const View& v) {
       y = e;
     }
     bandEnd_[i] = static_cast<uint32_t>(bands_.size());
+    CoverRows(w);
+  }
+}
+
+void SceneDrawer::CoverRows(const Wide& w) {
+  const int y0 = viewport_.y, h = viewport_.h;
+  if (w.WholeWidth(viewport_)) {
     for (const auto& [ra, rb] : w.s->opaqueRows)
       for (int y = std::max(w.top + ra - y0, 0); y < std::min(w.top + rb - y0, h); ++y)
         hidden_[static_cast<size_t>(y)] = 1;
+    return;
   }
+  // Tiles side by side (a parallax layer's) hide what is under them only together: a row is
+  // hidden where the opaque rows of those drawn later meet across the whole width.
+  constexpr size_t MAX_COVERS = 32;  // a screenful of tiles; any more are simply not counted
+  for (const auto& [ra, rb] : w.s->opaqueRows)
+    if (covers_.size() < MAX_COVERS) covers_.push_back({w.top + ra, w.top + rb, w.left, w.right});
+  for (const auto& [ra, rb] : w.s->opaqueRows)
+    for (int y = std::max(w.top + ra - y0, 0); y < std::min(w.top + rb - y0, h); ++y) {
+      if (hidden_[static_cast<size_t>(y)]) continue;
+      // The columns covered from the left edge on, extended by any cover that reaches them.
+      int reach = viewport_.x;
+      for (bool grew = true; grew && reach < viewport_.x + viewport_.w;) {
+        grew = false;
+        for (const Cover& c : covers_)
+          if (c.top <= y + y0 && y + y0 < c.bottom && c.left <= reach && c.right > reach) reach = c.right, grew = true;
+      }
+      if (reach >= viewport_.x + viewport_.w) hidden_[static_cast<size_t>(y)] = 1;
+    }
 }
 
 void SceneDrawer::DrawStrip(const MeshRenderer& m, const View& v) {

@@ -17,6 +17,15 @@ namespace eng {
 // Where the logical screen lands in the output: scaled to fit, centred, black bars around.
 SDL_Rect Letterbox(int outputW, int outputH, int logicalW, int logicalH);
 
+// Drawn by hand onto a 32-bit target whose red, green and blue sit where ARGB8888's do; false
+// when the formats are not such (the caller draws through the renderer then).
+// Art (ARGB8888) tinted by (r, g, b) and faded by `alpha`, each of 255 = as it is; with `runs`,
+// only where the art shows, its opaque stretches copied when it is untinted and unfaded.
+bool BlendTinted(const SDL_Surface* src, SDL_Surface* dst, SDL_Rect at, const SDL_Rect& clip, Uint8 r, Uint8 g, Uint8 b,
+                 Uint8 alpha, const PixelRuns* runs = nullptr);
+// A rectangle of one colour faded by `a`, to exactly the values of SDL's own blended fill.
+bool BlendFill(SDL_Surface* dst, SDL_Rect box, const SDL_Rect& clip, Uint8 r, Uint8 g, Uint8 b, Uint8 a);
+
 class SceneDrawer {
  public:
   // `software`: the renderer is SDL's software one. Then every copy is kept unscaled where
@@ -76,13 +85,18 @@ class SceneDrawer {
   };
   static SpriteDraw Place(const SpriteRenderer& r, const View& v);
   void DrawSprite(const SpriteRenderer& r, const View& v);
-  // Plain art drawn straight across the whole width of the viewport (the sky, scenery strips):
-  // its raster and the output rows [top, bottom) it spans.
+  // Plain art drawn straight across the whole width of the viewport (the sky, scenery strips),
+  // or across a good part of it (a tile of a parallax layer): its raster, the output rows
+  // [top, bottom) and columns [left, right) it spans.
   struct Wide {
     const SpriteSurface* s = nullptr;
-    int top = 0, bottom = 0;
+    int top = 0, bottom = 0, left = 0, right = 0;
+    bool WholeWidth(const SDL_Rect& vp) const { return left <= vp.x && right >= vp.x + vp.w; }
   };
   bool WideAt(const WorldDrawItem& it, const View& v, Wide& out);
+  // Marks the rows that the opaque rows of `w` and of the wide art drawn after it together
+  // cover across the whole viewport.
+  void CoverRows(const Wide& w);
   // True when the first thing the world draws is plain opaque art over the whole viewport.
   bool WorldStartsOpaque(const View& v);
   void FindHiddenRows(const View& v);
@@ -116,6 +130,12 @@ class SceneDrawer {
   std::vector<uint8_t> hidden_;
   std::vector<uint32_t> rowsOf_, bandEnd_;
   std::vector<std::pair<int, int>> bands_;
+  // Opaque rows of art drawn after the item in hand that spans part of the width only: rows
+  // [top, bottom) of the output are opaque over columns [left, right).
+  struct Cover {
+    int top, bottom, left, right;
+  };
+  std::vector<Cover> covers_;
   size_t firstUI_ = 0;  // the UI from here on is drawn, and the world only when it is 0
   bool drawWorld_ = true;
   // Per UI element drawn: its fingerprints apart and where it drew, this frame and the last.

@@ -518,7 +518,7 @@ bool SdlPlatform::Init(const PlatformOptions& o, std::string& error) {
   ReadRefreshRate();
   redraw_ = true;
   haveShown_ = false;
-  presented_ = false;
+  presented_ = pendingPresent_ = saidFirstFrame_ = false;
   framesDrawn_ = framesKept_ = 0;
   lastFrame_ = SDL_GetPerformanceCounter();
   return true;
@@ -582,6 +582,7 @@ void SdlPlatform::SetOutputSize(int w, int h) {
 }
 
 bool SdlPlatform::Draw(const Scene& scene) {
+  Present();  // a frame drawn and not yet shown (no FrameCap since) goes first
   presented_ = false;
   if (!renderer_ || !drawer_) return false;
   int ow, oh;
@@ -593,29 +594,41 @@ bool SdlPlatform::Draw(const Scene& scene) {
     return false;
   }
   drawer_->DrawPrepared(scene);
+  SDL_RenderFlush(renderer_);
+  pendingPartial_ = drawer_->partial() && window_;
+  pendingRect_ = drawer_->changed();
+  pendingPresent_ = true;
+#ifdef __EMSCRIPTEN__
+  Present();  // the browser shows the canvas when the frame's callback returns
+#else
+  // On our own clock the frame is shown when it is due (FrameCap), however long it took to draw.
+  if (!window_ || (vsync_ && vsyncSeemsReal_)) Present();
+#endif
+  shownSignature_ = signature;
+  haveShown_ = true;
+  redraw_ = false;
+  ++framesDrawn_;
+  return true;
+}
+
+void SdlPlatform::Present() {
+  if (!pendingPresent_) return;
+  pendingPresent_ = false;
   const Uint64 beforePresent = SDL_GetPerformanceCounter();
-  if (drawer_->partial() && window_) {
-    // Only the changed part goes to the display.
-    const SDL_Rect r = drawer_->changed();
-    SDL_RenderFlush(renderer_);
-    SDL_UpdateWindowSurfaceRects(window_, &r, 1);
-  } else {
+  if (pendingPartial_)  // only the changed part goes to the display
+    SDL_UpdateWindowSurfaceRects(window_, &pendingRect_, 1);
+  else
     SDL_RenderPresent(renderer_);
-  }
   presentSeconds_ = static_cast<double>(SDL_GetPerformanceCounter() - beforePresent) /
                     static_cast<double>(SDL_GetPerformanceFrequency());
   NoteFrameInterval();
-  if (framesDrawn_ == 0 && SDL_getenv("ROTORSTRIKE_SAY_FIRST_FRAME")) {
+  if (!saidFirstFrame_ && SDL_getenv("ROTORSTRIKE_SAY_FIRST_FRAME")) {
     // For scripts/perf, which times the launch to this line: the first whole frame is on screen.
     std::fprintf(stderr, "rotorstrike: first frame\n");
     std::fflush(stderr);
   }
-  shownSignature_ = signature;
-  haveShown_ = true;
-  redraw_ = false;
+  saidFirstFrame_ = true;
   presented_ = true;
-  ++framesDrawn_;
-  return true;
 }
 
 // Frame pacing at the full rate (missions): how often a frame came late. Printed at the end of a
@@ -673,7 +686,13 @@ bool SdlPlatform::SaveScreenshot(const Scene& scene, const std::string& pngPath,
   return ok;
 }
 
+double SdlPlatform::FrameClock() const {
+  const Uint64 t = frameDue_ != 0 ? frameDue_ : SDL_GetPerformanceCounter();
+  return static_cast<double>(t) / static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
 void SdlPlatform::FrameCap() {
+  frameDue_ = 0;
   if (offscreen_) return;
   const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
   const Uint64 now = SDL_GetPerformanceCounter();
@@ -699,18 +718,43 @@ void SdlPlatform::FrameCap() {
   // 60 fps cap and 60 ticks a second stay in step. Sleeping "the rest of the frame" in whole
   // milliseconds ran a little fast, and every so often a frame found no new tick to show and
   // the picture stood still for two frames.
+  // The frame just drawn is shown when it is due, so that frames reach the display exactly one
+  // cap apart however long each took to draw (a short frame shown at once and a long one after
+  // it made an interval of a cap plus the difference).
   const Uint64 period = static_cast<Uint64>(cap * freq);
-  if (nextFrame_ == 0 || now > nextFrame_ + period) nextFrame_ = now;  // first, or far behind
-  nextFrame_ += period;
-  if (nextFrame_ > now) {
-#ifndef __EMSCRIPTEN__
-    std::this_thread::sleep_for(
-        std::chrono::nanoseconds(static_cast<int64_t>(static_cast<double>(nextFrame_ - now) / freq * 1e9)));
-#else
-    SDL_Delay(static_cast<Uint32>(static_cast<double>(nextFrame_ - now) / freq * 1000.0));
-#endif
+  if (pendingPresent_) {
+    SleepUntil(nextFrame_);
+    Present();
   }
+  Uint64 t = SDL_GetPerformanceCounter();
+  if (nextFrame_ == 0 || t > nextFrame_ + period) nextFrame_ = t;  // first, or far behind
+  nextFrame_ += period;
+  // Wake for the next frame early enough to have it drawn when it is due: by the longest that
+  // the loop's work took over the last frames but one (a single long frame is not the rule).
+  workSeconds_[workAt_++ % WORK_FRAMES] = dt;
+  double longest = 0, second = 0;
+  for (const double w : workSeconds_) {
+    if (w > longest)
+      second = longest, longest = w;
+    else if (w > second)
+      second = w;
+  }
+  const double lead = std::min(second + WAKE_MARGIN_SECONDS, cap);
+  const Uint64 leadTicks = static_cast<Uint64>(lead * freq);
+  SleepUntil(nextFrame_ > leadTicks ? nextFrame_ - leadTicks : 0);
   lastFrame_ = SDL_GetPerformanceCounter();
+  frameDue_ = nextFrame_;
+}
+
+void SdlPlatform::SleepUntil(uint64_t counter) {
+  const Uint64 now = SDL_GetPerformanceCounter();
+  if (counter <= now) return;
+  const double seconds = static_cast<double>(counter - now) / static_cast<double>(SDL_GetPerformanceFrequency());
+#ifndef __EMSCRIPTEN__
+  std::this_thread::sleep_for(std::chrono::nanoseconds(static_cast<int64_t>(seconds * 1e9)));
+#else
+  SDL_Delay(static_cast<Uint32>(seconds * 1000.0));
+#endif
 }
 
 bool SdlPlatform::DisplayBounds(int display, SDL_Rect& r) {

@@ -62,6 +62,11 @@ class SdlPlatform : public Services {
   // Waits out the rest of the frame: the display's vsync when presents really wait for it,
   // else a sleep to the cap. Skipped frames always sleep.
   void FrameCap();
+  // Seconds on the clock the game should step by: while frames keep their own schedule, the
+  // time the frame in hand was due, not when the loop woke for it. Waking a tenth of a
+  // millisecond late or early then never moves a tick across a frame boundary (one frame with
+  // no tick to show, the next with two: the picture stood still for a frame).
+  double FrameClock() const;
   // The most frames a second to draw; ticks are the app's business and stay at their rate.
   // Menus run at 30, missions at 60.
   void SetFrameRateCap(int fps) { capFps_ = std::clamp(fps, 1, 1000); }
@@ -94,6 +99,8 @@ class SdlPlatform : public Services {
   static bool DisplayBounds(int display, SDL_Rect& r);
   void SetFocus(bool focused);
   void NoteFrameInterval();
+  void Present();                            // the frame drawn last, if it is not on the display yet
+  static void SleepUntil(uint64_t counter);  // on the performance counter
   void ReadRefreshRate();
   void Key(SDL_Keycode key, bool down, Scene& scene);
   void LoadWindowState(int& w, int& h, bool& fs) const;
@@ -114,12 +121,21 @@ class SdlPlatform : public Services {
   int windowedW_ = 1280, windowedH_ = 720;
   uint64_t lastFrame_ = 0;
   uint64_t nextFrame_ = 0;
+  uint64_t frameDue_ = 0;  // when the frame in hand was due on the performance counter (0: now)
   double presentSeconds_ =
       0;  // how long the last present took  // when the next frame is due, on our own schedule (0: none yet)
   int fastFrames_ = 0;
   int capFps_ = 60;
   int refreshHz_ = 60;      // the display's, for pacing a cap below it
   bool presented_ = false;  // the last Draw presented (and so may have waited for vsync)
+  bool pendingPresent_ = false, pendingPartial_ = false, saidFirstFrame_ = false;
+  SDL_Rect pendingRect_{};
+  // How long the loop's work took (from waking to FrameCap) over the last frames, to wake
+  // early enough for the next one.
+  static constexpr int WORK_FRAMES = 32;
+  static constexpr double WAKE_MARGIN_SECONDS = 0.0015;
+  double workSeconds_[WORK_FRAMES] = {};
+  unsigned workAt_ = 0;
   bool redraw_ = true, haveShown_ = false;
   uint64_t shownSignature_ = 0;  // of the frame on screen
   int framesDrawn_ = 0, framesKept_ = 0;
