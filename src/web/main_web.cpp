@@ -46,6 +46,8 @@ constexpr const char* DATA_DIR = "/data";
 constexpr const char* ASSETS_DIR = "/assets";
 // Sound synthesis may take this much of a frame (milliseconds) before the frame is drawn.
 constexpr double SYNTH_BUDGET_MS = 6.0;
+// Art wanted soon is rasterised ahead until a frame has taken this long (milliseconds).
+constexpr double AHEAD_FRAME_MS = 12.0;
 
 double Now() {
   return emscripten_get_now() / 1000.0;
@@ -355,10 +357,16 @@ void Frame() {
   app->last = now;
   TellThePage(g);
   const double ran = emscripten_get_now();
+  eng::SceneDrawer* drawer = app->platform.drawer();
+  if (drawer) drawer->aheadSliceSeconds = 0;  // done below, in what is left of the frame
   app->platform.Draw(g.scene);
   const double drawn = emscripten_get_now();
   PersistIfSaved();
   SynthesiseClips(began);
+  // The art the next screens need, rasterised ahead (a band of a backdrop at a time) in what a
+  // short frame leaves: a phone has no core to spare for it.
+  const double left = AHEAD_FRAME_MS - (emscripten_get_now() - began);
+  if (drawer && app->frames > 0 && left > 1) drawer->WorkAhead(left / 1000);
   // The loading screen goes once the home screen is really drawn (the first frame rasterises
   // its art), never onto a black canvas.
   if (app->frames == 0) rs_page_ready();

@@ -43,6 +43,12 @@ class SceneDrawer {
   SDL_Rect changed() const { return dirty_; }
 
   SvgCache& sprites() { return sprites_; }
+  // Each Prepare asks for the art and the texts of what the scene says shows next
+  // (Scene::artAhead) and then works on them for this long (WorkAhead); 0 leaves it to the caller.
+  double aheadSliceSeconds = 0.003;
+  // Renders the texts and rasterises the art asked for ahead, for about `seconds`; true while
+  // more is waiting.
+  bool WorkAhead(double seconds);
   TextCache* texts() { return texts_.get(); }
   bool software() const { return software_; }
 
@@ -85,6 +91,11 @@ class SceneDrawer {
   bool WideAt(const WorldDrawItem& it, const View& v, Wide& out);
   // True when the first thing the world draws is plain opaque art over the whole viewport.
   bool WorldStartsOpaque(const View& v);
+  // The art asked for ahead, laid out and bucketed as the Draw* functions would draw it.
+  void AskAhead(const Scene& scene, SDL_Rect viewport);
+  void AheadBlit(const std::string& name, float w, float h, float angle, bool flipX, bool flipY, Color color);
+  void AheadUI(const GameObject* o, const Canvas* canvas, Rect parent, Vector2 parentScale, float alpha, bool wanted);
+  void AheadWorld(const GameObject* o, const View& v);
   void FindHiddenRows(const View& v);
   void DrawStrip(const MeshRenderer& m, const View& v);
   void DrawParticles(const ParticleSystem& p, const View& v);
@@ -124,6 +135,17 @@ class SceneDrawer {
     SDL_Rect drawn;
   };
   std::vector<Item> items_, shown_;
+  std::vector<const GameObject*> aheadUI_, aheadWorld_;
+  struct AheadText {
+    const GameObject* object;
+    int px;
+  };
+  std::vector<AheadText> aheadTexts_;
+  size_t aheadTextNext_ = 0;
+  std::vector<uint64_t> aheadSeen_;  // animated looks already asked for in this round
+  uint64_t aheadKey_ = 0;
+  uint64_t framesDrawn_ = 0;
+  unsigned aheadAge_ = 0;  // Prepares since the art ahead was last asked for
   SDL_Rect* noting_ = nullptr;
   SDL_Rect shownViewport_{}, dirty_{};
   size_t shownFirstUI_ = 0;
