@@ -699,7 +699,7 @@ async function frameTimes(server, { rate = 4, ratio = 0, renderer = "", seconds 
     const mean = gaps.reduce((a, b) => a + b, 0) / Math.max(1, gaps.length);
     return { worstWork: s.worstMs, worstGap: sorted[sorted.length - 1] || 0, fps: 1000 / mean,
              p95: sorted[Math.floor(sorted.length * 0.95)] || 0, meanWork: s.meanMs, clipsLeft: s.clipsLeft,
-             parts: s.worstParts || [0, 0, 0, 0] };
+             parts: s.worstParts || [0, 0, 0, 0, 0] };
   };
   await phase();
   await until(page, "every sound", (x) => x.clipsLeft === 0, 30).catch(() => {});
@@ -727,7 +727,8 @@ async function frameTimes(server, { rate = 4, ratio = 0, renderer = "", seconds 
   for (const [name, r] of [["home screen, sounds arriving", home], ["first frames of new screens", screens], ["flying", flight]])
     note(`${label}  ${name}: ${r.fps.toFixed(1)} fps, 95% of frames within ${r.p95.toFixed(1)} ms, longest gap ` +
          `${r.worstGap.toFixed(1)} ms; the game's longest frame ${r.worstWork.toFixed(1)} ms (ticks ${r.parts[0].toFixed(1)}, ` +
-         `drawing ${r.parts[1].toFixed(1)} with ${r.parts[3]} rasters, sound ${r.parts[2].toFixed(1)}), mean ${r.meanWork.toFixed(2)} ms`);
+         `drawing ${r.parts[1].toFixed(1)} with ${r.parts[3]} rasters, sound ${r.parts[2].toFixed(1)}, ` +
+         `art ahead ${(r.parts[4] || 0).toFixed(1)}), mean ${r.meanWork.toFixed(2)} ms`);
   await context.close();
   return { home, screens, flight };
 }

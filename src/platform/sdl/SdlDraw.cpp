@@ -919,6 +919,15 @@ void SceneDrawer::AskAhead(const Scene& scene, SDL_Rect viewport) {
   }
   aheadKey_ = key.h;
   aheadAge_ = 0;
+  // Laid out in the next slice of ahead work: the frame that changes screens has enough to do.
+  aheadScene_ = &scene;
+  aheadViewport_ = viewport;
+}
+
+void SceneDrawer::LayOutAhead() {
+  const Scene& scene = *aheadScene_;
+  const SDL_Rect viewport = aheadViewport_;
+  aheadScene_ = nullptr;
   sprites_.ForgetAhead();
   aheadTexts_.clear();
   aheadTextNext_ = 0;
@@ -927,7 +936,7 @@ void SceneDrawer::AskAhead(const Scene& scene, SDL_Rect viewport) {
   viewport_ = viewport;  // LayoutUI's
   for (const Canvas* c : scene.canvases) {
     const Rect full{0, 0, c->Width(), c->Height()};
-    for (const GameObject* ch : c->gameObject->children()) AheadUI(ch, c, full, {1, 1}, 1, false);
+    for (const GameObject* ch : c->gameObject->children()) AheadUI(ch, c, full, {1, 1}, 1, false, {});
   }
   View v;
   v.vp = viewport;
@@ -942,6 +951,7 @@ bool SceneDrawer::WorkAhead(double seconds) {
   const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
   const Uint64 start = SDL_GetPerformanceCounter();
   const auto spent = [&] { return static_cast<double>(SDL_GetPerformanceCounter() - start) / freq; };
+  if (aheadScene_) LayOutAhead();
   // Texts first: a screen's words are few and each is quick, but together they are a hitch.
   for (; texts_ && aheadTextNext_ < aheadTexts_.size() && spent() < seconds; ++aheadTextNext_) {
     const AheadText& a = aheadTexts_[aheadTextNext_];
@@ -971,11 +981,37 @@ void SceneDrawer::AheadBlit(const std::string& name, float w, float h, float ang
 // As Scene::CollectUI walks the canvas, through what is hidden too: below a wanted screen, what
 // it shows once it is switched on.
 void SceneDrawer::AheadUI(const GameObject* o, const Canvas* canvas, Rect parent, Vector2 parentScale, float alpha,
-                          bool wanted) {
+                          bool wanted, Vector2 pulse) {
   const bool root = std::find(aheadUI_.begin(), aheadUI_.end(), o) != aheadUI_.end();
   if (wanted && !o->activeSelf() && !root) return;
   wanted = wanted || root;
-  const Vector3 ls = o->transform.localScale;
+  if (wanted && pulse.x == 0)
+    if (const Animation* anim = o->GetComponent<Animation>()) {
+      // A pulsing element: laid out at each scale its animations give it, a tick apart.
+      std::vector<Vector2>& seen = aheadPulses_;
+      seen.clear();
+      seen.push_back({1, 1});
+      for (const auto& clip : anim->clips) {
+        if (!clip || (clip->scaleX.empty() && clip->scaleY.empty())) continue;
+        const bool playing = anim->isPlaying() && anim->current() == clip.get();
+        const float bx = clip->scaleX.empty() || !playing ? 1 : Sample(clip->scaleX, anim->time());
+        const float by = clip->scaleY.empty() || !playing ? 1 : Sample(clip->scaleY, anim->time());
+        const int steps = std::clamp(static_cast<int>(std::ceil(clip->length * 60)), 1, 600);
+        for (int i = 0; i <= steps; ++i) {
+          const float t = clip->length * static_cast<float>(i) / static_cast<float>(steps);
+          const Vector2 f{clip->scaleX.empty() || bx == 0 ? 1 : Sample(clip->scaleX, t) / bx,
+                          clip->scaleY.empty() || by == 0 ? 1 : Sample(clip->scaleY, t) / by};
+          bool known = false;
+          for (const Vector2& k : seen) known = known || (std::fabs(k.x - f.x) < 1e-3f && std::fabs(k.y - f.y) < 1e-3f);
+          if (!known) seen.push_back(f);
+        }
+      }
+      const std::vector<Vector2> scales = seen;  // the walks below use the scratch again
+      for (const Vector2& f : scales) AheadUI(o, canvas, parent, parentScale, alpha, wanted, f);
+      return;
+    }
+  if (pulse.x == 0) pulse = {1, 1};
+  const Vector3 ls{o->transform.localScale.x * pulse.x, o->transform.localScale.y * pulse.y, 1};
   const Vector2 scale{parentScale.x * std::fabs(ls.x), parentScale.y * std::fabs(ls.y)};
   Rect r = parent;
   if (auto* rt = o->GetComponent<RectTransform>()) {
@@ -1005,7 +1041,7 @@ void SceneDrawer::AheadUI(const GameObject* o, const Canvas* canvas, Rect parent
       const UIBox b = LayoutUI(item, img);
       AheadBlit(img->sprite->name, b.dw, b.dh, -item.rotation, false, false, b.c);
     }
-  for (const GameObject* ch : o->children()) AheadUI(ch, canvas, r, scale, a, wanted);
+  for (const GameObject* ch : o->children()) AheadUI(ch, canvas, r, scale, a, wanted, {});
 }
 
 void SceneDrawer::AheadWorld(const GameObject* o, const View& v) {

@@ -93,8 +93,11 @@ class SceneDrawer {
   bool WorldStartsOpaque(const View& v);
   // The art asked for ahead, laid out and bucketed as the Draw* functions would draw it.
   void AskAhead(const Scene& scene, SDL_Rect viewport);
+  void LayOutAhead();  // what AskAhead found changed
   void AheadBlit(const std::string& name, float w, float h, float angle, bool flipX, bool flipY, Color color);
-  void AheadUI(const GameObject* o, const Canvas* canvas, Rect parent, Vector2 parentScale, float alpha, bool wanted);
+  // `pulse`: its own scale times this ({0, 0}: each scale its animations give it).
+  void AheadUI(const GameObject* o, const Canvas* canvas, Rect parent, Vector2 parentScale, float alpha, bool wanted,
+               Vector2 pulse);
   void AheadWorld(const GameObject* o, const View& v);
   void FindHiddenRows(const View& v);
   void DrawStrip(const MeshRenderer& m, const View& v);
@@ -136,6 +139,8 @@ class SceneDrawer {
   };
   std::vector<Item> items_, shown_;
   std::vector<const GameObject*> aheadUI_, aheadWorld_;
+  const Scene* aheadScene_ = nullptr;  // to lay out again, from this viewport
+  SDL_Rect aheadViewport_{};
   struct AheadText {
     const GameObject* object;
     int px;
@@ -143,6 +148,7 @@ class SceneDrawer {
   std::vector<AheadText> aheadTexts_;
   size_t aheadTextNext_ = 0;
   std::vector<uint64_t> aheadSeen_;  // animated looks already asked for in this round
+  std::vector<Vector2> aheadPulses_;
   uint64_t aheadKey_ = 0;
   uint64_t framesDrawn_ = 0;
   unsigned aheadAge_ = 0;  // Prepares since the art ahead was last asked for
