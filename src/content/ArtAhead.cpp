@@ -1,7 +1,8 @@
-// What the player may see next, from what shows now: the screens a tap away, and from the last
-// screen before a mission on, that mission's scenery, its units and its effects. The drawer
+// What the player may see next, from what shows now: the screens a tap further on, and from the
+// last screen before a mission on, that mission's scenery, its units and its effects. The drawer
 // rasterises their art ahead, between frames. Only these: a screen's backdrop alone is 8 MB at
-// 1080p, and a mission should not carry the menus' art.
+// 1080p, so the way back (to a screen just left) is not kept ready, and a mission carries none of
+// the menus' art until it is over.
 #include "content/ArtAhead.h"
 
 #include <memory>
@@ -79,17 +80,16 @@ void AskArtAhead(Game& g) {
     const bool firstFlight = g.prefs.GetInt(GameConstants::FIRST_TIME_PLAY, 1) == 1;
     const int chosen = g.gc ? g.gc->mapLevel : -1;
     if (g.InMission()) {
+      mission(chosen);  // the results only once it is over: a mission lasts minutes
+    } else if (g.gc && g.gc->gameOver && Shown(m->inGame)) {
       next(m->overScreen);
       next(m->victory);
-      mission(chosen);
     } else if (Shown(m->overScreen)) {
       next(m->mapScreen);
     } else if (Shown(m->hangar)) {
-      next(m->mapScreen);
       mission(chosen);
     } else if (Shown(m->mapScreen)) {
       next(m->hangar);
-      next(m->homeScreen);
     } else if (Shown(m->tutorialsScreen)) {
       for (const GameObject* page : g.tutorialPages) next(page);
       if (firstFlight) {
@@ -98,8 +98,6 @@ void AskArtAhead(Game& g) {
       } else {
         next(m->mapScreen);
       }
-    } else if (Shown(m->optionsScreen)) {
-      next(m->homeScreen);
     } else if (Shown(m->homeScreen)) {
       next(m->optionsScreen);
       if (firstFlight) {

@@ -46,8 +46,12 @@ constexpr const char* DATA_DIR = "/data";
 constexpr const char* ASSETS_DIR = "/assets";
 // Sound synthesis may take this much of a frame (milliseconds) before the frame is drawn.
 constexpr double SYNTH_BUDGET_MS = 6.0;
-// Art wanted soon is rasterised ahead until a frame has taken this long (milliseconds).
+// Art wanted soon is rasterised ahead until a frame has taken this long (milliseconds), or for
+// a little while at least in a busy frame (a mission's art is asked for while it is flown), but
+// not in a frame that is long already.
 constexpr double AHEAD_FRAME_MS = 12.0;
+constexpr double AHEAD_LEAST_MS = 3.0;
+constexpr double AHEAD_SKIP_MS = 25.0;
 
 double Now() {
   return emscripten_get_now() / 1000.0;
@@ -367,8 +371,9 @@ void Frame() {
   // The art the next screens need, rasterised ahead (a band of a backdrop at a time) in what a
   // short frame leaves: a phone has no core to spare for it.
   const double synthesised = emscripten_get_now();
-  const double left = AHEAD_FRAME_MS - (synthesised - began);
-  if (drawer && app->frames > 0 && left > 1) drawer->WorkAhead(left / 1000);
+  const double took = synthesised - began;
+  if (drawer && app->frames > 0 && took < AHEAD_SKIP_MS)
+    drawer->WorkAhead(std::max(AHEAD_FRAME_MS - took, AHEAD_LEAST_MS) / 1000);
   // The loading screen goes once the home screen is really drawn (the first frame rasterises
   // its art), never onto a black canvas.
   if (app->frames == 0) rs_page_ready();

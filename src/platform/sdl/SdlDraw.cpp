@@ -1120,10 +1120,10 @@ void SceneDrawer::AheadWorld(const GameObject* o, const View& v) {
     }
   }
   if (const auto* ps = o->GetComponent<ParticleSystem>(); ps && ps->sprite) {
-    // Every size a particle goes through on its way from startSize to endSize, at every turn:
-    // a burst's first frames meet a dozen sizes at once.
+    // Every size a particle goes through on its way from startSize to endSize, upright (the
+    // turns are turned from it, a small fraction of its cost); the size it starts at at every
+    // turn too, as a burst's first frame meets them all at once.
     const float aspect = ps->sprite->height > 0 ? ps->sprite->width / ps->sprite->height : 1;
-    // From the size a burst begins at: its first frames meet that one at every turn at once.
     const float from = ps->startSize * v.k, to = ps->endSize * v.k;
     int lastW = -1, lastH = -1;
     const auto at = [&](float size) {
@@ -1133,9 +1133,12 @@ void SceneDrawer::AheadWorld(const GameObject* o, const View& v) {
       if (!Direct() || w >= 1024 || h >= 1024) return;
       const int bw = ParticleBucket(w), bh = ParticleBucket(h);
       if (bw == lastW && bh == lastH) return;
+      const bool first = lastW < 0;
       lastW = bw, lastH = bh;
-      for (int turn = 1 - PARTICLE_TURNS; turn < PARTICLE_TURNS; ++turn)
-        sprites_.Ahead(SvgCache::Kind::Turned, ps->sprite->name, bw, bh, turn * 360 / PARTICLE_TURNS);
+      sprites_.Ahead(SvgCache::Kind::Turned, ps->sprite->name, bw, bh, 0);
+      if (first)
+        for (int turn = 1 - PARTICLE_TURNS; turn < PARTICLE_TURNS; ++turn)
+          sprites_.Ahead(SvgCache::Kind::Turned, ps->sprite->name, bw, bh, turn * 360 / PARTICLE_TURNS);
     };
     if (from < to)
       for (float size = from; size < to; size = size * 1.01f + 0.01f) at(size);
