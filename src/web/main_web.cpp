@@ -371,9 +371,9 @@ void Frame() {
   // The art the next screens need, rasterised ahead (a band of a backdrop at a time) in what a
   // short frame leaves: a phone has no core to spare for it.
   const double synthesised = emscripten_get_now();
-  const double took = synthesised - began;
-  if (drawer && app->frames > 0 && took < AHEAD_SKIP_MS)
-    drawer->WorkAhead(std::max(AHEAD_FRAME_MS - took, AHEAD_LEAST_MS) / 1000);
+  const double busy = synthesised - began;
+  if (drawer && app->frames > 0 && busy < AHEAD_SKIP_MS)
+    drawer->WorkAhead(std::max(AHEAD_FRAME_MS - busy, AHEAD_LEAST_MS) / 1000);
   // The loading screen goes once the home screen is really drawn (the first frame rasterises
   // its art), never onto a black canvas.
   if (app->frames == 0) rs_page_ready();

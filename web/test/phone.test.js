@@ -737,11 +737,12 @@ async function frames(server) {
   console.log("== frame times");
   const r = await frameTimes(server, { rate: 4 });
   check(r.home.clipsLeft === 0, "every sound arrived while the home screen showed");
-  // In flight the art met for the first time (an enemy, a burst) is still rasterised in the
-  // frame that first shows it: that target stays open until the art is rasterised ahead. The
-  // gaps between frames on the home screen are mostly within the target (33 ms) but not always:
-  // the browser's own work on a busy machine (no frame of the game's over 20 ms) once made 83.
-  for (const [name, p, work, gap] of [["on the home screen while the sounds arrive", r.home, check, notYet],
+  // The art of the next screens, of the mission and of its bursts is rasterised ahead, between
+  // frames. In flight some art still meets a frame unannounced (a dozen new sizes of the ground
+  // and the helicopter at once, some seconds into the training mission), and on a busy machine
+  // the first frames of a new screen and the ahead work beside them come near the target and
+  // sometimes over it: those stay open.
+  for (const [name, p, work, gap] of [["on the home screen while the sounds arrive", r.home, check, check],
                                       ["in flight", r.flight, notYet, notYet]]) {
     work(p.worstWork <= MAX_FRAME_MS, `with the CPU slowed 4x no frame of the game takes over ${MAX_FRAME_MS} ms ${name}`,
          `${p.worstWork.toFixed(1)} ms`);

@@ -368,7 +368,9 @@ constexpr int BAND_PIXELS = 32 * 1024;
 int BandRows(int w) {
   return std::max(8, (BAND_PIXELS + w - 1) / std::max(w, 1));
 }
+#ifndef __EMSCRIPTEN__
 constexpr unsigned MAX_THREADS = 8;
+#endif
 
 bool InBands(const std::string& svg, int w, int h) {
   return h > BandRows(w) * 3 / 2 && !SizedSvg(svg, w, h, 0, 1).empty();

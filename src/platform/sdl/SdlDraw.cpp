@@ -951,7 +951,10 @@ bool SceneDrawer::WorkAhead(double seconds) {
   const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
   const Uint64 start = SDL_GetPerformanceCounter();
   const auto spent = [&] { return static_cast<double>(SDL_GetPerformanceCounter() - start) / freq; };
-  if (aheadScene_) LayOutAhead();
+  if (aheadScene_) {  // a slice of its own: it may take a good part of one
+    LayOutAhead();
+    return true;
+  }
   // Texts first: a screen's words are few and each is quick, but together they are a hitch.
   for (; texts_ && aheadTextNext_ < aheadTexts_.size() && spent() < seconds; ++aheadTextNext_) {
     const AheadText& a = aheadTexts_[aheadTextNext_];
