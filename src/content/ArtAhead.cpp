@@ -79,15 +79,13 @@ void AskArtAhead(Game& g) {
     };
     const bool firstFlight = g.prefs.GetInt(GameConstants::FIRST_TIME_PLAY, 1) == 1;
     const int chosen = g.gc ? g.gc->mapLevel : -1;
-    if (g.InMission()) {
+    if (g.InMission() || Shown(m->hangar)) {
       mission(chosen);  // the results only once it is over: a mission lasts minutes
     } else if (g.gc && g.gc->gameOver && Shown(m->inGame)) {
       next(m->overScreen);
       next(m->victory);
     } else if (Shown(m->overScreen)) {
       next(m->mapScreen);
-    } else if (Shown(m->hangar)) {
-      mission(chosen);
     } else if (Shown(m->mapScreen)) {
       next(m->hangar);
     } else if (Shown(m->tutorialsScreen)) {
