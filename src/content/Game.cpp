@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "content/ArtAhead.h"
 #include "content/Tuning.h"
 #include "game/GameConstants.h"
 #include "game/GameController.h"
@@ -53,6 +54,7 @@ std::string Game::Start() {
   BuildWorld();
   BuildScreens();
   scene.EndBuild();
+  AskArtAhead(*this);  // for a drawer that rasterises ahead what may show next
   return message;
 }
 

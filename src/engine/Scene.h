@@ -169,6 +169,9 @@ class Scene {
   // --- services ---
   AudioBackend* audio = nullptr;
   Services* services = nullptr;
+  // What the player may see next (screens, parts of the world; shown now or not), for a drawer
+  // that prepares their art ahead of the frame that shows them. Set by the game's content.
+  std::function<void(std::vector<const GameObject*>& ui, std::vector<const GameObject*>& world)> artAhead;
   Preferences* prefs = nullptr;
   // `prefs`, or when the scene was given none a memory-only store of its own: such a scene still
   // plays, it just forgets, and never shares what it remembers with another scene.

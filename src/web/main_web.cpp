@@ -46,6 +46,12 @@ constexpr const char* DATA_DIR = "/data";
 constexpr const char* ASSETS_DIR = "/assets";
 // Sound synthesis may take this much of a frame (milliseconds) before the frame is drawn.
 constexpr double SYNTH_BUDGET_MS = 6.0;
+// Art wanted soon is rasterised ahead until a frame has taken this long (milliseconds), or for
+// a little while at least in a busy frame (a mission's art is asked for while it is flown), but
+// not in a frame that is long already.
+constexpr double AHEAD_FRAME_MS = 12.0;
+constexpr double AHEAD_LEAST_MS = 3.0;
+constexpr double AHEAD_SKIP_MS = 25.0;
 
 double Now() {
   return emscripten_get_now() / 1000.0;
@@ -77,9 +83,9 @@ struct WebApp {
   // a phone's frame budget the game uses; the worst since the page last asked.
   std::vector<float> work = std::vector<float>(120, 0.0f);
   float worstWork = 0;
-  // The worst frame's share: the game's ticks, the drawing, the sound and the rest after it
-  // (milliseconds), and how many pieces of art it rasterised.
-  std::array<float, 4> worstParts{};
+  // The worst frame's share: the game's ticks, the drawing, the sound (milliseconds), how many
+  // pieces of art it rasterised for itself, and the art it rasterised ahead (milliseconds).
+  std::array<float, 5> worstParts{};
   double workSince = 0;  // main-thread milliseconds and frames since the page last asked
   long framesSince = 0;
 };
@@ -111,9 +117,10 @@ const char* ScreenName(const Game& g) {
   return "other";
 }
 
+// Rasterisations a frame did for itself, not ahead of need.
 int Rasterisations() {
   eng::SceneDrawer* d = app->platform.drawer();
-  return d ? d->sprites().rasterisations : 0;
+  return d ? d->sprites().rasterisations - d->sprites().aheadRasterisations : 0;
 }
 
 void PersistIfSaved() {
@@ -355,10 +362,18 @@ void Frame() {
   app->last = now;
   TellThePage(g);
   const double ran = emscripten_get_now();
+  eng::SceneDrawer* drawer = app->platform.drawer();
+  if (drawer) drawer->aheadSliceSeconds = 0;  // done below, in what is left of the frame
   app->platform.Draw(g.scene);
   const double drawn = emscripten_get_now();
   PersistIfSaved();
   SynthesiseClips(began);
+  // The art the next screens need, rasterised ahead (a band of a backdrop at a time) in what a
+  // short frame leaves: a phone has no core to spare for it.
+  const double synthesised = emscripten_get_now();
+  const double busy = synthesised - began;
+  if (drawer && app->frames > 0 && busy < AHEAD_SKIP_MS)
+    drawer->WorkAhead(std::max(AHEAD_FRAME_MS - busy, AHEAD_LEAST_MS) / 1000);
   // The loading screen goes once the home screen is really drawn (the first frame rasterises
   // its art), never onto a black canvas.
   if (app->frames == 0) rs_page_ready();
@@ -367,8 +382,8 @@ void Frame() {
   if (took > app->worstWork) {
     app->worstWork = took;
     app->worstParts = {static_cast<float>(ran - began), static_cast<float>(drawn - ran),
-                       static_cast<float>(emscripten_get_now() - drawn),
-                       static_cast<float>(Rasterisations() - rasters)};
+                       static_cast<float>(synthesised - drawn), static_cast<float>(Rasterisations() - rasters),
+                       static_cast<float>(emscripten_get_now() - synthesised)};
   }
   app->workSince += took;
   ++app->framesSince;
@@ -517,25 +532,26 @@ EMSCRIPTEN_KEEPALIVE const char* rs_web_state() {
                                           : "[" + std::to_string(sum / static_cast<double>(counted)) + "," +
                                                 std::to_string(work[work.size() * 95 / 100]) + "," +
                                                 std::to_string(work.back()) + "]";
-  probe = "{\"frames\":" + std::to_string(app->frames) + ",\"screen\":\"" + ScreenName(g) + "\"" +
-          ",\"paused\":" + (g.Paused() ? "true" : "false") +
-          ",\"held\":" + (g.touchArea && g.touchArea->held ? "true" : "false") + ",\"playerY\":" + std::to_string(y) +
-          ",\"hp\":" + std::to_string(g.player ? g.player->HP : 0) +
-          ",\"saves\":" + std::to_string(app->files.renames()) + ",\"clipsLeft\":" +
-          std::to_string(app->mainThreadSynth ? app->platform.Mixer().ClipsLeft()
-                                              : app->clipNames.size() - app->clipsReady) +
-          ",\"sound\":" + (app->platform.Mixer().available() ? "true" : "false") +
-          ",\"soundPaused\":" + (app->platform.Mixer().paused() ? "true" : "false") + ",\"output\":[" +
-          std::to_string(ow) + "," + std::to_string(oh) + "]" + ",\"logical\":[" +
-          std::to_string(g.scene.screen.width) + "," + std::to_string(g.scene.screen.height) + "]" +
-          ",\"workMs\":" + workMs + ",\"worstMs\":" + std::to_string(app->worstWork) + ",\"worstParts\":[" +
-          std::to_string(app->worstParts[0]) + "," + std::to_string(app->worstParts[1]) + "," +
-          std::to_string(app->worstParts[2]) + "," + std::to_string(app->worstParts[3]) + "]" + ",\"meanMs\":" +
-          std::to_string(app->framesSince ? app->workSince / static_cast<double>(app->framesSince) : 0.0) +
-          ",\"workerClips\":" + std::to_string(app->workerClips) +
-          ",\"streamedClips\":" + std::to_string(app->streamedClips) + ",\"music\":[" +
-          std::to_string(app->audio->framesArrived()) + "," + std::to_string(app->audio->loudest()) + "]" +
-          ",\"renderer\":" + JsonString(app->platform.rendererName()) + ",\"prefs\":{";
+  probe =
+      "{\"frames\":" + std::to_string(app->frames) + ",\"screen\":\"" + ScreenName(g) + "\"" +
+      ",\"paused\":" + (g.Paused() ? "true" : "false") +
+      ",\"held\":" + (g.touchArea && g.touchArea->held ? "true" : "false") + ",\"playerY\":" + std::to_string(y) +
+      ",\"hp\":" + std::to_string(g.player ? g.player->HP : 0) + ",\"saves\":" + std::to_string(app->files.renames()) +
+      ",\"clipsLeft\":" +
+      std::to_string(app->mainThreadSynth ? app->platform.Mixer().ClipsLeft()
+                                          : app->clipNames.size() - app->clipsReady) +
+      ",\"sound\":" + (app->platform.Mixer().available() ? "true" : "false") +
+      ",\"soundPaused\":" + (app->platform.Mixer().paused() ? "true" : "false") + ",\"output\":[" + std::to_string(ow) +
+      "," + std::to_string(oh) + "]" + ",\"logical\":[" + std::to_string(g.scene.screen.width) + "," +
+      std::to_string(g.scene.screen.height) + "]" + ",\"workMs\":" + workMs +
+      ",\"worstMs\":" + std::to_string(app->worstWork) + ",\"worstParts\":[" + std::to_string(app->worstParts[0]) +
+      "," + std::to_string(app->worstParts[1]) + "," + std::to_string(app->worstParts[2]) + "," +
+      std::to_string(app->worstParts[3]) + "," + std::to_string(app->worstParts[4]) + "]" +
+      ",\"meanMs\":" + std::to_string(app->framesSince ? app->workSince / static_cast<double>(app->framesSince) : 0.0) +
+      ",\"workerClips\":" + std::to_string(app->workerClips) +
+      ",\"streamedClips\":" + std::to_string(app->streamedClips) + ",\"music\":[" +
+      std::to_string(app->audio->framesArrived()) + "," + std::to_string(app->audio->loudest()) + "]" +
+      ",\"renderer\":" + JsonString(app->platform.rendererName()) + ",\"prefs\":{";
   bool first = true;
   for (const eng::Preferences::Entry& en : g.prefs.Entries()) {
     probe += (first ? "" : ",") + JsonString(en.key) + ":" +

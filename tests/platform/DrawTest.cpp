@@ -1,5 +1,7 @@
 #include <SDL_image.h>
 
+#include <cstring>
+
 #include "PlatformFixture.h"
 
 using namespace eng;
@@ -511,6 +513,58 @@ TEST_F(DrawTest, ArtIsCutIntoPiecesThatMakeTheWholePictureAgain) {
   EXPECT_EQ(at(2048, 300), GREEN) << "no seam where two columns meet";
   EXPECT_EQ(at(10, 10) >> 24, 0u);
   SDL_FreeSurface(whole);
+}
+
+// Art rasterised ahead, in slices of time a band of rows at a time, is the very raster a frame
+// would have made on the spot; a frame that needs it before it is done gets the same picture,
+// and a frame after it is done rasterises nothing.
+TEST(ArtAhead, IsTheRasterAFrameWouldMakeAndIsNotMadeAgain) {
+  const std::string assets = RS_ASSETS_DIR;
+  auto whole = [](const SpriteSurface& s) {
+    std::vector<uint32_t> px(static_cast<size_t>(s.w) * s.h, 0);
+    for (const SpritePiece& p : s.pieces) {
+      SDL_Surface* c = SDL_ConvertSurfaceFormat(p.surface, SDL_PIXELFORMAT_ARGB8888, 0);
+      for (int y = 0; y < c->h; ++y)
+        std::memcpy(&px[static_cast<size_t>(p.y + y) * s.w + p.x],
+                    static_cast<const uint8_t*>(c->pixels) + static_cast<size_t>(y) * c->pitch,
+                    static_cast<size_t>(c->w) * 4);
+      SDL_FreeSurface(c);
+    }
+    return px;
+  };
+  // A backdrop full of shapes, at a phone's size and at 1080p.
+  for (const auto& [w, h] : {std::pair{844, 390}, std::pair{1920, 1080}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    SvgCache plain(nullptr, assets, SDL_PIXELFORMAT_RGB888, true);
+    const std::vector<uint32_t> expected = whole(plain.GetSurface("home_bg", w, h));
+    for (const int slicesFirst : {-1, 3}) {  // done ahead; taken by a frame half-way
+      SCOPED_TRACE(slicesFirst);
+      SvgCache cache(nullptr, assets, SDL_PIXELFORMAT_RGB888, true);
+      cache.Ahead(SvgCache::Kind::Surface, "home_bg", w, h);
+      cache.Ahead(SvgCache::Kind::Turned, "particle_fire", 40, 40, 338);
+      int slices = 0;
+      while ((slicesFirst < 0 || slices < slicesFirst) && cache.WorkAhead(1e-6)) ++slices;  // a band per slice
+      EXPECT_GT(slices, 2) << "a big picture is done over several slices";
+      const int before = cache.rasterisations;
+      EXPECT_EQ(whole(cache.GetSurface("home_bg", w, h)), expected);
+      if (slicesFirst < 0) {
+        EXPECT_EQ(cache.rasterisations, before) << "nothing left to do in the frame";
+        EXPECT_EQ(cache.aheadRasterisations, 2) << "the backdrop, the particle upright (its turn is turned)";
+      }
+    }
+  }
+  SvgCache cache(nullptr, assets, SDL_PIXELFORMAT_RGB888, true);
+  SvgCache plain(nullptr, assets, SDL_PIXELFORMAT_RGB888, true);
+  cache.Ahead(SvgCache::Kind::Turned, "particle_fire", 40, 40, 338);
+  while (cache.WorkAhead(1)) {
+  }
+  const int before = cache.rasterisations;
+  const SDL_Surface* turned = cache.GetTurned("particle_fire", 40, 40, -22);
+  const SDL_Surface* fresh = plain.GetTurned("particle_fire", 40, 40, -22);
+  EXPECT_EQ(cache.rasterisations, before);
+  ASSERT_TRUE(turned && fresh);
+  ASSERT_EQ(turned->w * turned->h, fresh->w * fresh->h);
+  EXPECT_EQ(std::memcmp(turned->pixels, fresh->pixels, static_cast<size_t>(turned->pitch) * turned->h), 0);
 }
 
 // Drawing by hand visits only the spans where art shows: they must hold every visible pixel and

@@ -699,7 +699,7 @@ async function frameTimes(server, { rate = 4, ratio = 0, renderer = "", seconds 
     const mean = gaps.reduce((a, b) => a + b, 0) / Math.max(1, gaps.length);
     return { worstWork: s.worstMs, worstGap: sorted[sorted.length - 1] || 0, fps: 1000 / mean,
              p95: sorted[Math.floor(sorted.length * 0.95)] || 0, meanWork: s.meanMs, clipsLeft: s.clipsLeft,
-             parts: s.worstParts || [0, 0, 0, 0] };
+             parts: s.worstParts || [0, 0, 0, 0, 0] };
   };
   await phase();
   await until(page, "every sound", (x) => x.clipsLeft === 0, 30).catch(() => {});
@@ -727,7 +727,8 @@ async function frameTimes(server, { rate = 4, ratio = 0, renderer = "", seconds 
   for (const [name, r] of [["home screen, sounds arriving", home], ["first frames of new screens", screens], ["flying", flight]])
     note(`${label}  ${name}: ${r.fps.toFixed(1)} fps, 95% of frames within ${r.p95.toFixed(1)} ms, longest gap ` +
          `${r.worstGap.toFixed(1)} ms; the game's longest frame ${r.worstWork.toFixed(1)} ms (ticks ${r.parts[0].toFixed(1)}, ` +
-         `drawing ${r.parts[1].toFixed(1)} with ${r.parts[3]} rasters, sound ${r.parts[2].toFixed(1)}), mean ${r.meanWork.toFixed(2)} ms`);
+         `drawing ${r.parts[1].toFixed(1)} with ${r.parts[3]} rasters, sound ${r.parts[2].toFixed(1)}, ` +
+         `art ahead ${(r.parts[4] || 0).toFixed(1)}), mean ${r.meanWork.toFixed(2)} ms`);
   await context.close();
   return { home, screens, flight };
 }
@@ -736,11 +737,12 @@ async function frames(server) {
   console.log("== frame times");
   const r = await frameTimes(server, { rate: 4 });
   check(r.home.clipsLeft === 0, "every sound arrived while the home screen showed");
-  // In flight the art met for the first time (an enemy, a burst) is still rasterised in the
-  // frame that first shows it: that target stays open until the art is rasterised ahead. The
-  // gaps between frames on the home screen are mostly within the target (33 ms) but not always:
-  // the browser's own work on a busy machine (no frame of the game's over 20 ms) once made 83.
-  for (const [name, p, work, gap] of [["on the home screen while the sounds arrive", r.home, check, notYet],
+  // The art of the next screens, of the mission and of its bursts is rasterised ahead, between
+  // frames. In flight some art still meets a frame unannounced (a dozen new sizes of the ground
+  // and the helicopter at once, some seconds into the training mission), and on a busy machine
+  // the first frames of a new screen and the ahead work beside them come near the target and
+  // sometimes over it: those stay open.
+  for (const [name, p, work, gap] of [["on the home screen while the sounds arrive", r.home, check, check],
                                       ["in flight", r.flight, notYet, notYet]]) {
     work(p.worstWork <= MAX_FRAME_MS, `with the CPU slowed 4x no frame of the game takes over ${MAX_FRAME_MS} ms ${name}`,
          `${p.worstWork.toFixed(1)} ms`);

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <sstream>
 #ifndef __EMSCRIPTEN__
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #endif
 
@@ -107,8 +109,110 @@ std::string SizedSvg(const std::string& svg, int w, int h, int fromRow, int toRo
 SvgCache::SvgCache(SDL_Renderer* renderer, std::string assetsDir, Uint32 opaqueFormat, bool nearestScaling)
     : renderer_(renderer), assetsDir_(std::move(assetsDir)), opaqueFormat_(opaqueFormat), nearest_(nearestScaling) {}
 
+#ifndef __EMSCRIPTEN__
+struct SvgCache::Worker {
+  std::mutex m;
+  std::condition_variable cv;
+  bool stop = false, asked = false, done = false;
+  const std::string* svg = nullptr;  // an Art's, which never changes once read
+  int w = 0, h = 0;
+  SDL_Surface* out = nullptr;
+  std::string problem;
+  std::thread thread;  // last: started once the rest is in place
+  void Run() {
+    std::unique_lock<std::mutex> lock(m);
+    for (;;) {
+      cv.wait(lock, [&] { return stop || (asked && !done); });
+      if (stop) return;
+      const std::string* s = svg;
+      const int ww = w, hh = h;
+      lock.unlock();
+      std::string why;
+      // Two cores: the main thread keeps drawing on the others.
+      SDL_Surface* made = RasteriseBands(*s, ww, hh, why, 2);
+      lock.lock();
+      out = made;
+      problem = std::move(why);
+      done = true;
+      cv.notify_all();
+    }
+  }
+};
+#else
+struct SvgCache::Worker {};
+#endif
+
+bool SvgCache::ToWorker(Art& art, int w, int h) {
+#ifndef __EMSCRIPTEN__
+  if (!worker_) {
+    auto worker = std::make_unique<Worker>();
+    try {
+      worker->thread = std::thread([p = worker.get()] { p->Run(); });
+    } catch (const std::exception&) {
+      return false;  // no thread: slices on the main thread do it
+    }
+    worker_ = std::move(worker);
+  }
+  {
+    std::lock_guard<std::mutex> lock(worker_->m);
+    worker_->svg = &art.svg;
+    worker_->w = w, worker_->h = h;
+    worker_->asked = true, worker_->done = false;
+    worker_->out = nullptr;
+  }
+  worker_->cv.notify_all();
+  band_.art = &art;
+  band_.w = w, band_.h = h, band_.row = 0;
+  band_.failed = false;
+  band_.problem.clear();
+  band_.onWorker = true;
+  return true;
+#else
+  (void)art, (void)w, (void)h;
+  return false;
+#endif
+}
+
+bool SvgCache::FromWorker(bool wait) {
+#ifndef __EMSCRIPTEN__
+  if (!band_.onWorker || !worker_) return true;
+  std::unique_lock<std::mutex> lock(worker_->m);
+  if (!worker_->done) {
+    if (!wait) return false;
+    worker_->cv.wait(lock, [&] { return worker_->done; });
+  }
+  worker_->asked = false;
+  band_.onWorker = false;
+  band_.whole = worker_->out;
+  worker_->out = nullptr;
+  if (band_.whole) {
+    band_.row = band_.h;
+  } else {
+    band_.failed = true;
+    band_.problem = worker_->problem;
+    // A surface to stand for it, so that the picture under way is still known as this one.
+    band_.whole = SDL_CreateRGBSurfaceWithFormat(0, 1, 1, 32, SDL_PIXELFORMAT_ARGB8888);
+  }
+  return true;
+#else
+  (void)wait;
+  return true;
+#endif
+}
+
 SvgCache::~SvgCache() {
   Clear();
+  DropBanded();
+#ifndef __EMSCRIPTEN__
+  if (worker_) {
+    {
+      std::lock_guard<std::mutex> lock(worker_->m);
+      worker_->stop = true;
+    }
+    worker_->cv.notify_all();
+    worker_->thread.join();
+  }
+#endif
 }
 
 void SvgCache::Free(SpriteSurface& s) {
@@ -246,40 +350,65 @@ bool RasteriseRowsInto(const std::string& svg, int w, int h, int from, int to, S
   return ok;
 }
 
-// Big pictures (a screen's backdrop) in bands, one per core, each band the same view cut to its
-// rows: a full-screen backdrop takes a good part of the wait for the first frame otherwise.
-// The browser build has no threads: one band there.
-constexpr int BAND_FROM_PIXELS = 256 * 1024;
-constexpr int MIN_BAND_ROWS = 64;
-constexpr unsigned MAX_BANDS = 8;
+// Big pictures (a screen's backdrop) in bands of rows, each band the same view cut to its rows,
+// done on as many cores as there are (a full-screen backdrop takes a good part of the wait for
+// the first frame otherwise) or, ahead of need, a few bands between two frames. The
+// rasteriser's edges come out a little differently in a band than in the whole picture, so the
+// bands are always the same ones, wherever and however they are done: one picture, whatever
+// the number of cores, or whether it was made ahead.
+// Every band reads the whole SVG again: fewer, bigger bands cost less in all. On the desktop a
+// band is a share of a picture made on several cores, or on the worker beside the main thread;
+// in the browser it is what one frame can spare for art wanted soon.
+#ifndef __EMSCRIPTEN__
+constexpr int BAND_PIXELS = 128 * 1024;
+#else
+constexpr int BAND_PIXELS = 32 * 1024;
+#endif
+// Rows of a band of a picture w wide: about BAND_PIXELS each.
+int BandRows(int w) {
+  return std::max(8, (BAND_PIXELS + w - 1) / std::max(w, 1));
+}
+#ifndef __EMSCRIPTEN__
+constexpr unsigned MAX_THREADS = 8;
+#endif
+
+bool InBands(const std::string& svg, int w, int h) {
+  return h > BandRows(w) * 3 / 2 && !SizedSvg(svg, w, h, 0, 1).empty();
+}
 }  // namespace
 
-SDL_Surface* SvgCache::RasteriseBands(const std::string& svg, int w, int h, std::string& problem) {
-  unsigned bands = 1;
-#ifndef __EMSCRIPTEN__
-  if (w * h >= BAND_FROM_PIXELS && !SizedSvg(svg, w, h, 0, 1).empty())
-    bands = std::clamp(std::min(std::thread::hardware_concurrency(), static_cast<unsigned>(h / MIN_BAND_ROWS)), 1u,
-                       MAX_BANDS);
-#endif
-  if (bands == 1) return RasteriseRows(svg, w, h, 0, h, problem);
+SDL_Surface* SvgCache::RasteriseBands(const std::string& svg, int w, int h, std::string& problem, unsigned most) {
+  if (!InBands(svg, w, h)) return RasteriseRows(svg, w, h, 0, h, problem);
   SDL_Surface* whole = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
   if (!whole) return RasteriseRows(svg, w, h, 0, h, problem);
-  std::vector<std::string> problems(bands);
-  std::vector<char> ok(bands, 0);
-  auto band = [&](unsigned i) {
-    const int from = static_cast<int>(static_cast<long>(h) * i / bands);
-    const int to = static_cast<int>(static_cast<long>(h) * (i + 1) / bands);
-    if (RasteriseRowsInto(svg, w, h, from, to, whole, problems[i])) ok[i] = 1;
+  const int rows = BandRows(w);
+  const unsigned bands = static_cast<unsigned>((h + rows - 1) / rows);
+  unsigned threads = 1;
+#ifndef __EMSCRIPTEN__
+  threads = std::clamp(std::min(std::thread::hardware_concurrency(), bands), 1u, MAX_THREADS);
+  if (most > 0) threads = std::min(threads, most);
+#else
+  (void)most;
+#endif
+  std::vector<std::string> problems(threads);
+  std::vector<char> ok(threads, 1);
+  auto work = [&](unsigned t) {  // every threads-th band from the t-th
+    for (unsigned i = t; i < bands && ok[t]; i += threads) {
+      const int from = static_cast<int>(i) * rows;
+      if (!RasteriseRowsInto(svg, w, h, from, std::min(h, from + rows), whole, problems[t])) ok[t] = 0;
+    }
   };
 #ifndef __EMSCRIPTEN__
   std::vector<std::thread> workers;
-  for (unsigned i = 1; i < bands; ++i) workers.emplace_back(band, i);
-  band(0);
+  for (unsigned t = 1; t < threads; ++t) workers.emplace_back(work, t);
+  work(0);
   for (std::thread& t : workers) t.join();
+#else
+  work(0);
 #endif
-  for (unsigned i = 0; i < bands; ++i)
-    if (!ok[i]) {
-      problem = problems[i];
+  for (unsigned t = 0; t < threads; ++t)
+    if (!ok[t]) {
+      problem = problems[t];
       SDL_FreeSurface(whole);
       return nullptr;
     }
@@ -289,10 +418,12 @@ SDL_Surface* SvgCache::RasteriseBands(const std::string& svg, int w, int h, std:
 SDL_Surface* SvgCache::RasteriseArgb(Art& art, const std::string& name, int w, int h, uint8_t flips,
                                      bool& placeholder) {
   ++rasterisations;
+  if (doingAhead_) ++aheadRasterisations;
   SDL_Surface* argb = nullptr;
   if (!art.failed) {
     std::string problem;
-    argb = RasteriseBands(art.svg, w, h, problem);
+    argb = TakeBanded(art, w, h, problem);
+    if (!argb && problem.empty()) argb = RasteriseBands(art.svg, w, h, problem);
     if (!argb) Fail(art, "sprite art unreadable: " + PathOf(name) + ": " + problem + " (drawn as a magenta box)");
   }
   placeholder = argb == nullptr;
@@ -597,6 +728,187 @@ const SpriteTexture& SvgCache::Get(const std::string& name, int w, int h, bool f
   }
   art.variants.push_back({Rasterise(art, name, w, h, flips), w, h, flips, frame_});
   return art.variants.back().tex;
+}
+
+namespace {
+constexpr size_t MAX_AHEAD = 4096;  // asks beyond this wait for the next round
+}  // namespace
+
+void SvgCache::Ahead(Kind kind, const std::string& name, int w, int h, int degrees, bool flipX, bool flipY) {
+  const int limit = kind == Kind::Texture ? MAX_TEXTURE_SIZE : kind == Kind::Surface ? MAX_SURFACE_SIZE : 1024;
+  w = std::clamp(w, 1, limit);
+  h = std::clamp(h, 1, limit);
+  degrees = kind == Kind::Turned ? ((degrees % 360) + 360) % 360 : 0;
+  auto it = arts_.find(name);
+  if (it == arts_.end()) {
+    Load(name);
+    it = arts_.find(name);
+  }
+  AheadJob job{&it->second, &it->first, kind, w, h, degrees, static_cast<uint8_t>((flipX ? 1 : 0) | (flipY ? 2 : 0))};
+  if (job.art->failed || ahead_.size() >= MAX_AHEAD) return;
+  // Asked once: a pool of coins, or an animation a tick at a time, asks the same many times over.
+  if (asked_.empty()) asked_.assign(MAX_AHEAD * 2, 0);
+  const uint64_t key = KeyOf(job);
+  size_t slot = key % asked_.size();
+  for (; asked_[slot] != 0; slot = (slot + 1) % asked_.size())
+    if (asked_[slot] == key) return;
+  if (Kept(job)) return;
+  asked_[slot] = key;
+  ahead_.push_back(job);
+}
+
+uint64_t SvgCache::KeyOf(const AheadJob& job) {
+  uint64_t h = reinterpret_cast<uintptr_t>(job.art) * 0x9E3779B97F4A7C15ull;
+  for (const uint64_t v : {static_cast<uint64_t>(job.kind), static_cast<uint64_t>(job.w), static_cast<uint64_t>(job.h),
+                           static_cast<uint64_t>(job.degrees), static_cast<uint64_t>(job.flips)}) {
+    h = (h ^ v) * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 29;
+  }
+  return h | 1;  // never 0, which marks a free slot
+}
+
+void SvgCache::AskAgain() {
+  for (AheadJob& job : ahead_)
+    if (static_cast<size_t>(job.w) * static_cast<size_t>(job.h) * 4 >= BIG_RASTER_BYTES) Kept(job);
+  if (!Busy()) aheadNext_ = 0, side_ = 0;  // what is kept is passed over at once
+}
+
+bool SvgCache::Kept(AheadJob& job) {
+  Art& art = *job.art;
+  switch (job.kind) {
+    case Kind::Texture:
+      for (Variant& v : art.variants)
+        if (v.w == job.w && v.h == job.h && v.flips == job.flips) return v.lastUse = frame_, true;
+      return false;
+    case Kind::Surface:
+      for (SurfaceVariant& v : art.surfaces)
+        if (v.w == job.w && v.h == job.h && v.flips == job.flips) return v.lastUse = frame_, true;
+      return false;
+    case Kind::Turned:
+      for (TurnedVariant& v : art.turned)
+        if (v.w == job.w && v.h == job.h && v.degrees == job.degrees && v.flips == job.flips)
+          return v.lastUse = frame_, true;
+      return false;
+  }
+  return false;
+}
+
+// What is asked ahead never crowds out what frames draw: an art's rasters are kept up to a
+// bound, the least recently drawn going first, and asks fill at most three quarters of it.
+bool SvgCache::Crowded(const AheadJob& job) const {
+  const Art& art = *job.art;
+  if (job.kind == Kind::Texture) return art.variants.size() * 4 >= MAX_VARIANTS_PER_ART * 3;
+  if (job.kind == Kind::Surface) return art.surfaces.size() * 4 >= MAX_VARIANTS_PER_ART * 3;
+  size_t bytes = static_cast<size_t>(job.w) * static_cast<size_t>(job.h) * 8;  // the upright and a turn, about
+  for (const TurnedVariant& v : art.turned)
+    bytes += static_cast<size_t>(v.surface ? v.surface->pitch * v.surface->h : 0);
+  return art.turned.size() * 4 >= MAX_TURNED_PER_ART * 3 || bytes * 4 >= MAX_TURNED_BYTES_PER_ART * 3;
+}
+
+void SvgCache::Do(const AheadJob& job) {
+  doingAhead_ = true;
+  const bool fx = job.flips & 1, fy = job.flips & 2;
+  if (job.kind == Kind::Texture)
+    Get(*job.name, job.w, job.h, fx, fy);
+  else if (job.kind == Kind::Surface)
+    GetSurface(*job.name, job.w, job.h, fx, fy);
+  else
+    GetTurned(*job.name, job.w, job.h, job.degrees, fx, fy);
+  doingAhead_ = false;
+}
+
+void SvgCache::ForgetAhead() {
+  // The picture under way is finished all the same: its rows so far are paid for.
+  side_ = 0;
+  std::fill(asked_.begin(), asked_.end(), 0);
+  if (Busy() && aheadNext_ < ahead_.size()) {
+    ahead_[0] = ahead_[aheadNext_];
+    ahead_.resize(1);
+    if (!asked_.empty()) asked_[KeyOf(ahead_[0]) % asked_.size()] = KeyOf(ahead_[0]);
+  } else {
+    ahead_.clear();
+  }
+  aheadNext_ = 0;
+}
+
+void SvgCache::DropBanded() {
+  FromWorker(true);
+  if (band_.whole) SDL_FreeSurface(band_.whole);
+  band_.whole = nullptr;
+  band_.art = nullptr;
+}
+
+SDL_Surface* SvgCache::TakeBanded(Art& art, int w, int h, std::string& problem) {
+  if (!Busy() || band_.art != &art || band_.w != w || band_.h != h) return nullptr;
+  FromWorker(true);  // what is left of it takes less than all of it
+  for (const int rows = BandRows(w); !band_.failed && band_.row < h; band_.row += rows)
+    if (!RasteriseRowsInto(art.svg, w, h, band_.row, std::min(h, band_.row + rows), band_.whole, band_.problem))
+      band_.failed = true;
+  SDL_Surface* whole = band_.whole;
+  band_.whole = nullptr;
+  band_.art = nullptr;
+  if (!band_.failed) return whole;
+  SDL_FreeSurface(whole);
+  problem = band_.problem.empty() ? std::string("cannot rasterise") : band_.problem;
+  return nullptr;
+}
+
+bool SvgCache::WorkAhead(double seconds) {
+  const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+  const Uint64 start = SDL_GetPerformanceCounter();
+  const auto left = [&] { return seconds - static_cast<double>(SDL_GetPerformanceCounter() - start) / freq; };
+  while (left() > 0) {
+    if (band_.onWorker && !FromWorker(false)) {
+      // Meanwhile the small asks after it.
+      side_ = std::max(side_, aheadNext_ + 1);
+      while (side_ < ahead_.size() && left() > 0) {
+        AheadJob& job = ahead_[side_++];
+        if (!job.art->failed && !Kept(job) && !Crowded(job) &&
+            (job.kind == Kind::Turned || !InBands(job.art->svg, job.w, job.h)))
+          Do(job);
+      }
+      if (side_ >= ahead_.size()) break;
+      continue;
+    }
+    if (Busy() && aheadNext_ < ahead_.size()) {
+      if (band_.row < band_.h && !band_.failed) {
+        const int rows = std::min(BandRows(band_.w), band_.h - band_.row);  // the very bands RasteriseBands does
+        if (RasteriseRowsInto(band_.art->svg, band_.w, band_.h, band_.row, band_.row + rows, band_.whole,
+                              band_.problem))
+          band_.row += rows;
+        else
+          band_.failed = true;
+        continue;
+      }
+      Do(ahead_[aheadNext_++]);  // takes the finished picture (or says why there is none)
+      DropBanded();              // (nothing left unless the ask changed its mind)
+      continue;
+    }
+    if (Busy()) DropBanded();  // no longer asked for
+    if (aheadNext_ >= ahead_.size()) {
+      ahead_.clear();
+      aheadNext_ = 0;
+      return false;
+    }
+    AheadJob& job = ahead_[aheadNext_];
+    if (job.art->failed || Kept(job) || Crowded(job)) {
+      ++aheadNext_;
+      continue;
+    }
+    if (job.kind != Kind::Turned && InBands(job.art->svg, job.w, job.h)) {
+      if (ToWorker(*job.art, job.w, job.h)) continue;
+      band_.whole = SDL_CreateRGBSurfaceWithFormat(0, job.w, job.h, 32, SDL_PIXELFORMAT_ARGB8888);
+      if (band_.whole) {
+        band_.art = job.art;
+        band_.w = job.w, band_.h = job.h, band_.row = 0;
+        band_.failed = false;
+        band_.problem.clear();
+        continue;
+      }
+    }
+    Do(ahead_[aheadNext_++]);
+  }
+  return AheadWaiting() > 0;
 }
 
 void SvgCache::EndFrame() {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -84,7 +85,25 @@ class SvgCache {
                                bool flipY = false, const PixelRuns** runs = nullptr);
   std::string PathOf(const std::string& name) const;
   void EndFrame();  // forgets rasters nobody drew for a long while
-  void Clear();     // drops every texture (the renderer lost them)
+
+  // Art wanted soon, rasterised ahead of the frame that needs it (the next screens, a mission's
+  // scenery, the sizes and turns a burst's particles go through). `Ahead` only asks: the work
+  // happens in WorkAhead, in slices of time between frames, a big picture a band of rows at a
+  // time. Art already kept is marked as drawn, so that what is wanted soon is not forgotten
+  // meanwhile. A frame that needs art still waiting rasterises it at once, as it always did
+  // (the rows of a picture under way are kept), so pictures never depend on what was ahead.
+  enum class Kind : uint8_t { Texture, Surface, Turned };  // as Get, GetSurface, GetTurned
+  void Ahead(Kind kind, const std::string& name, int w, int h, int degrees = 0, bool flipX = false, bool flipY = false);
+  void ForgetAhead();  // what was asked and not begun is no longer wanted
+  // What was asked is still wanted: the big pictures among it, made or not, are kept from being
+  // forgotten as undrawn, and whatever was dropped meanwhile is made again.
+  void AskAgain();
+  // Works through what was asked for about `seconds` (a slice may overrun by one small raster
+  // or one band); true while more is waiting.
+  bool WorkAhead(double seconds);
+  size_t AheadWaiting() const { return ahead_.size() - aheadNext_; }
+  int aheadRasterisations = 0;  // of `rasterisations`, those done ahead
+  void Clear();                 // drops every texture (the renderer lost them)
 
   std::function<void(const std::string&)> onError;  // once per broken file; stderr when unset
   std::vector<std::string> errors;
@@ -122,12 +141,44 @@ class SvgCache {
   // The art at exactly w x h as ARGB8888, flips baked in; a magenta box when it can't be read.
   SDL_Surface* RasteriseArgb(Art& art, const std::string& name, int w, int h, uint8_t flips, bool& placeholder);
   SpriteTexture Rasterise(Art& art, const std::string& name, int w, int h, uint8_t flips);
-  static SDL_Surface* RasteriseBands(const std::string& svg, int w, int h, std::string& problem);
+  // `threads` 0: as many as there are cores.
+  static SDL_Surface* RasteriseBands(const std::string& svg, int w, int h, std::string& problem, unsigned threads = 0);
   SpriteSurface Cut(SDL_Surface* argb);
   static SDL_Surface* Turn(const SDL_Surface* src, int degrees);
   static void Free(SpriteSurface& s);
   SpriteTexture Upload(SDL_Surface* argb, bool opaque);
   void Fail(Art& art, const std::string& message);
+
+  struct AheadJob {
+    Art* art;
+    const std::string* name;  // the key of `art` in arts_, which never moves
+    Kind kind;
+    int w, h, degrees;
+    uint8_t flips;
+  };
+  bool Kept(AheadJob& job);  // marks it drawn when it is
+  bool Crowded(const AheadJob& job) const;
+  void Do(const AheadJob& job);
+  // A big picture rasterised ahead a band of rows at a time, into its whole ARGB8888 surface.
+  struct Banded {
+    Art* art = nullptr;
+    int w = 0, h = 0, row = 0;
+    SDL_Surface* whole = nullptr;
+    bool onWorker = false;  // the whole picture is being made on the worker thread
+    bool failed = false;
+    std::string problem;
+  };
+  bool Busy() const { return band_.whole || band_.onWorker; }
+  // The worker's picture into band_ when it is done (waiting for it when `wait`); false while
+  // it is still at work.
+  bool FromWorker(bool wait);
+  bool ToWorker(Art& art, int w, int h);
+  struct Worker;  // where there are threads: a big picture made whole beside the main thread
+  std::unique_ptr<Worker> worker_;
+  size_t side_ = 0;  // meanwhile, the small asks after it are done from here
+  // The rows of `band_` not done yet, then the picture: null when it is not (art, w, h).
+  SDL_Surface* TakeBanded(Art& art, int w, int h, std::string& problem);
+  void DropBanded();
 
   SDL_Renderer* renderer_;
   std::string assetsDir_;
@@ -135,6 +186,12 @@ class SvgCache {
   bool nearest_;
   uint64_t frame_ = 0;
   std::unordered_map<std::string, Art> arts_;
+  std::vector<AheadJob> ahead_;
+  std::vector<uint64_t> asked_;  // a table of what ahead_ holds (0: free), so each is asked once
+  static uint64_t KeyOf(const AheadJob& job);
+  size_t aheadNext_ = 0;
+  Banded band_;
+  bool doingAhead_ = false;
 };
 
 }  // namespace eng

@@ -743,6 +743,10 @@ struct FrameHash {
 uint64_t SceneDrawer::Prepare(const Scene& scene, SDL_Rect viewport) {
   viewport_ = viewport;
   clip_ = viewport;
+  if (framesDrawn_ > 0) {  // the first frame waits for nothing but its own art
+    AskAhead(scene, viewport);
+    if (aheadSliceSeconds > 0) WorkAhead(aheadSliceSeconds);
+  }
   scene.BuildWorldDrawList(world_);
   scene.BuildUIDrawList(ui_);
   // A menu's backdrop hides the world and every screen under it: those are neither drawn nor
@@ -857,6 +861,7 @@ void SceneDrawer::KeepShown() {
 // for the next frame's comparison, the clips are lifted, and the caches count the frame.
 void SceneDrawer::FinishFrame() {
   noting_ = nullptr;
+  ++framesDrawn_;
   KeepShown();
   SDL_RenderSetClipRect(renderer_, nullptr);
   if (target_) SDL_SetClipRect(target_, nullptr);
@@ -951,6 +956,262 @@ void SceneDrawer::DrawPrepared(const Scene& scene) {
     DrawUI(scene, ui_[i]);
   }
   FinishFrame();
+}
+
+// ---- art ahead: what the scene says may show next, laid out as the Draw* functions lay it out
+// (same rectangles, same size buckets, same choice of raster), so that the frame that shows it
+// finds its rasters made. A guess that misses costs a raster, never a different picture.
+
+void SceneDrawer::AskAhead(const Scene& scene, SDL_Rect viewport) {
+  if (!scene.artAhead || viewport.w <= 0 || viewport.h <= 0) return;
+  aheadUI_.clear();
+  aheadWorld_.clear();
+  scene.artAhead(aheadUI_, aheadWorld_);
+  FrameHash key;
+  for (const GameObject* o : aheadUI_) key.U(reinterpret_cast<uintptr_t>(o));
+  key.U(0);
+  for (const GameObject* o : aheadWorld_) key.U(reinterpret_cast<uintptr_t>(o));
+  key.I(viewport.w), key.I(viewport.h), key.F(scene.camera.orthographicSize);
+  // The same as before: asked again now and then, so that what is still wanted is not forgotten
+  // as undrawn, and laid out again once in a long while, for what has moved or been made since.
+  if (key.h == aheadKey_ && ++aheadAge_ < 900) {
+    if (aheadAge_ % 30 == 0) sprites_.AskAgain();
+    return;
+  }
+  aheadKey_ = key.h;
+  aheadAge_ = 0;
+  // Laid out in the next slice of ahead work: the frame that changes screens has enough to do.
+  aheadScene_ = &scene;
+  aheadViewport_ = viewport;
+}
+
+void SceneDrawer::LayOutAhead() {
+  const Scene& scene = *aheadScene_;
+  const SDL_Rect viewport = aheadViewport_;
+  aheadScene_ = nullptr;
+  sprites_.ForgetAhead();
+  aheadTexts_.clear();
+  aheadTextNext_ = 0;
+  aheadSeen_.clear();
+  const SDL_Rect keep = viewport_;
+  viewport_ = viewport;  // LayoutUI's
+  for (const Canvas* c : scene.canvases) {
+    const Rect full{0, 0, c->Width(), c->Height()};
+    for (const GameObject* ch : c->gameObject->children()) AheadUI(ch, c, full, {1, 1}, 1, false, {});
+  }
+  View v;
+  v.vp = viewport;
+  v.k = static_cast<float>(viewport.h) / (2.0f * std::max(scene.camera.orthographicSize, 1e-4f));
+  v.left = scene.LeftEdge();
+  v.top = scene.TopEdge();
+  for (const GameObject* o : aheadWorld_) AheadWorld(o, v);
+  viewport_ = keep;
+}
+
+bool SceneDrawer::WorkAhead(double seconds) {
+  const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+  const Uint64 start = SDL_GetPerformanceCounter();
+  const auto spent = [&] { return static_cast<double>(SDL_GetPerformanceCounter() - start) / freq; };
+  if (aheadScene_) {  // a slice of its own: it may take a good part of one
+    LayOutAhead();
+    return true;
+  }
+  // Texts first: a screen's words are few and each is quick, but together they are a hitch.
+  for (; texts_ && aheadTextNext_ < aheadTexts_.size() && spent() < seconds; ++aheadTextNext_) {
+    const AheadText& a = aheadTexts_[aheadTextNext_];
+    if (const Text* t = a.object->GetComponent<Text>(); t && !t->text.empty())
+      texts_->Get(a.object->id(), t->text, a.px, t->font, t->color, t->shadow, t->alignment);
+  }
+  const bool texts = texts_ && aheadTextNext_ < aheadTexts_.size();
+  return sprites_.WorkAhead(seconds - spent()) || texts;
+}
+
+void SceneDrawer::AheadBlit(const std::string& name, float w, float h, float angle, bool flipX, bool flipY,
+                            Color color) {
+  if (!(w >= 0.5f && h >= 0.5f) || color.a <= 0.002f) return;
+  const bool rotated = std::fabs(angle) > 0.01f;
+  const bool plain = (Byte(color.r) & Byte(color.g) & Byte(color.b) & Byte(color.a)) == 255;
+  if (Direct() && !rotated && plain)
+    sprites_.Ahead(SvgCache::Kind::Surface, name, SizeBucket(w, false, MAX_SURFACE_SIZE),
+                   SizeBucket(h, false, MAX_SURFACE_SIZE), 0, flipX, flipY);
+  else if (Direct() && rotated && w < 1024 && h < 1024)
+    sprites_.Ahead(SvgCache::Kind::Turned, name, SizeBucket(w, false), SizeBucket(h, false),
+                   static_cast<int>(std::lround(angle)), flipX, flipY);
+  else
+    sprites_.Ahead(SvgCache::Kind::Texture, name, SizeBucket(w, !software_), SizeBucket(h, !software_), 0,
+                   software_ && flipX, software_ && flipY);
+}
+
+// As Scene::CollectUI walks the canvas, through what is hidden too: below a wanted screen, what
+// it shows once it is switched on.
+void SceneDrawer::AheadUI(const GameObject* o, const Canvas* canvas, Rect parent, Vector2 parentScale, float alpha,
+                          bool wanted, Vector2 pulse) {
+  const bool root = std::find(aheadUI_.begin(), aheadUI_.end(), o) != aheadUI_.end();
+  if (wanted && !o->activeSelf() && !root) return;
+  wanted = wanted || root;
+  if (wanted && pulse.x == 0)
+    if (const Animation* anim = o->GetComponent<Animation>()) {
+      // A pulsing element: laid out at each scale its animations give it, a tick apart.
+      std::vector<Vector2>& seen = aheadPulses_;
+      seen.clear();
+      seen.push_back({1, 1});
+      for (const auto& clip : anim->clips) {
+        if (!clip || (clip->scaleX.empty() && clip->scaleY.empty())) continue;
+        const bool playing = anim->isPlaying() && anim->current() == clip.get();
+        const float bx = clip->scaleX.empty() || !playing ? 1 : Sample(clip->scaleX, anim->time());
+        const float by = clip->scaleY.empty() || !playing ? 1 : Sample(clip->scaleY, anim->time());
+        const int steps = std::clamp(static_cast<int>(std::ceil(clip->length * 60)), 1, 600);
+        for (int i = 0; i <= steps; ++i) {
+          const float t = clip->length * static_cast<float>(i) / static_cast<float>(steps);
+          const Vector2 f{clip->scaleX.empty() || bx == 0 ? 1 : Sample(clip->scaleX, t) / bx,
+                          clip->scaleY.empty() || by == 0 ? 1 : Sample(clip->scaleY, t) / by};
+          bool known = false;
+          for (const Vector2& k : seen) known = known || (std::fabs(k.x - f.x) < 1e-3f && std::fabs(k.y - f.y) < 1e-3f);
+          if (!known) seen.push_back(f);
+        }
+      }
+      const std::vector<Vector2> scales = seen;  // the walks below use the scratch again
+      for (const Vector2& f : scales) AheadUI(o, canvas, parent, parentScale, alpha, wanted, f);
+      return;
+    }
+  if (pulse.x == 0) pulse = {1, 1};
+  const Vector3 ls{o->transform.localScale.x * pulse.x, o->transform.localScale.y * pulse.y, 1};
+  const Vector2 scale{parentScale.x * std::fabs(ls.x), parentScale.y * std::fabs(ls.y)};
+  Rect r = parent;
+  if (auto* rt = o->GetComponent<RectTransform>()) {
+    if (rt->stretch) {
+      const float w = parent.w * std::fabs(ls.x), h = parent.h * std::fabs(ls.y);
+      r = {parent.x + (parent.w - w) * 0.5f + o->transform.localPosition.x * parentScale.x,
+           parent.y + (parent.h - h) * 0.5f + o->transform.localPosition.y * parentScale.y, w, h};
+    } else {
+      const float ax = parent.x + rt->anchor.x * parent.w + o->transform.localPosition.x * parentScale.x;
+      const float ay = parent.y + rt->anchor.y * parent.h + o->transform.localPosition.y * parentScale.y;
+      const float w = rt->size.x * scale.x, h = rt->size.y * scale.y;
+      r = {ax - rt->pivot.x * w, ay - rt->pivot.y * h, w, h};
+    }
+  }
+  float a = alpha;
+  if (auto* g = o->GetComponent<CanvasGroup>()) a *= g->alpha;
+  if (wanted)
+    if (const Text* t = o->GetComponent<Text>(); t && !t->text.empty() && t->color.a * a > 0.002f) {
+      const float upx = static_cast<float>(viewport_.h) / (canvas ? canvas->referenceHeight : 1080.0f);
+      const int px = static_cast<int>(std::lround(t->fontSize * scale.y * upx));
+      if (px >= 1) aheadTexts_.push_back({o, px});
+    }
+  if (wanted)
+    if (const Image* img = o->GetComponent<Image>(); img && img->sprite) {
+      const UIDrawItem item{
+          const_cast<GameObject*>(o), const_cast<Canvas*>(canvas), r, scale, o->transform.localRotation, a};
+      const UIBox b = LayoutUI(item, img);
+      AheadBlit(img->sprite->name, b.dw, b.dh, -item.rotation, false, false, b.c);
+    }
+  for (const GameObject* ch : o->children()) AheadUI(ch, canvas, r, scale, a, wanted, {});
+}
+
+void SceneDrawer::AheadWorld(const GameObject* o, const View& v) {
+  if (const auto* r = o->GetComponent<SpriteRenderer>(); r && r->sprite) {
+    const SpriteDraw d = Place(*r, v);
+    const auto ask = [&](float w, float h, float angle, float alpha) {
+      Color c = r->color;
+      c.a = alpha;
+      if (r->blend != BlendMode::Additive)
+        AheadBlit(r->sprite->name, w, h, angle, d.flipX, d.flipY, c);
+      else if (!(w >= 0.5f && h >= 0.5f) || c.a <= 0.002f)
+        return;
+      else if (Direct() && w < 1024 && h < 1024)
+        sprites_.Ahead(SvgCache::Kind::Turned, r->sprite->name, GlowBucket(w), GlowBucket(h));
+      else
+        sprites_.Ahead(SvgCache::Kind::Texture, r->sprite->name, GlowBucket(w), GlowBucket(h));
+    };
+    ask(d.w, d.h, d.angle, r->color.a);
+    // Its animations swell, squeeze, turn and fade it: every look they give it, a frame apart.
+    if (const Animation* anim = o->GetComponent<Animation>())
+      for (const auto& clip : anim->clips) {
+        if (!clip || (clip->scaleX.empty() && clip->scaleY.empty() && clip->rotation.empty() && clip->alpha.empty()))
+          continue;
+        // A pool of coins shines alike: each look is worked out once.
+        FrameHash same;
+        same.Art(r->sprite), same.F(d.w), same.F(d.h), same.F(d.angle), same.C(r->color), same.I(d.flipX);
+        same.I(d.flipY), same.F(clip->length), same.I(clip->loop), same.I(anim->isPlaying()), same.F(anim->time());
+        for (const auto* track : {&clip->scaleX, &clip->scaleY, &clip->rotation, &clip->alpha}) {
+          same.U(track->size());
+          for (const Keyframe& k : *track) same.F(k.time), same.F(k.value);
+        }
+        if (std::find(aheadSeen_.begin(), aheadSeen_.end(), same.h) != aheadSeen_.end()) continue;
+        aheadSeen_.push_back(same.h);
+        // From the pose it has now: the clip playing, at its time, or its rest pose.
+        const bool playing = anim->isPlaying() && anim->current() == clip.get();
+        const auto now = [&](const std::vector<Keyframe>& k, float rest) {
+          return k.empty() ? rest : playing ? Sample(k, anim->time()) : rest;
+        };
+        const float sx = now(clip->scaleX, 1), sy = now(clip->scaleY, 1), rot = now(clip->rotation, 0);
+        const float al = now(clip->alpha, 1);
+        // The game's clock moves a clip on by whole ticks from where it is (or from its start):
+        // a one-shot clip to its end, a looping one round as many times as it takes to meet the
+        // phases it will meet.
+        const float tick = 1.0f / 60.0f, from = playing ? anim->time() : 0;
+        const int steps =
+            clip->loop ? 240 : std::clamp(static_cast<int>(std::ceil((clip->length - from) / tick)), 0, 600);
+        for (int i = 0; i <= steps; ++i) {
+          float t = from + tick * static_cast<float>(i);
+          t = clip->loop && clip->length > 0 ? std::fmod(t, clip->length) : std::min(t, clip->length);
+          const auto at = [&](const std::vector<Keyframe>& k, float base) {
+            return k.empty() || base == 0 ? 1.0f : Sample(k, t) / base;
+          };
+          const float angle = clip->rotation.empty() ? d.angle : d.angle - (Sample(clip->rotation, t) - rot);
+          ask(d.w * std::fabs(at(clip->scaleX, sx)), d.h * std::fabs(at(clip->scaleY, sy)), angle,
+              std::clamp(r->color.a * at(clip->alpha, al), 0.0f, 1.0f));
+        }
+      }
+  }
+  if (const auto* m = o->GetComponent<MeshRenderer>(); m && m->material.mainTexture) {
+    // Laid out as DrawStrip lays it out.
+    const Material& mat = m->material;
+    const Transform& tr = m->gameObject->transform;
+    const Vector3 sc = tr.lossyScale(), p = tr.position();
+    const float qw = std::fabs(m->size.x * sc.x) * v.k, qh = std::fabs(m->size.y * sc.y) * v.k;
+    const float cy = v.Py(p.y);
+    const int top = static_cast<int>(std::lround(cy - qh * 0.5f)),
+              bottom = static_cast<int>(std::lround(cy + qh * 0.5f));
+    const float repeats = mat.mainTextureScale.x > 0 ? mat.mainTextureScale.x : 1;
+    const int tw = std::max(1, static_cast<int>(std::lround(qw / repeats))), th = bottom - top;
+    if (qw >= 1 && qh >= 1 && th > 0 && mat.color.a > 0.002f) {
+      const bool plain = (Byte(mat.color.r) & Byte(mat.color.g) & Byte(mat.color.b) & Byte(mat.color.a)) == 255;
+      if (Direct() && plain && tw <= MAX_SURFACE_SIZE && th <= MAX_SURFACE_SIZE)
+        sprites_.Ahead(SvgCache::Kind::Surface, mat.mainTexture->name, tw, th);
+      else
+        sprites_.Ahead(SvgCache::Kind::Texture, mat.mainTexture->name, tw, th);
+    }
+  }
+  if (const auto* ps = o->GetComponent<ParticleSystem>(); ps && ps->sprite) {
+    // Every size a particle goes through on its way from startSize to endSize, upright (the
+    // turns are turned from it, a small fraction of its cost); the size it starts at at every
+    // turn too, as a burst's first frame meets them all at once.
+    const float aspect = ps->sprite->height > 0 ? ps->sprite->width / ps->sprite->height : 1;
+    const float from = ps->startSize * v.k, to = ps->endSize * v.k;
+    int lastW = -1, lastH = -1;
+    const auto at = [&](float size) {
+      const float w = size * aspect, h = size;
+      if (!(w >= 0.5f && h >= 0.5f)) return;
+      // Drawn through the renderer, a burst's sizes are too many rasters to keep ahead.
+      if (!Direct() || w >= 1024 || h >= 1024) return;
+      const int bw = ParticleBucket(w), bh = ParticleBucket(h);
+      if (bw == lastW && bh == lastH) return;
+      const bool first = lastW < 0;
+      lastW = bw, lastH = bh;
+      sprites_.Ahead(SvgCache::Kind::Turned, ps->sprite->name, bw, bh, 0);
+      if (first)
+        for (int turn = 1 - PARTICLE_TURNS; turn < PARTICLE_TURNS; ++turn)
+          sprites_.Ahead(SvgCache::Kind::Turned, ps->sprite->name, bw, bh, turn * 360 / PARTICLE_TURNS);
+    };
+    if (from < to)
+      for (float size = from; size < to; size = size * 1.01f + 0.01f) at(size);
+    else
+      for (float size = from; size > to; size = (size - 0.01f) / 1.01f) at(size);
+    at(to);
+  }
+  // Hidden parts too: a set piece, a pooled unit or an effect is hidden until it shows.
+  for (const GameObject* ch : o->children()) AheadWorld(ch, v);
 }
 
 }  // namespace eng

@@ -52,6 +52,12 @@ class SceneDrawer {
   SDL_Rect changed() const { return dirty_; }
 
   SvgCache& sprites() { return sprites_; }
+  // Each Prepare asks for the art and the texts of what the scene says shows next
+  // (Scene::artAhead) and then works on them for this long (WorkAhead); 0 leaves it to the caller.
+  double aheadSliceSeconds = 0.003;
+  // Renders the texts and rasterises the art asked for ahead, for about `seconds`; true while
+  // more is waiting.
+  bool WorkAhead(double seconds);
   TextCache* texts() { return texts_.get(); }
   bool software() const { return software_; }
 
@@ -99,6 +105,14 @@ class SceneDrawer {
   void CoverRows(const Wide& w);
   // True when the first thing the world draws is plain opaque art over the whole viewport.
   bool WorldStartsOpaque(const View& v);
+  // The art asked for ahead, laid out and bucketed as the Draw* functions would draw it.
+  void AskAhead(const Scene& scene, SDL_Rect viewport);
+  void LayOutAhead();  // what AskAhead found changed
+  void AheadBlit(const std::string& name, float w, float h, float angle, bool flipX, bool flipY, Color color);
+  // `pulse`: its own scale times this ({0, 0}: each scale its animations give it).
+  void AheadUI(const GameObject* o, const Canvas* canvas, Rect parent, Vector2 parentScale, float alpha, bool wanted,
+               Vector2 pulse);
+  void AheadWorld(const GameObject* o, const View& v);
   void FindHiddenRows(const View& v);
   void DrawStrip(const MeshRenderer& m, const View& v);
   void DrawParticles(const ParticleSystem& p, const View& v);
@@ -144,6 +158,20 @@ class SceneDrawer {
     SDL_Rect drawn;
   };
   std::vector<Item> items_, shown_;
+  std::vector<const GameObject*> aheadUI_, aheadWorld_;
+  const Scene* aheadScene_ = nullptr;  // to lay out again, from this viewport
+  SDL_Rect aheadViewport_{};
+  struct AheadText {
+    const GameObject* object;
+    int px;
+  };
+  std::vector<AheadText> aheadTexts_;
+  size_t aheadTextNext_ = 0;
+  std::vector<uint64_t> aheadSeen_;  // animated looks already asked for in this round
+  std::vector<Vector2> aheadPulses_;
+  uint64_t aheadKey_ = 0;
+  uint64_t framesDrawn_ = 0;
+  unsigned aheadAge_ = 0;  // Prepares since the art ahead was last asked for
   SDL_Rect* noting_ = nullptr;
   SDL_Rect shownViewport_{}, dirty_{};
   size_t shownFirstUI_ = 0;
