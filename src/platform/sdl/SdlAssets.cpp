@@ -362,7 +362,9 @@ bool RasteriseRowsInto(const std::string& svg, int w, int h, int from, int to, S
 #ifndef __EMSCRIPTEN__
 constexpr int BAND_PIXELS = 128 * 1024;
 #else
-constexpr int BAND_PIXELS = 32 * 1024;
+// A band is the one piece of ahead work a frame cannot split: on a slow phone a simple panel's
+// 32k pixels took 40 ms, so a band there is half that.
+constexpr int BAND_PIXELS = 16 * 1024;
 #endif
 // Rows of a band of a picture w wide: about BAND_PIXELS each.
 int BandRows(int w) {
