@@ -1,5 +1,5 @@
 #pragma once
-// The game's sound in the browser: SDL's mixer plays the effects, and the music loops are
+// The game's sound in the browser: the desktop's mixer (SdlAudio) plays the effects, and the music loops are
 // streamed from the synthesiser's worker while they play, a chunk at a time a few seconds ahead
 // of what is heard. A theme is a minute long: whole it would be 11 MB to render before it could
 // start, to hand over and to keep; planning one on the main thread alone costs a slow phone
@@ -36,7 +36,7 @@ class WebAudio : public eng::AudioBackend {
   WebAudio(const WebAudio&) = delete;
   WebAudio& operator=(const WebAudio&) = delete;
 
-  // Mixes the streams in after SDL's mixer (its post-mix hook); once the device is open.
+  // Mixes the streams in after the effects (SdlAudio's post-mix hook); once the device is open.
   void Open();
   // What the worker found a clip to be: a music loop is streamed; anything else is SDL's, as a
   // registered clip. A loop asked for before its kind was known starts now.
