@@ -52,24 +52,28 @@ Vector2 Scene::ScreenToCanvas(Vector2 p) const {
   return {p.x / s, (static_cast<float>(screen.height) - p.y) / s};
 }
 
+Rect PlaceInParent(const GameObject& o, Rect parent, Vector2 parentScale, Vector3 localScale) {
+  const auto* rt = o.GetComponent<RectTransform>();
+  if (!rt) return parent;
+  const Vector3& at = o.transform.localPosition;
+  if (rt->stretch) {
+    const float w = parent.w * std::fabs(localScale.x), h = parent.h * std::fabs(localScale.y);
+    return {parent.x + (parent.w - w) * 0.5f + at.x * parentScale.x,
+            parent.y + (parent.h - h) * 0.5f + at.y * parentScale.y, w, h};
+  }
+  const float ax = parent.x + rt->anchor.x * parent.w + at.x * parentScale.x;
+  const float ay = parent.y + rt->anchor.y * parent.h + at.y * parentScale.y;
+  const float w = rt->size.x * (parentScale.x * std::fabs(localScale.x));
+  const float h = rt->size.y * (parentScale.y * std::fabs(localScale.y));
+  return {ax - rt->pivot.x * w, ay - rt->pivot.y * h, w, h};
+}
+
 void Scene::CollectUI(GameObject* o, Canvas* canvas, Rect parent, Vector2 parentScale, float alpha,
                       std::vector<UIDrawItem>& out) const {
   if (!o->activeInHierarchy()) return;
   const Vector3 ls = o->transform.localScale;
   const Vector2 scale{parentScale.x * std::fabs(ls.x), parentScale.y * std::fabs(ls.y)};
-  Rect r = parent;
-  if (auto* rt = o->GetComponent<RectTransform>()) {
-    if (rt->stretch) {
-      const float w = parent.w * std::fabs(ls.x), h = parent.h * std::fabs(ls.y);
-      r = {parent.x + (parent.w - w) * 0.5f + o->transform.localPosition.x * parentScale.x,
-           parent.y + (parent.h - h) * 0.5f + o->transform.localPosition.y * parentScale.y, w, h};
-    } else {
-      const float ax = parent.x + rt->anchor.x * parent.w + o->transform.localPosition.x * parentScale.x;
-      const float ay = parent.y + rt->anchor.y * parent.h + o->transform.localPosition.y * parentScale.y;
-      const float w = rt->size.x * scale.x, h = rt->size.y * scale.y;
-      r = {ax - rt->pivot.x * w, ay - rt->pivot.y * h, w, h};
-    }
-  }
+  const Rect r = PlaceInParent(*o, parent, parentScale, ls);
   float a = alpha;
   if (auto* g = o->GetComponent<CanvasGroup>()) a *= g->alpha;
   out.push_back({o, canvas, r, scale, o->transform.localRotation, a});

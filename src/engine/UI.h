@@ -39,6 +39,10 @@ class RectTransform : public Component {
   bool stretch = false;
 };
 
+// Where `o` sits inside its parent's rectangle, `localScale` being the object's scale as drawn
+// (an animation may pulse it) and `parentScale` what its parents' scales add up to.
+Rect PlaceInParent(const GameObject& o, Rect parent, Vector2 parentScale, Vector3 localScale);
+
 enum class TextAlign { Left, Center, Right };
 
 class Graphic : public Component {

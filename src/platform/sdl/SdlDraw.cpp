@@ -1077,19 +1077,7 @@ void SceneDrawer::AheadUI(const GameObject* o, const Canvas* canvas, Rect parent
   if (pulse.x == 0) pulse = {1, 1};
   const Vector3 ls{o->transform.localScale.x * pulse.x, o->transform.localScale.y * pulse.y, 1};
   const Vector2 scale{parentScale.x * std::fabs(ls.x), parentScale.y * std::fabs(ls.y)};
-  Rect r = parent;
-  if (auto* rt = o->GetComponent<RectTransform>()) {
-    if (rt->stretch) {
-      const float w = parent.w * std::fabs(ls.x), h = parent.h * std::fabs(ls.y);
-      r = {parent.x + (parent.w - w) * 0.5f + o->transform.localPosition.x * parentScale.x,
-           parent.y + (parent.h - h) * 0.5f + o->transform.localPosition.y * parentScale.y, w, h};
-    } else {
-      const float ax = parent.x + rt->anchor.x * parent.w + o->transform.localPosition.x * parentScale.x;
-      const float ay = parent.y + rt->anchor.y * parent.h + o->transform.localPosition.y * parentScale.y;
-      const float w = rt->size.x * scale.x, h = rt->size.y * scale.y;
-      r = {ax - rt->pivot.x * w, ay - rt->pivot.y * h, w, h};
-    }
-  }
+  const Rect r = PlaceInParent(*o, parent, parentScale, ls);
   float a = alpha;
   if (auto* g = o->GetComponent<CanvasGroup>()) a *= g->alpha;
   if (wanted)
