@@ -378,6 +378,15 @@ void SceneDrawer::FillRect(float x, float y, float w, float h, Color c) {
   queued_ = true;
 }
 
+SceneDrawer::View SceneDrawer::ViewOf(const Scene& scene, SDL_Rect viewport) {
+  View v;
+  v.vp = viewport;
+  v.k = static_cast<float>(viewport.h) / (2.0f * std::max(scene.camera.orthographicSize, 1e-4f));
+  v.left = scene.LeftEdge();
+  v.top = scene.TopEdge();
+  return v;
+}
+
 SceneDrawer::SpriteDraw SceneDrawer::Place(const SpriteRenderer& r, const View& v) {
   const Transform& tr = r.gameObject->transform;
   const Vector2 ws = r.WorldSize();
@@ -423,24 +432,14 @@ bool SceneDrawer::WideAt(const WorldDrawItem& it, const View& v, Wide& out) {
     return true;
   }
   if (const auto* m = dynamic_cast<const MeshRenderer*>(it.renderer)) {
-    // Laid out as DrawStrip lays it out.
     const Material& mat = m->material;
     if (!mat.mainTexture) return false;
     if ((Byte(mat.color.r) & Byte(mat.color.g) & Byte(mat.color.b) & Byte(mat.color.a)) != 255) return false;
-    const Transform& tr = m->gameObject->transform;
-    const Vector3 sc = tr.lossyScale(), p = tr.position();
-    const float qw = std::fabs(m->size.x * sc.x) * v.k, qh = std::fabs(m->size.y * sc.y) * v.k;
-    if (qw < 1 || qh < 1) return false;
-    const float cx = v.Px(p.x), cy = v.Py(p.y);
-    const int left = static_cast<int>(std::lround(cx - qw * 0.5f)),
-              right = static_cast<int>(std::lround(cx + qw * 0.5f));
-    const int top = static_cast<int>(std::lround(cy - qh * 0.5f)),
-              bottom = static_cast<int>(std::lround(cy + qh * 0.5f));
-    if (left > viewport_.x || right < viewport_.x + viewport_.w || bottom <= top) return false;
-    const float repeats = mat.mainTextureScale.x > 0 ? mat.mainTextureScale.x : 1;
-    const int tw = std::max(1, static_cast<int>(std::lround(qw / repeats))), th = bottom - top;
-    if (tw > MAX_SURFACE_SIZE || th > MAX_SURFACE_SIZE) return false;
-    out = {&sprites_.GetSurface(mat.mainTexture->name, tw, th), top, bottom, left, right};
+    const StripDraw q = PlaceStrip(*m, v);
+    if (q.qw < 1 || q.qh < 1) return false;
+    if (q.left > viewport_.x || q.right < viewport_.x + viewport_.w || q.bottom <= q.top) return false;
+    if (q.tw > MAX_SURFACE_SIZE || q.th > MAX_SURFACE_SIZE) return false;
+    out = {&sprites_.GetSurface(mat.mainTexture->name, q.tw, q.th), q.top, q.bottom, q.left, q.right};
     return true;
   }
   return false;
@@ -525,21 +524,32 @@ void SceneDrawer::CoverRows(const Wide& w) {
     }
 }
 
+SceneDrawer::StripDraw SceneDrawer::PlaceStrip(const MeshRenderer& m, const View& v) {
+  const Transform& tr = m.gameObject->transform;
+  const Vector3 sc = tr.lossyScale(), p = tr.position();
+  StripDraw q{};
+  q.qw = std::fabs(m.size.x * sc.x) * v.k;
+  q.qh = std::fabs(m.size.y * sc.y) * v.k;
+  const float cx = v.Px(p.x), cy = v.Py(p.y);
+  q.left = static_cast<int>(std::lround(cx - q.qw * 0.5f));
+  q.right = static_cast<int>(std::lround(cx + q.qw * 0.5f));
+  q.top = static_cast<int>(std::lround(cy - q.qh * 0.5f));
+  q.bottom = static_cast<int>(std::lround(cy + q.qh * 0.5f));
+  const float repeats = m.material.mainTextureScale.x > 0 ? m.material.mainTextureScale.x : 1;
+  // The tile is rastered at whole pixels so that neighbouring copies meet without a seam.
+  q.tw = std::max(1, static_cast<int>(std::lround(q.qw / repeats)));
+  q.th = q.bottom - q.top;
+  return q;
+}
+
 void SceneDrawer::DrawStrip(const MeshRenderer& m, const View& v) {
   const Material& mat = m.material;
   if (!mat.mainTexture) return;
-  const Transform& tr = m.gameObject->transform;
-  const Vector3 sc = tr.lossyScale(), p = tr.position();
-  const float qw = std::fabs(m.size.x * sc.x) * v.k, qh = std::fabs(m.size.y * sc.y) * v.k;
-  if (qw < 1 || qh < 1 || mat.color.a <= 0.002f) return;
-  const float cx = v.Px(p.x), cy = v.Py(p.y);
-  const int left = static_cast<int>(std::lround(cx - qw * 0.5f)), right = static_cast<int>(std::lround(cx + qw * 0.5f));
-  const int top = static_cast<int>(std::lround(cy - qh * 0.5f)), bottom = static_cast<int>(std::lround(cy + qh * 0.5f));
+  const StripDraw q = PlaceStrip(m, v);
+  if (q.qw < 1 || q.qh < 1 || mat.color.a <= 0.002f) return;
+  const int left = q.left, right = q.right, top = q.top, bottom = q.bottom, tw = q.tw, th = q.th;
   const int visL = std::max(left, clip_.x), visR = std::min(right, clip_.x + clip_.w);
   if (visL >= visR || bottom <= clip_.y || top >= clip_.y + clip_.h || bottom <= top) return;
-  const float repeats = mat.mainTextureScale.x > 0 ? mat.mainTextureScale.x : 1;
-  // The tile is rastered at whole pixels so that neighbouring copies meet without a seam.
-  const int tw = std::max(1, static_cast<int>(std::lround(qw / repeats))), th = bottom - top;
   // As with texture coordinates: the quad's left edge shows the texture at `offset` of its width,
   // so a growing offset slides the picture to the left.
   const float f = mat.mainTextureOffset.x - std::floor(mat.mainTextureOffset.x);
@@ -855,8 +865,6 @@ void SceneDrawer::KeepShown() {
   shownValid_ = !drawWorld_ && Direct();
 }
 
-// The menus over a still backdrop, drawn again inside dirty_ only: every element that reaches
-// into it, in order, clipped to it.
 // What every drawn frame ends with, whole or only its changed part: what was drawn where is kept
 // for the next frame's comparison, the clips are lifted, and the caches count the frame.
 void SceneDrawer::FinishFrame() {
@@ -870,6 +878,8 @@ void SceneDrawer::FinishFrame() {
   if (texts_) texts_->EndFrame();
 }
 
+// The menus over a still backdrop, drawn again inside dirty_ only: every element that reaches
+// into it, in order, clipped to it.
 void SceneDrawer::DrawChanged(const Scene& scene) {
   clip_ = dirty_;
   SDL_RenderSetClipRect(renderer_, &clip_);
@@ -900,11 +910,7 @@ void SceneDrawer::DrawPrepared(const Scene& scene) {
   SDL_RenderSetClipRect(renderer_, nullptr);
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  View v;
-  v.vp = viewport;
-  v.k = static_cast<float>(viewport.h) / (2.0f * std::max(scene.camera.orthographicSize, 1e-4f));
-  v.left = scene.LeftEdge();
-  v.top = scene.TopEdge();
+  View v = ViewOf(scene, viewport);
   // A shake moves the picture of the world, never the edges play goes by, nor the display.
   v.left += scene.camera.shake.x;
   v.top += scene.camera.shake.y;
@@ -999,11 +1005,7 @@ void SceneDrawer::LayOutAhead() {
     const Rect full{0, 0, c->Width(), c->Height()};
     for (const GameObject* ch : c->gameObject->children()) AheadUI(ch, c, full, {1, 1}, 1, false, {});
   }
-  View v;
-  v.vp = viewport;
-  v.k = static_cast<float>(viewport.h) / (2.0f * std::max(scene.camera.orthographicSize, 1e-4f));
-  v.left = scene.LeftEdge();
-  v.top = scene.TopEdge();
+  View v = ViewOf(scene, viewport);
   for (const GameObject* o : aheadWorld_) AheadWorld(o, v);
   viewport_ = keep;
 }
@@ -1153,17 +1155,10 @@ void SceneDrawer::AheadWorld(const GameObject* o, const View& v) {
       }
   }
   if (const auto* m = o->GetComponent<MeshRenderer>(); m && m->material.mainTexture) {
-    // Laid out as DrawStrip lays it out.
     const Material& mat = m->material;
-    const Transform& tr = m->gameObject->transform;
-    const Vector3 sc = tr.lossyScale(), p = tr.position();
-    const float qw = std::fabs(m->size.x * sc.x) * v.k, qh = std::fabs(m->size.y * sc.y) * v.k;
-    const float cy = v.Py(p.y);
-    const int top = static_cast<int>(std::lround(cy - qh * 0.5f)),
-              bottom = static_cast<int>(std::lround(cy + qh * 0.5f));
-    const float repeats = mat.mainTextureScale.x > 0 ? mat.mainTextureScale.x : 1;
-    const int tw = std::max(1, static_cast<int>(std::lround(qw / repeats))), th = bottom - top;
-    if (qw >= 1 && qh >= 1 && th > 0 && mat.color.a > 0.002f) {
+    const StripDraw q = PlaceStrip(*m, v);
+    const int tw = q.tw, th = q.th;
+    if (q.qw >= 1 && q.qh >= 1 && th > 0 && mat.color.a > 0.002f) {
       const bool plain = (Byte(mat.color.r) & Byte(mat.color.g) & Byte(mat.color.b) & Byte(mat.color.a)) == 255;
       if (Direct() && plain && tw <= MAX_SURFACE_SIZE && th <= MAX_SURFACE_SIZE)
         sprites_.Ahead(SvgCache::Kind::Surface, mat.mainTexture->name, tw, th);

@@ -89,7 +89,16 @@ class SceneDrawer {
     float cx, cy, w, h, angle;
     bool flipX, flipY;
   };
+  // The world as the camera shows it in `viewport`, before any shake.
+  static View ViewOf(const Scene& scene, SDL_Rect viewport);
   static SpriteDraw Place(const SpriteRenderer& r, const View& v);
+  // A strip (a scrolling scenery layer) in output pixels: its quad `qw` x `qh`, the whole
+  // pixels it spans, and the tile that repeats along it, `tw` x `th`.
+  struct StripDraw {
+    float qw, qh;
+    int left, right, top, bottom, tw, th;
+  };
+  static StripDraw PlaceStrip(const MeshRenderer& m, const View& v);
   void DrawSprite(const SpriteRenderer& r, const View& v);
   // Plain art drawn straight across the whole width of the viewport (the sky, scenery strips),
   // or across a good part of it (a tile of a parallax layer): its raster, the output rows
