@@ -816,3 +816,112 @@ TEST(HandBlend, GivesThePlainPerChannelValuesOverAnyPixels) {
     }
   }
 }
+
+// A frame of the world is drawn again only where something changed, over what the target still
+// holds of the frame before. Every such frame must be the very picture a whole new frame gives,
+// through moves, scrolls, texts and fades, things coming and going, a faded overlay over the
+// world, a menu's backdrop hiding it and going away again, a sky that no longer covers the view,
+// and a new output size.
+TEST_F(DrawTest, AFrameDrawnOnlyWhereItChangedIsTheWholeFrame) {
+  SpriteRenderer* sky = AddSprite("green", {0, 0, 0}, 24, 12);
+  auto* strip = scene.CreateObject("strip")->AddComponent<MeshRenderer>();
+  strip->gameObject->transform.localPosition = {0, -4, 0};
+  strip->size = {scene.VisibleWidth(), 3};
+  strip->material.mainTexture = MakeSprite("halves", 20, 10);
+  strip->sortingLayer = 1;
+  SpriteRenderer* plane = AddSprite("red", {-6, 3, 0}, 1.5f, 1);
+  plane->sortingLayer = 2;
+  SpriteRenderer* glow = AddSprite("blue", {4, 3, 0}, 1, 1);
+  glow->sortingLayer = 2, glow->blend = BlendMode::Additive, glow->color = {1, 1, 1, 0.5f};
+  SpriteRenderer* shot = AddSprite("halves", {0, 0, 0}, 1, 0.5f);
+  shot->sortingLayer = 2;
+  shot->gameObject->SetActive(false);
+  GameObject* canvas = scene.CreateObject("canvas");
+  canvas->AddComponent<Canvas>();
+  GameObject* band = scene.CreateObject("band", canvas);
+  auto* bandRect = band->AddComponent<RectTransform>();
+  bandRect->anchor = bandRect->pivot = {0.5f, 1};
+  bandRect->size = {1920, 150};
+  band->AddComponent<Image>()->color = {0, 0, 0.3f, 0.5f};
+  GameObject* score = scene.CreateObject("score", canvas);
+  score->AddComponent<RectTransform>()->size = {600, 150};
+  score->transform.localPosition = {0, 460, 0};
+  Text* scoreText = score->AddComponent<Text>();
+  scoreText->text = "12";
+  scoreText->fontSize = 100;
+  GameObject* overlay = scene.CreateObject("overlay", canvas);
+  overlay->AddComponent<RectTransform>()->stretch = true;
+  overlay->AddComponent<Image>()->color = {0, 0, 0, 0.6f};
+  overlay->SetActive(false);
+  GameObject* menu = scene.CreateObject("menu", canvas);
+  menu->AddComponent<RectTransform>()->stretch = true;
+  menu->AddComponent<Image>()->sprite = MakeSprite("blue");
+  menu->SetActive(false);
+
+  SdlPlatform fresh;  // draws every frame whole, for comparison
+  PlatformOptions o;
+  o.offscreen = true, o.width = 192, o.height = 108, o.audio = false, o.assetsDir = TestArtDir();
+  std::string error;
+  ASSERT_TRUE(fresh.Init(o, error)) << error;
+  const auto move = [](SpriteRenderer* r, float dx, float dy) {
+    Vector3& p = r->gameObject->transform.localPosition;
+    p.x += dx, p.y += dy;
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    bool cheap;  // drawn again only in part
+  } steps[] = {
+      {"the first frame", [] {}, false},
+      {"a plane moves", [&] { move(plane, 0.5f, -0.2f); }, true},
+      {"a plane turns and fades", [&] { plane->gameObject->transform.localRotation = 20, plane->color.a = 0.7f; },
+       true},
+      {"a shot comes", [&] { shot->gameObject->SetActive(true); }, true},
+      {"the shot flies, the glow swells",
+       [&] {
+         move(shot, 1, 0), glow->gameObject->transform.localScale = {1.3f, 1.3f, 1};
+       },
+       true},
+      {"the strip scrolls", [&] { strip->material.mainTextureOffset.x += 0.13f; }, true},
+      {"the score changes", [&] { scoreText->text = "1250"; }, true},
+      {"the shot goes", [&] { shot->gameObject->SetActive(false); }, true},
+      {"the plane flies under the band", [&] { move(plane, 0, 2.2f); }, true},
+      {"a pause overlay", [&] { overlay->SetActive(true); }, false},
+      {"the game goes on under it", [&] { move(plane, -1, -1); }, true},
+      {"the overlay goes", [&] { overlay->SetActive(false); }, false},
+      {"a menu hides the world", [&] { menu->SetActive(true); }, false},
+      {"the world moves behind it", [&] { move(plane, 1, 0); }, false},
+      {"the menu goes", [&] { menu->SetActive(false); }, false},
+      {"then a move again", [&] { move(plane, 0.3f, 0); }, true},
+      {"the sky no longer covers the view", [&] { move(sky, 0, 8); }, false},
+      {"a move over the bare view", [&] { move(plane, 0.4f, -0.1f); }, true},
+      {"the sky back", [&] { move(sky, 0, -8); }, false},
+      {"a new output size", [&] { platform.SetOutputSize(240, 108), fresh.SetOutputSize(240, 108); }, false},
+      {"a move in it", [&] { move(plane, -0.5f, 0.5f); }, true},
+      {"a move under the score",
+       [&] {
+         plane->gameObject->transform.localPosition = {0, 5, 0};
+       },
+       true},
+  };
+  std::vector<uint32_t> whole, now;
+  int w = 0, h = 0, fw = 0, fh = 0;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    s.change();
+    platform.Draw(scene);
+    EXPECT_EQ(!platform.drawer()->repainted().empty(), s.cheap);
+    ASSERT_TRUE(platform.ReadPixels(now, w, h));
+    fresh.ForceRedraw();
+    fresh.Draw(scene);
+    ASSERT_TRUE(fresh.ReadPixels(whole, fw, fh));
+    ASSERT_EQ(w, fw);
+    ASSERT_EQ(now.size(), whole.size());
+    size_t differ = 0, first = 0;
+    for (size_t i = now.size(); i-- > 0;)
+      if (now[i] != whole[i]) ++differ, first = i;
+    EXPECT_EQ(differ, 0u) << "pixels unlike the whole frame's, the first at (" << first % static_cast<size_t>(w) << ", "
+                          << first / static_cast<size_t>(w) << "): " << std::hex << now[first] << " for "
+                          << whole[first];
+  }
+}

@@ -20,6 +20,10 @@ constexpr size_t MUSIC_RING_FRAMES = size_t{3} * SdlAudio::SAMPLE_RATE;
 // Music less than this far ahead is rendered before anything else; then the effects get their
 // turn, then the music again up to its ring.
 constexpr size_t MUSIC_LEAD_FRAMES = SdlAudio::SAMPLE_RATE;
+// With nothing to do, the worker looks again this often: the music's rings drain as they play
+// (a slice's worth in 46 ms), and nobody tells it so.
+constexpr auto WORKER_NAP = std::chrono::milliseconds(20);
+thread_local bool onWorker = false;
 }  // namespace
 
 // ---- music voices
@@ -178,6 +182,10 @@ SdlAudio::~SdlAudio() {
 
 void SdlAudio::Warn(const std::string& line) {
   if (!warned_.insert(line).second) return;
+  if (onWorker) {  // whoever listens is told on their own thread
+    toSay_.push_back(line);
+    return;
+  }
   if (onLog)
     onLog(line);
   else
@@ -204,6 +212,7 @@ void SdlAudio::SetPostMix(PostMix mix, void* user) {
 }
 
 size_t SdlAudio::EffectBytes() const {
+  const auto hold = Hold();
   size_t bytes = 0;
   for (const auto& [name, c] : clips_) bytes += c->pcm.capacity() * sizeof(int16_t);
   return bytes;
@@ -238,6 +247,7 @@ bool SdlAudio::Open() {
 }
 
 void SdlAudio::Close() {
+  StopWorker();
   if (open_) {
     SDL_CloseAudioDevice(device_);  // waits for the callback: nothing plays after this
     device_ = 0;
@@ -265,6 +275,7 @@ void SdlAudio::RegisterClip(const std::string& name, const int16_t* samples, siz
 }
 
 void SdlAudio::RegisterClip(const std::string& name, std::vector<int16_t>&& samples) {
+  const auto hold = Hold();
   auto clip = std::make_unique<EffectClip>(EffectClip::FromStereo(std::move(samples)));
   if (auto it = clips_.find(name); it != clips_.end()) {
     effects_.StopClip(it->second.get());  // the old samples go: nothing may still be reading them
@@ -292,13 +303,15 @@ int SdlAudio::NewVoice() {
 
 void SdlAudio::Play(int voice, const AudioClip& clip, bool loop, float volume) {
   if (!open_ || voice < 0 || voice >= effects_.channels()) return;
+  const auto hold = Hold();
   pendingLoops_.erase(voice);
   DropMusic(voice);
   auto it = clips_.find(clip.name);
   if (it == clips_.end() || it->second->frames == 0) {
-    if ((loop || musicNames_.count(clip.name)) && it == clips_.end())
+    if ((loop || musicNames_.count(clip.name)) && it == clips_.end()) {
       pendingLoops_[voice] = {clip.name, volume};  // music starts rendering at the next Synthesise
-    else if (it != clips_.end() || !(clipsExpected_ || synthNames_.count(clip.name)))
+      wake_.notify_one();
+    } else if (it != clips_.end() || !(clipsExpected_ || synthNames_.count(clip.name)))
       Warn("sound clip not registered: " + clip.name);
     return;
   }
@@ -308,12 +321,14 @@ void SdlAudio::Play(int voice, const AudioClip& clip, bool loop, float volume) {
 }
 
 void SdlAudio::Stop(int voice) {
+  const auto hold = Hold();
   pendingLoops_.erase(voice);
   DropMusic(voice);
   effects_.Stop(voice);
 }
 
 bool SdlAudio::IsPlaying(int voice) const {
+  const auto hold = Hold();
   if (pendingLoops_.count(voice) || music_.Playing(voice)) return true;
   return open_ && effects_.Playing(voice);
 }
@@ -327,15 +342,18 @@ void SdlAudio::SetPaused(bool paused) {
 // ---- synthesis
 
 void SdlAudio::SynthesiseFrom(const std::string& assetsDir, const std::vector<std::string>& names) {
+  const auto hold = Hold();
   assetsDir_ = assetsDir;
   synthNames_ = std::set<std::string>(names.begin(), names.end());
   effectsToDo_ = names;
   nextEffect_ = 0;
   clipsExpected_ = true;
+  wake_.notify_one();
 }
 
 size_t SdlAudio::ClipsLeft() const {
   if (!open_) return 0;
+  const auto hold = Hold();
   size_t left = effect_ ? 1 : 0;
   for (size_t i = nextEffect_; i < effectsToDo_.size(); ++i) left += musicNames_.count(effectsToDo_[i]) ? 0 : 1;
   for (const auto& [voice, loop] : pendingLoops_) left += synthNames_.count(loop.clip) && !clips_.count(loop.clip);
@@ -343,6 +361,7 @@ size_t SdlAudio::ClipsLeft() const {
 }
 
 size_t SdlAudio::MusicBytes() const {
+  const auto hold = Hold();
   size_t bytes = 0;
   for (const MusicJob& j : musicJobs_)
     bytes += j.stream->samples.capacity() * sizeof(int16_t) + j.render.ScratchBytes();
@@ -437,12 +456,99 @@ bool SdlAudio::SynthesiseSlice() {
 
 bool SdlAudio::Synthesise(double budgetSeconds) {
   if (!open_) return false;  // nothing would ever be heard: no work, no memory
+#ifndef __EMSCRIPTEN__
+  if (aside_) {
+    // Started with the first call, not before: the first frame's art has the cores to itself.
+    if (!worker_.joinable()) {
+      stopWorker_ = false;
+      worker_ = std::thread([this] { Work(); });
+    }
+    SayWarnings();
+    const auto hold = Hold();
+    return effect_ || nextEffect_ < effectsToDo_.size() || !pendingLoops_.empty();
+  }
+#endif
+  const auto hold = Hold();
   using Clock = std::chrono::steady_clock;
   const Clock::time_point end =
       Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(budgetSeconds));
   bool more = SynthesiseSlice();
   while (more && Clock::now() < end) more = SynthesiseSlice();
   return more;
+}
+
+}  // namespace eng
+
+namespace eng {
+
+std::unique_lock<std::recursive_mutex> SdlAudio::Hold() const {
+  waiting_.fetch_add(1, std::memory_order_relaxed);
+  std::unique_lock<std::recursive_mutex> lock(state_);
+  waiting_.fetch_sub(1, std::memory_order_relaxed);
+  return lock;
+}
+
+void SdlAudio::SynthesiseAside(bool aside) {
+#ifndef __EMSCRIPTEN__
+  if (!aside) StopWorker();
+  aside_ = aside;
+#else
+  (void)aside;  // no threads: the caller's slices it is
+#endif
+}
+
+bool SdlAudio::synthesisingAside() const {
+#ifndef __EMSCRIPTEN__
+  return worker_.joinable();
+#else
+  return false;
+#endif
+}
+
+void SdlAudio::SayWarnings() {
+  std::vector<std::string> lines;
+  {
+    const auto hold = Hold();
+    lines.swap(toSay_);
+  }
+  for (const std::string& line : lines) {
+    if (onLog)
+      onLog(line);
+    else
+      std::fprintf(stderr, "%s\n", line.c_str());
+  }
+}
+
+void SdlAudio::StopWorker() {
+#ifndef __EMSCRIPTEN__
+  if (!worker_.joinable()) return;
+  {
+    const auto hold = Hold();
+    stopWorker_ = true;
+  }
+  wake_.notify_one();
+  worker_.join();
+  worker_ = std::thread();
+  SayWarnings();
+#endif
+}
+
+// The worker: slice after slice while there is work, a nap when there is none. Between two
+// slices it lets go of the state, and waits for a caller that wants it to have had its turn.
+void SdlAudio::Work() {
+#ifndef __EMSCRIPTEN__
+  onWorker = true;
+  std::unique_lock<std::recursive_mutex> lock(state_);
+  while (!stopWorker_) {
+    if (!SynthesiseSlice()) {
+      wake_.wait_for(lock, WORKER_NAP);
+      continue;
+    }
+    lock.unlock();
+    while (waiting_.load(std::memory_order_relaxed) > 0) std::this_thread::yield();
+    lock.lock();
+  }
+#endif
 }
 
 }  // namespace eng

@@ -1,9 +1,12 @@
 #pragma once
 // Sound straight on SDL's audio device, mixed here: every effect voice a channel of its own, clips
 // registered from PCM, and music from streams that are still being synthesised. The synthesiser
-// itself runs here a slice at a time (Synthesise), so no thread is needed for any of it. SDL_mixer
+// itself runs here a slice at a time (Synthesise), so no thread is needed for any of it; where
+// there are threads it may run on one of its own instead (SynthesiseAside). SDL_mixer
 // is not used: its decoders (MIDI, tracker, MP3, Ogg, FLAC...) cost the process a dozen
 // libraries, megabytes and milliseconds at every launch, and the game only ever mixes PCM.
+#include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -13,6 +16,9 @@
 #include <string>
 #include <unordered_map>
 #include <vector>
+#ifndef __EMSCRIPTEN__
+#include <thread>
+#endif
 
 #include "engine/Audio.h"
 #include "synth/Synth.h"
@@ -108,7 +114,14 @@ class SdlAudio : public AudioBackend {
   void SynthesiseFrom(const std::string& assetsDir, const std::vector<std::string>& names);
   // Synthesises for about `budgetSeconds` (at least one slice when anything is left); false when
   // nothing is left to do for now.
+  // With a worker synthesising aside, it does no work: it only passes on what the worker had to
+  // say and tells whether anything is left.
   bool Synthesise(double budgetSeconds);
+  // From the next Synthesise on, the synthesiser runs on a thread of its own, so that a frame
+  // never waits for sound (the first seconds' bank of effects took up to 6 ms of each frame).
+  // Where there are no threads (the browser) it stays on the caller's, a slice at a time.
+  void SynthesiseAside(bool aside);
+  bool synthesisingAside() const;
   // Effects still to render, plus music asked for and not started yet.
   size_t ClipsLeft() const;
   // Bytes held for the music being played: its rings and the synthesiser's working memory.
@@ -138,6 +151,12 @@ class SdlAudio : public AudioBackend {
   };
   static void Callback(void* self, uint8_t* stream, int bytes);
   void Warn(const std::string& line);
+  void SayWarnings();  // what the worker had to say, on the caller's thread
+  // The synthesiser's state is shared with the worker, which holds it for a slice at a time; a
+  // caller waiting for it is let in between two slices.
+  std::unique_lock<std::recursive_mutex> Hold() const;
+  void StopWorker();
+  void Work();
   void EnsureChannels(int count);
   bool SynthesiseSlice();
   void DropMusic(int voice);
@@ -166,6 +185,15 @@ class SdlAudio : public AudioBackend {
   size_t nextEffect_ = 0;
   std::unique_ptr<synth::ClipRender> effect_;  // the effect being rendered
   std::string effectName_;
+
+  mutable std::recursive_mutex state_;
+  mutable std::atomic<int> waiting_{0};  // callers waiting for state_
+  bool aside_ = false, stopWorker_ = false;
+  std::condition_variable_any wake_;
+  std::vector<std::string> toSay_;  // warnings from the worker
+#ifndef __EMSCRIPTEN__
+  std::thread worker_;
+#endif
 };
 
 }  // namespace eng

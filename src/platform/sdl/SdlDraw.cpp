@@ -260,7 +260,7 @@ void SceneDrawer::DirectBlit(const SpriteSurface& s, int x, int y, const SDL_Rec
 }
 
 void SceneDrawer::Forget() {
-  shownValid_ = false;
+  shownValid_ = repaintable_ = false;
   sprites_.Clear();
   if (texts_) texts_->Clear();
 }
@@ -270,10 +270,13 @@ void SceneDrawer::Blit(const std::string& name, float cx, float cy, float w, flo
   if (!(w >= 0.5f && h >= 0.5f) || color.a <= 0.002f) return;
   const bool rotated = std::fabs(angle) > 0.01f;
   const float reach = rotated ? 0.5f * std::sqrt(w * w + h * h) : 0;
-  const float hx = rotated ? reach : w * 0.5f, hy = rotated ? reach : h * 0.5f;
-  // Whatever this draw may touch, a pixel more all round for rounding.
+  // Whatever this draw may touch: the raster may be a few per cent bigger than asked (its size
+  // bucket, drawn at its own size when close), and a pixel more all round for rounding.
+  const float slack = 2 + 0.04f * std::max(w, h);
+  const float hx = (rotated ? reach : w * 0.5f) + slack, hy = (rotated ? reach : h * 0.5f) + slack;
   Note(static_cast<int>(std::floor(cx - hx)) - 1, static_cast<int>(std::floor(cy - hy)) - 1,
        static_cast<int>(std::ceil(2 * hx)) + 3, static_cast<int>(std::ceil(2 * hy)) + 3);
+  if (measuring_) return;
   if (cx + hx < static_cast<float>(clip_.x) || cx - hx > static_cast<float>(clip_.x + clip_.w) ||
       cy + hy < static_cast<float>(clip_.y) || cy - hy > static_cast<float>(clip_.y + clip_.h))
     return;
@@ -328,8 +331,11 @@ void SceneDrawer::Blit(const std::string& name, float cx, float cy, float w, flo
 
 void SceneDrawer::BlitAdditive(const std::string& name, float cx, float cy, float w, float h, Color color) {
   if (!(w >= 0.5f && h >= 0.5f) || color.a <= 0.002f) return;
-  Note(static_cast<int>(std::floor(cx - w * 0.5f)) - 1, static_cast<int>(std::floor(cy - h * 0.5f)) - 1,
-       static_cast<int>(std::ceil(w)) + 3, static_cast<int>(std::ceil(h)) + 3);
+  // Glows are rastered in eighth-octave sizes, up to 6 % bigger than asked.
+  const float slack = 2 + 0.07f * std::max(w, h);
+  Note(static_cast<int>(std::floor(cx - w * 0.5f - slack)) - 1, static_cast<int>(std::floor(cy - h * 0.5f - slack)) - 1,
+       static_cast<int>(std::ceil(w + 2 * slack)) + 3, static_cast<int>(std::ceil(h + 2 * slack)) + 3);
+  if (measuring_) return;
   if (cx + w * 0.5f < static_cast<float>(clip_.x) || cx - w * 0.5f > static_cast<float>(clip_.x + clip_.w) ||
       cy + h * 0.5f < static_cast<float>(clip_.y) || cy - h * 0.5f > static_cast<float>(clip_.y + clip_.h))
     return;
@@ -362,10 +368,11 @@ void SceneDrawer::BlitAdditive(const std::string& name, float cx, float cy, floa
 void SceneDrawer::FillRect(float x, float y, float w, float h, Color c) {
   const Uint8 a = Byte(c.a);
   if (a == 0 || w <= 0 || h <= 0) return;
-  SDL_SetRenderDrawBlendMode(renderer_, a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-  SDL_SetRenderDrawColor(renderer_, Byte(c.r), Byte(c.g), Byte(c.b), a);
   const SDL_FRect r{std::round(x), std::round(y), std::round(w), std::round(h)};
   Note(static_cast<int>(r.x) - 1, static_cast<int>(r.y) - 1, static_cast<int>(r.w) + 2, static_cast<int>(r.h) + 2);
+  if (measuring_) return;
+  SDL_SetRenderDrawBlendMode(renderer_, a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  SDL_SetRenderDrawColor(renderer_, Byte(c.r), Byte(c.g), Byte(c.b), a);
   if (a != 255 && Direct() && target_ && !SDL_MUSTLOCK(target_)) {
     // Straight onto the target, to the same values: the renderer's blended fill works each
     // channel apart, this works red and blue in one multiply.
@@ -447,8 +454,16 @@ bool SceneDrawer::WideAt(const WorldDrawItem& it, const View& v, Wide& out) {
 
 bool SceneDrawer::WorldStartsOpaque(const View& v) {
   Wide w;
-  return !world_.empty() && WideAt(world_[0], v, w) && w.WholeWidth(viewport_) && w.s->opaque && !w.s->pieces.empty() &&
-         w.top <= viewport_.y && w.bottom >= viewport_.y + viewport_.h;
+  if (world_.empty() || !WideAt(world_[0], v, w) || !w.WholeWidth(viewport_) || w.s->pieces.empty() ||
+      w.top > viewport_.y || w.bottom < viewport_.y + viewport_.h)
+    return false;
+  if (w.s->opaque) return true;
+  // A sky rastered taller than the view may have soft edges above or below it: only the rows
+  // that show need be opaque.
+  const int from = viewport_.y - w.top, to = viewport_.y + viewport_.h - w.top;
+  for (const auto& [a, b] : w.s->opaqueRows)
+    if (a <= from && b >= to) return true;
+  return false;
 }
 
 // Back to front: what each wide item (the sky, a scenery strip) still shows once the opaque rows
@@ -550,6 +565,8 @@ void SceneDrawer::DrawStrip(const MeshRenderer& m, const View& v) {
   const int left = q.left, right = q.right, top = q.top, bottom = q.bottom, tw = q.tw, th = q.th;
   const int visL = std::max(left, clip_.x), visR = std::min(right, clip_.x + clip_.w);
   if (visL >= visR || bottom <= clip_.y || top >= clip_.y + clip_.h || bottom <= top) return;
+  Note(visL, top, visR - visL, bottom - top);
+  if (measuring_) return;
   // As with texture coordinates: the quad's left edge shows the texture at `offset` of its width,
   // so a growing offset slides the picture to the left.
   const float f = mat.mainTextureOffset.x - std::floor(mat.mainTextureOffset.x);
@@ -607,13 +624,15 @@ void SceneDrawer::DrawParticles(const ParticleSystem& ps, const View& v) {
       const SDL_Rect at{static_cast<int>(std::lround(x - static_cast<float>(t->w) * 0.5f)),
                         static_cast<int>(std::lround(y - static_cast<float>(t->h) * 0.5f)), t->w, t->h};
       Note(at.x - 1, at.y - 1, at.w + 2, at.h + 2);
+      if (measuring_) continue;
       if (queued_) SDL_RenderFlush(renderer_), queued_ = false;
       if (BlendTinted(t, target_, at, clip_, Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a), runs)) continue;
       Blit(ps.sprite->name, x, y, w, h, -q.rotation, false, false, c);
     } else if (ps.sprite) {
       Blit(ps.sprite->name, x, y, size * aspect, size, -q.rotation, false, false, c);
-    } else
+    } else {
       FillRect(x - size * 0.5f, y - size * 0.5f, size, size, c);
+    }
   }
 }
 
@@ -711,6 +730,7 @@ void SceneDrawer::DrawUI(const Scene& scene, const UIDrawItem& item) {
       Note(d.x + d.w / 2 - reach / 2 - 1, d.y + d.h / 2 - reach / 2 - 1, reach + 3, reach + 3);
     else
       Note(d.x - 1, d.y - 1, d.w + 2, d.h + 2);
+    if (measuring_) return;
     if (!reach && target_ && tt->surface && !SDL_MUSTLOCK(target_)) {
       if (queued_) SDL_RenderFlush(renderer_), queued_ = false;
       if (BlendText(tt->surface, target_, d, clip_, Byte(a), &tt->runs)) return;
@@ -777,8 +797,12 @@ uint64_t SceneDrawer::Prepare(const Scene& scene, SDL_Rect viewport) {
   if (drawWorld_) f.F(scene.camera.orthographicSize), f.F(scene.LeftEdge()), f.F(scene.TopEdge());
   if (drawWorld_) f.V2(scene.camera.shake);
   f.U(drawWorld_ ? world_.size() : 0);
+  worldDrawn_.clear();
   for (const WorldDrawItem& it : world_) {
     if (!drawWorld_) break;
+    // Each item on its own as well, so that the next frame can tell which of them changed.
+    const uint64_t frameSoFar = f.h;
+    f.h = 0x13198A2E03707344ull;
     if (const ParticleSystem* ps = it.particles) {
       f.U(1), f.Art(ps->sprite);
       f.F(ps->startSize), f.F(ps->endSize), f.C(ps->startColor), f.C(ps->endColor);
@@ -802,8 +826,16 @@ uint64_t SceneDrawer::Prepare(const Scene& scene, SDL_Rect viewport) {
     } else {
       f.U(4);
     }
+    const uint64_t look = f.h;
+    f.h = frameSoFar;
+    f.U(look);
+    worldDrawn_.push_back(
+        {it.particles ? reinterpret_cast<uintptr_t>(it.particles) : reinterpret_cast<uintptr_t>(it.renderer),
+         look,
+         {}});
   }
   f.U(ui_.size());
+  uiDrawn_.clear();
   items_.clear();
   for (size_t i = firstUI_; i < ui_.size(); ++i) {
     const UIDrawItem& it = ui_[i];
@@ -824,6 +856,9 @@ uint64_t SceneDrawer::Prepare(const Scene& scene, SDL_Rect viewport) {
     }
     items_.push_back({o->id(), g.h, l.h, {}});
     f.U(g.h), f.U(l.h);
+    FrameHash both;
+    both.U(g.h), both.U(l.h);
+    uiDrawn_.push_back({o->id(), both.h, {}});
   }
   // Only some elements changed their looks over a still backdrop: draw again only where they are.
   partial_ = false;
@@ -900,6 +935,10 @@ void SceneDrawer::Draw(const Scene& scene, SDL_Rect viewport) {
 
 void SceneDrawer::DrawPrepared(const Scene& scene) {
   const SDL_Rect viewport = viewport_;
+  // Whatever this frame draws, the target holds the frame before only until it starts.
+  const bool repaintable = repaintable_;
+  repaintable_ = false;
+  repaint_.clear();
   target_ = targetOf_ ? targetOf_() : nullptr;
   queued_ = true;
   if (partial_ && target_) {
@@ -917,7 +956,16 @@ void SceneDrawer::DrawPrepared(const Scene& scene) {
   // An opaque sky under everything fills the viewport as a menu's backdrop does: clearing it
   // first would be a whole frame of writes nobody sees.
   const bool covered = software_ && (!drawWorld_ || WorldStartsOpaque(v));
-  if (!covered) {
+  const bool drawable = viewport.w > 0 && viewport.h > 0;
+  clip_ = viewport;
+  if (drawable) FindHiddenRows(v);
+  const bool repaint = drawable && PlanRepaint(scene, v, covered, repaintable);
+  // The measuring above may have left the renderer any colour.
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  if (repaint) {
+    // The frame before is still there: nothing is cleared, the bars are black already.
+  } else if (!covered) {
     SDL_RenderClear(renderer_);  // the letterbox bars, and a clean slate (GL wants one each frame)
   } else {
     // The backdrop fills the viewport: only the bars around it need black.
@@ -930,13 +978,33 @@ void SceneDrawer::DrawPrepared(const Scene& scene) {
     for (const SDL_Rect& b : bars)
       if (b.w > 0 && b.h > 0) SDL_RenderFillRect(renderer_, &b);
   }
-  if (viewport.w <= 0 || viewport.h <= 0) return;
-  clip_ = viewport;
+  if (!drawable) return;
   SDL_RenderSetClipRect(renderer_, &clip_);
+  if (repaint) {
+    for (const SDL_Rect& area : repaint_) {
+      if (!covered) {  // what the whole frame's clear would have left there
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderSetClipRect(renderer_, &area);
+        SDL_RenderFillRect(renderer_, &area);
+        queued_ = true;
+      }
+      DrawArea(scene, v, area, false);
+    }
+    clip_ = viewport;
+  } else {
+    DrawArea(scene, v, viewport, true);
+  }
+  FinishFrame();
+}
 
-  FindHiddenRows(v);
+void SceneDrawer::DrawArea(const Scene& scene, const View& v, const SDL_Rect& area, bool whole) {
+  const auto meets = [&](const SDL_Rect& box) { return whole || SDL_HasIntersection(&box, &area); };
+  if (!whole) SDL_RenderSetClipRect(renderer_, &area);  // for what goes through the renderer
   for (size_t i = 0; i < world_.size() && drawWorld_; ++i) {
+    if (!meets(worldDrawn_[i].box)) continue;
     const WorldDrawItem& it = world_[i];
+    clip_ = area;
     if (it.particles) {
       DrawParticles(*it.particles, v);
       continue;
@@ -952,16 +1020,139 @@ void SceneDrawer::DrawPrepared(const Scene& scene) {
       continue;
     }
     for (uint32_t k = rowsOf_[i]; k < bandEnd_[i]; ++k) {
-      clip_ = {viewport.x, bands_[k].first, viewport.w, bands_[k].second - bands_[k].first};
-      draw();
+      const SDL_Rect band{viewport_.x, bands_[k].first, viewport_.w, bands_[k].second - bands_[k].first};
+      if (SDL_IntersectRect(&band, &area, &clip_)) draw();
     }
-    clip_ = viewport;
   }
+  clip_ = area;
   for (size_t i = firstUI_; i < ui_.size(); ++i) {
-    noting_ = &items_[i - firstUI_].drawn;
+    if (!meets(uiDrawn_[i - firstUI_].box)) continue;
+    noting_ = whole ? &items_[i - firstUI_].drawn : nullptr;
     DrawUI(scene, ui_[i]);
   }
-  FinishFrame();
+  noting_ = nullptr;
+  clip_ = viewport_;
+  if (!whole) SDL_RenderSetClipRect(renderer_, &clip_);
+}
+
+// A frame of the world, on a target that still holds the frame before it, need only be drawn
+// again where something changed: where an item (or UI
+// element) that changed, came or went was and is now. Everywhere else every item that touches a
+// pixel is the same as the frame before and in the same order, so the pixel is too. Where
+// things did change, everything that reaches there is drawn again, clipped to it.
+bool SceneDrawer::PlanRepaint(const Scene& scene, const View& v, bool covered, bool repaintable) {
+  (void)covered;
+  repaint_.clear();
+  if (!drawWorld_ || !target_ || SDL_MUSTLOCK(target_)) return false;
+  // Where each item and element would draw, by drawing nothing: the Draw* functions' own notes.
+  measuring_ = true;
+  const SDL_Rect viewport = viewport_;
+  for (size_t i = 0; i < world_.size() && drawWorld_; ++i) {
+    const WorldDrawItem& it = world_[i];
+    SDL_Rect& box = worldDrawn_[i].box;
+    box = {};
+    noting_ = &box;
+    clip_ = viewport;
+    if (it.particles)
+      DrawParticles(*it.particles, v);
+    else if (const auto* s = dynamic_cast<const SpriteRenderer*>(it.renderer))
+      DrawSprite(*s, v);
+    else if (const auto* m = dynamic_cast<const MeshRenderer*>(it.renderer))
+      DrawStrip(*m, v);
+  }
+  for (size_t i = firstUI_; i < ui_.size(); ++i) {
+    SDL_Rect& box = uiDrawn_[i - firstUI_].box;
+    box = {};
+    noting_ = &box;
+    DrawUI(scene, ui_[i]);
+    items_[i - firstUI_].drawn = box;
+  }
+  noting_ = nullptr;
+  measuring_ = false;
+  clip_ = viewport;
+
+  FrameHash key;
+  key.I(viewport.x), key.I(viewport.y), key.I(viewport.w), key.I(viewport.h);
+  key.F(v.left), key.F(v.top), key.F(v.k), key.U(firstUI_), key.I(covered);
+  const bool canRepaint = repaintable && targetShown_ == target_ && key.h == viewShown_;
+  viewKey_ = key.h;
+  bool repaint = false;
+  if (canRepaint) {
+    tilesX_ = (viewport.w + TILE - 1) / TILE, tilesY_ = (viewport.h + TILE - 1) / TILE;
+    tiles_.assign(static_cast<size_t>(tilesX_) * static_cast<size_t>(tilesY_), 0);
+    // Both lists in order: an item is the same when its fingerprint is; one that came or went
+    // between others leaves the rest matched.
+    const auto compare = [&](const std::vector<Drawn>& now, const std::vector<Drawn>& before) {
+      const size_t n = now.size(), m = before.size();
+      for (size_t i = 0, j = 0; i < n || j < m;) {
+        if (i < n && j < m && now[i].id == before[j].id) {
+          if (now[i].look != before[j].look || !SDL_RectEquals(&now[i].box, &before[j].box))
+            MarkTiles(now[i].box), MarkTiles(before[j].box);
+          ++i, ++j;
+        } else if (j < m && (i >= n || (j + 1 < m && now[i].id == before[j + 1].id))) {
+          MarkTiles(before[j++].box);  // gone
+        } else if (i < n && (j >= m || (i + 1 < n && now[i + 1].id == before[j].id))) {
+          MarkTiles(now[i++].box);  // came
+        } else {
+          MarkTiles(now[i++].box), MarkTiles(before[j++].box);
+        }
+      }
+    };
+    compare(worldDrawn_, worldShown_);
+    compare(uiDrawn_, uiShown_);
+    // Runs of changed cells, row by row, a run carried down while the row under it has the same.
+    size_t changed = 0;
+    for (uint8_t t : tiles_) changed += t;
+    repaint = changed * 16 < tiles_.size() * 15;  // nearly all changed: one whole frame is cheaper
+    open_.clear();
+    for (int ty = 0; ty < tilesY_ && repaint; ++ty) {
+      const uint8_t* row = &tiles_[static_cast<size_t>(ty) * static_cast<size_t>(tilesX_)];
+      size_t kept = 0;
+      for (int tx = 0; tx < tilesX_;) {
+        if (!row[tx]) {
+          ++tx;
+          continue;
+        }
+        int end = tx;
+        while (end < tilesX_ && row[end]) ++end;
+        const SDL_Rect run{viewport.x + tx * TILE, viewport.y + ty * TILE, (end - tx) * TILE, TILE};
+        bool carried = false;
+        for (size_t k = 0; k < open_.size() && !carried; ++k)
+          if (open_[k].x == run.x && open_[k].w == run.w && open_[k].y + open_[k].h == run.y) {
+            open_[k].h += TILE;
+            std::swap(open_[k], open_[kept++]);
+            carried = true;
+          }
+        if (!carried) {
+          open_.push_back(run);
+          std::swap(open_.back(), open_[kept++]);
+        }
+        tx = end;
+      }
+      // Runs that did not go on into this row are finished.
+      for (size_t k = kept; k < open_.size(); ++k) repaint_.push_back(open_[k]);
+      open_.resize(kept);
+    }
+    for (const SDL_Rect& r : open_) repaint_.push_back(r);
+    for (SDL_Rect& r : repaint_) SDL_IntersectRect(&r, &viewport, &r);
+  }
+  if (!repaint) repaint_.clear();
+  worldShown_.assign(worldDrawn_.begin(), worldDrawn_.end());
+  uiShown_.assign(uiDrawn_.begin(), uiDrawn_.end());
+  viewShown_ = viewKey_;
+  targetShown_ = target_;
+  repaintable_ = true;
+  return repaint;
+}
+
+void SceneDrawer::MarkTiles(const SDL_Rect& box) {
+  if (box.w <= 0 || box.h <= 0) return;
+  const int x0 = std::max(0, (box.x - viewport_.x) / TILE), y0 = std::max(0, (box.y - viewport_.y) / TILE);
+  const int x1 = std::min(tilesX_, (box.x + box.w - viewport_.x + TILE - 1) / TILE);
+  const int y1 = std::min(tilesY_, (box.y + box.h - viewport_.y + TILE - 1) / TILE);
+  for (int y = y0; y < y1; ++y)
+    std::fill_n(&tiles_[static_cast<size_t>(y) * static_cast<size_t>(tilesX_) + static_cast<size_t>(x0)],
+                std::max(0, x1 - x0), uint8_t{1});
 }
 
 // ---- art ahead: what the scene says may show next, laid out as the Draw* functions lay it out

@@ -45,11 +45,15 @@ class SceneDrawer {
   void DrawPrepared(const Scene& scene);
   void Forget();  // textures were lost with the device
   // The next frame is drawn whole: the output's pixels may be gone.
-  void ForgetShown() { shownValid_ = false; }
+  void ForgetShown() { shownValid_ = repaintable_ = false; }
   // The frame DrawPrepared drew was only the changed part of the menus, inside this rectangle
   // of the output; anything else on screen is as it was.
   bool partial() const { return partial_; }
   SDL_Rect changed() const { return dirty_; }
+  // The frame DrawPrepared drew over the world was only what changed since the frame before it,
+  // inside these rectangles of the output (none: it drew the whole frame). The target keeps its
+  // pixels from frame to frame (a window's surface does), so everything else is as it was.
+  const std::vector<SDL_Rect>& repainted() const { return repaint_; }
 
   SvgCache& sprites() { return sprites_; }
   // Each Prepare asks for the art and the texts of what the scene says shows next
@@ -79,6 +83,12 @@ class SceneDrawer {
   void KeepShown();
   void FinishFrame();
   void DrawChanged(const Scene& scene);
+  // Draws the world and the UI inside `area` alone (the whole viewport, or one of repaint_).
+  void DrawArea(const Scene& scene, const View& v, const SDL_Rect& area, bool whole);
+  // Works out what changed since the frame on screen and fills repaint_ with where; false when
+  // the frame is to be drawn whole.
+  bool PlanRepaint(const Scene& scene, const View& v, bool covered, bool repaintable);
+  void MarkTiles(const SDL_Rect& box);
   // Straight onto the target surface (see the constructor); false when it has none.
   bool Direct() const { return static_cast<bool>(targetOf_); }
   void DirectBlit(const SpriteSurface& s, int x, int y, const SDL_Rect& clip);
@@ -182,6 +192,22 @@ class SceneDrawer {
   uint64_t framesDrawn_ = 0;
   unsigned aheadAge_ = 0;  // Prepares since the art ahead was last asked for
   SDL_Rect* noting_ = nullptr;
+  // While true, the Draw* functions only say where they would draw (Note) and draw nothing.
+  bool measuring_ = false;
+  // Per world item and per UI element of the frame: who it is, a fingerprint of everything its
+  // pixels depend on, and the output rectangle it may touch; the same for the frame on screen.
+  struct Drawn {
+    uint64_t id, look;
+    SDL_Rect box;
+  };
+  std::vector<Drawn> worldDrawn_, uiDrawn_, worldShown_, uiShown_;
+  uint64_t viewKey_ = 0, viewShown_ = 0;  // the camera and viewport the world was drawn with
+  SDL_Surface* targetShown_ = nullptr;
+  bool repaintable_ = false;       // the target holds a whole world frame drawn from *Shown_
+  static constexpr int TILE = 32;  // output pixels a side of the cells changes are gathered in
+  int tilesX_ = 0, tilesY_ = 0;
+  std::vector<uint8_t> tiles_;
+  std::vector<SDL_Rect> repaint_, open_;
   SDL_Rect shownViewport_{}, dirty_{};
   size_t shownFirstUI_ = 0;
   bool shownValid_ = false, partial_ = false;

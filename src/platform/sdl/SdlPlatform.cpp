@@ -515,6 +515,7 @@ bool SdlPlatform::Init(const PlatformOptions& o, std::string& error) {
 
   audio_.onLog = [this](const std::string& line) { Log(line); };
   if (o.audio && !offscreen_) audio_.Open();  // offscreen runs need no sound device
+  audio_.SynthesiseAside(true);               // where there are threads
   ReadRefreshRate();
   redraw_ = true;
   haveShown_ = false;
@@ -595,8 +596,13 @@ bool SdlPlatform::Draw(const Scene& scene) {
   }
   drawer_->DrawPrepared(scene);
   SDL_RenderFlush(renderer_);
-  pendingPartial_ = drawer_->partial() && window_;
-  pendingRect_ = drawer_->changed();
+  // Only what was drawn again goes to the display: the rest of the window is as it was.
+  const std::vector<SDL_Rect>& repainted = drawer_->repainted();
+  pendingPartial_ = (drawer_->partial() || !repainted.empty()) && window_;
+  if (drawer_->partial())
+    pendingRects_.assign(1, drawer_->changed());
+  else
+    pendingRects_.assign(repainted.begin(), repainted.end());
   pendingPresent_ = true;
 #ifdef __EMSCRIPTEN__
   Present();  // the browser shows the canvas when the frame's callback returns
@@ -616,7 +622,7 @@ void SdlPlatform::Present() {
   pendingPresent_ = false;
   const Uint64 beforePresent = SDL_GetPerformanceCounter();
   if (pendingPartial_)  // only the changed part goes to the display
-    SDL_UpdateWindowSurfaceRects(window_, &pendingRect_, 1);
+    SDL_UpdateWindowSurfaceRects(window_, pendingRects_.data(), static_cast<int>(pendingRects_.size()));
   else
     SDL_RenderPresent(renderer_);
   presentSeconds_ = static_cast<double>(SDL_GetPerformanceCounter() - beforePresent) /

@@ -129,7 +129,7 @@ class SdlPlatform : public Services {
   int refreshHz_ = 60;      // the display's, for pacing a cap below it
   bool presented_ = false;  // the last Draw presented (and so may have waited for vsync)
   bool pendingPresent_ = false, pendingPartial_ = false, saidFirstFrame_ = false;
-  SDL_Rect pendingRect_{};
+  std::vector<SDL_Rect> pendingRects_;
   // How long the loop's work took (from waking to FrameCap) over the last frames, to wake
   // early enough for the next one.
   static constexpr int WORK_FRAMES = 32;
