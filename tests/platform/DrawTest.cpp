@@ -925,3 +925,37 @@ TEST_F(DrawTest, AFrameDrawnOnlyWhereItChangedIsTheWholeFrame) {
                           << whole[first];
   }
 }
+
+// A sky rastered wider than the view whose edge columns are not opaque (an SVG rasteriser
+// leaves the last one a little see-through) still hides everything under the view, so the frame need not be
+// cleared first; once a soft edge is in the view, what is under it is black, never the frame
+// before.
+TEST_F(DrawTest, ASkyWithSoftEdgesHidesWhatWasThereOnlyWhereItIsOpaque) {
+  std::ofstream(TestArtDir() + "/art/soft_sky.svg")
+      << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"10\" viewBox=\"0 0 100 10\">"
+         "<rect x=\"8\" y=\"0\" width=\"92\" height=\"10\" fill=\"#00ff00\"/></svg>";
+  SpriteRenderer* sky = AddSprite("red", {0, 0, 0}, 30, 14);
+  const Sprite* red = sky->sprite;
+  // 225 output pixels wide for a view of 192, the first 18 of them clear.
+  const Sprite* soft = MakeSprite("soft_sky", 2500, 1400);
+  struct Case {
+    const char* what;
+    float x;         // of the sky's centre
+    int column;      // a column to look at
+    uint32_t there;  // what it shows
+  } cases[] = {
+      {"the clear edge left of the view", -0.389f, 0, GREEN},  // the sky from x = -20
+      {"the clear edge in the view", 1.278f, 5, BLACK},        // from x = -5
+      {"the clear edge in the view, beside it", 1.278f, 20, GREEN},
+  };
+  for (const Case& c : cases) {
+    sky->sprite = red, sky->color.a = 1;
+    sky->gameObject->transform.localPosition = {0, 0, 0};
+    platform.Draw(scene);  // what was there before: red all over
+    sky->sprite = soft, sky->color.a = 1;
+    sky->gameObject->transform.localPosition = {c.x, 0, 0};
+    platform.Draw(scene);
+    EXPECT_EQ(PixelAt(c.column, 54), c.there) << c.what;
+    EXPECT_EQ(PixelAt(96, 54), GREEN) << c.what;
+  }
+}

@@ -537,6 +537,17 @@ SpriteSurface SvgCache::Cut(SDL_Surface* argb) {
       y = e;
     }
   }
+  // From each side, the columns before the first pixel that is not opaque in any row.
+  int fromLeft = argb->w, fromRight = argb->w;
+  for (int y = 0; y < argb->h && (fromLeft > 0 || fromRight > 0); ++y) {
+    const uint32_t* row = px + static_cast<size_t>(y) * static_cast<size_t>(stride);
+    int l = 0, r = 0;
+    while (l < fromLeft && row[l] >> 24 == 0xFF) ++l;
+    while (r < fromRight && row[argb->w - 1 - r] >> 24 == 0xFF) ++r;
+    fromLeft = l, fromRight = r;
+  }
+  out.opaqueColumns =
+      fromLeft >= fromRight ? std::pair<int, int>{0, fromLeft} : std::pair<int, int>{argb->w - fromRight, argb->w};
   for (int y = 0; y < argb->h;) {
     if (opaqueColumns[static_cast<size_t>(y)] != columns) {
       ++y;

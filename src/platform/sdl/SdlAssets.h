@@ -36,6 +36,9 @@ struct SpriteSurface {
   // Rows [first, second) in which every pixel across the whole width is opaque: whatever is
   // drawn under them there is hidden.
   std::vector<std::pair<int, int>> opaqueRows;
+  // Columns [first, second) opaque in every row: a picture rastered wider than it is drawn (a
+  // sky) may have soft edges outside the view and still hide whatever is under the view.
+  std::pair<int, int> opaqueColumns{0, 0};
 };
 
 // Where a raster shows anything, row by row: spans of non-transparent pixels, each either fully

@@ -463,7 +463,9 @@ bool SceneDrawer::WorldStartsOpaque(const View& v) {
   const int from = viewport_.y - w.top, to = viewport_.y + viewport_.h - w.top;
   for (const auto& [a, b] : w.s->opaqueRows)
     if (a <= from && b >= to) return true;
-  return false;
+  // Or soft edges left or right of it, with every row opaque across the view.
+  const auto [left, right] = w.s->opaqueColumns;
+  return w.left + left <= viewport_.x && w.left + right >= viewport_.x + viewport_.w;
 }
 
 // Back to front: what each wide item (the sky, a scenery strip) still shows once the opaque rows
