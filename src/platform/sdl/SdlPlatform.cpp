@@ -520,6 +520,7 @@ bool SdlPlatform::Init(const PlatformOptions& o, std::string& error) {
   redraw_ = true;
   haveShown_ = false;
   presented_ = pendingPresent_ = saidFirstFrame_ = false;
+  frameStats_ = window_ && SDL_getenv("ROTORSTRIKE_FRAME_STATS");
   framesDrawn_ = framesKept_ = 0;
   lastFrame_ = SDL_GetPerformanceCounter();
   return true;
@@ -533,7 +534,7 @@ void SdlPlatform::ReadRefreshRate() {
 
 void SdlPlatform::Shutdown() {
   if (!inited_) return;
-  if (window_ && SDL_getenv("ROTORSTRIKE_FRAME_STATS"))
+  if (frameStats_)
     std::fprintf(stderr, "rotorstrike: frames at 60 fps: %d, intervals over 20 ms: %d, worst %.1f ms\n", pacedFrames_,
                  lateFrames_, worstFrameMs_);
   if (window_) SaveWindowState();
@@ -586,6 +587,7 @@ bool SdlPlatform::Draw(const Scene& scene) {
   Present();  // a frame drawn and not yet shown (no FrameCap since) goes first
   presented_ = false;
   if (!renderer_ || !drawer_) return false;
+  const Uint64 began = SDL_GetPerformanceCounter();
   int ow, oh;
   OutputSize(ow, oh);
   if (redraw_ || !haveShown_) drawer_->ForgetShown();
@@ -596,6 +598,8 @@ bool SdlPlatform::Draw(const Scene& scene) {
   }
   drawer_->DrawPrepared(scene);
   SDL_RenderFlush(renderer_);
+  drawSeconds_ =
+      static_cast<double>(SDL_GetPerformanceCounter() - began) / static_cast<double>(SDL_GetPerformanceFrequency());
   // Only what was drawn again goes to the display: the rest of the window is as it was.
   const std::vector<SDL_Rect>& repainted = drawer_->repainted();
   pendingPartial_ = (drawer_->partial() || !repainted.empty()) && window_;
@@ -645,7 +649,16 @@ void SdlPlatform::NoteFrameInterval() {
     const double ms =
         static_cast<double>(now - lastPresent_) * 1000.0 / static_cast<double>(SDL_GetPerformanceFrequency());
     ++pacedFrames_;
-    if (ms > 20) ++lateFrames_;
+    if (ms > 20) {
+      ++lateFrames_;
+      // What the late frame had to do, to tell a long frame from a late wake or a slow display.
+      if (frameStats_)
+        std::fprintf(stderr,
+                     "rotorstrike: a frame %.1f ms after the one before: its loop's work %.1f ms (drawing %.1f), "
+                     "woke %.1f ms before it was due, shown %.1f ms after, the present %.1f ms\n",
+                     ms, lastWorkSeconds_ * 1000, drawSeconds_ * 1000, wokeEarlySeconds_ * 1000,
+                     shownLateSeconds_ * 1000, presentSeconds_ * 1000);
+    }
     worstFrameMs_ = std::max(worstFrameMs_, ms);
   }
   lastPresent_ = now;
@@ -728,8 +741,11 @@ void SdlPlatform::FrameCap() {
   // cap apart however long each took to draw (a short frame shown at once and a long one after
   // it made an interval of a cap plus the difference).
   const Uint64 period = static_cast<Uint64>(cap * freq);
+  lastWorkSeconds_ = dt;
   if (pendingPresent_) {
     SleepUntil(nextFrame_);
+    const Uint64 shown = SDL_GetPerformanceCounter();
+    shownLateSeconds_ = shown > nextFrame_ ? static_cast<double>(shown - nextFrame_) / freq : 0;
     Present();
   }
   Uint64 t = SDL_GetPerformanceCounter();
@@ -749,6 +765,8 @@ void SdlPlatform::FrameCap() {
   const Uint64 leadTicks = static_cast<Uint64>(lead * freq);
   SleepUntil(nextFrame_ > leadTicks ? nextFrame_ - leadTicks : 0);
   lastFrame_ = SDL_GetPerformanceCounter();
+  wokeEarlySeconds_ = nextFrame_ > lastFrame_ ? static_cast<double>(nextFrame_ - lastFrame_) / freq
+                                              : -static_cast<double>(lastFrame_ - nextFrame_) / freq;
   frameDue_ = nextFrame_;
 }
 

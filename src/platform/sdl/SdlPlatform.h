@@ -141,6 +141,9 @@ class SdlPlatform : public Services {
   int framesDrawn_ = 0, framesKept_ = 0;
   uint64_t lastPresent_ = 0;
   int lastPresentCap_ = 0, pacedFrames_ = 0, lateFrames_ = 0;
+  // ROTORSTRIKE_FRAME_STATS: each late frame is told with what it did.
+  bool frameStats_ = false;
+  double drawSeconds_ = 0, lastWorkSeconds_ = 0, wokeEarlySeconds_ = 0, shownLateSeconds_ = 0;
   double worstFrameMs_ = 0;
   std::set<std::string> reported_;
   std::unordered_map<int64_t, int> fingers_;  // SDL finger -> pointer id
