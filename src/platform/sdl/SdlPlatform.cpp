@@ -512,6 +512,10 @@ bool SdlPlatform::Init(const PlatformOptions& o, std::string& error) {
   drawer_ = std::make_unique<SceneDrawer>(renderer_, o.assetsDir, software_, targetFormat,
                                           haveFonts ? fonts_.get() : nullptr, SoftwareTarget());
   WireDrawer(*drawer_);
+#ifndef __EMSCRIPTEN__
+  // A window's frames do their art ahead in the time they sleep (FrameCap), not in their work.
+  if (window_) drawer_->aheadSliceSeconds = 0;
+#endif
 
   audio_.onLog = [this](const std::string& line) { Log(line); };
   if (o.audio && !offscreen_) audio_.Open();  // offscreen runs need no sound device
@@ -585,7 +589,7 @@ void SdlPlatform::SetOutputSize(int w, int h) {
 
 bool SdlPlatform::Draw(const Scene& scene) {
   Present();  // a frame drawn and not yet shown (no FrameCap since) goes first
-  presented_ = false;
+  presented_ = keptFrame_ = false;
   if (!renderer_ || !drawer_) return false;
   const Uint64 began = SDL_GetPerformanceCounter();
   int ow, oh;
@@ -594,6 +598,7 @@ bool SdlPlatform::Draw(const Scene& scene) {
   const uint64_t signature = drawer_->Prepare(scene, Letterbox(ow, oh, scene.screen.width, scene.screen.height));
   if (haveShown_ && !redraw_ && signature == shownSignature_) {
     ++framesKept_;
+    keptFrame_ = true;
     return false;
   }
   drawer_->DrawPrepared(scene);
@@ -631,7 +636,7 @@ void SdlPlatform::Present() {
     SDL_RenderPresent(renderer_);
   presentSeconds_ = static_cast<double>(SDL_GetPerformanceCounter() - beforePresent) /
                     static_cast<double>(SDL_GetPerformanceFrequency());
-  NoteFrameInterval();
+  NoteFrameInterval(SDL_GetPerformanceCounter());
   if (!saidFirstFrame_ && SDL_getenv("ROTORSTRIKE_SAY_FIRST_FRAME")) {
     // For scripts/perf, which times the launch to this line: the first whole frame is on screen.
     std::fprintf(stderr, "rotorstrike: first frame\n");
@@ -643,8 +648,7 @@ void SdlPlatform::Present() {
 
 // Frame pacing at the full rate (missions): how often a frame came late. Printed at the end of a
 // run when ROTORSTRIKE_FRAME_STATS is set, for scripts/perf.
-void SdlPlatform::NoteFrameInterval() {
-  const Uint64 now = SDL_GetPerformanceCounter();
+void SdlPlatform::NoteFrameInterval(uint64_t now) {
   if (capFps_ >= 60 && lastPresent_ != 0 && lastPresentCap_ >= 60) {
     const double ms =
         static_cast<double>(now - lastPresent_) * 1000.0 / static_cast<double>(SDL_GetPerformanceFrequency());
@@ -654,9 +658,9 @@ void SdlPlatform::NoteFrameInterval() {
       // What the late frame had to do, to tell a long frame from a late wake or a slow display.
       if (frameStats_)
         std::fprintf(stderr,
-                     "rotorstrike: a frame %.1f ms after the one before: its loop's work %.1f ms (drawing %.1f), "
+                     "rotorstrike: frame %d, %.1f ms after the one before: its loop's work %.1f ms (drawing %.1f), "
                      "woke %.1f ms before it was due, shown %.1f ms after, the present %.1f ms\n",
-                     ms, lastWorkSeconds_ * 1000, drawSeconds_ * 1000, wokeEarlySeconds_ * 1000,
+                     pacedFrames_, ms, lastWorkSeconds_ * 1000, drawSeconds_ * 1000, wokeEarlySeconds_ * 1000,
                      shownLateSeconds_ * 1000, presentSeconds_ * 1000);
     }
     worstFrameMs_ = std::max(worstFrameMs_, ms);
@@ -728,7 +732,11 @@ void SdlPlatform::FrameCap() {
     // to half a refresh short of it: the next present's wait for vblank lands it on the cap.
     const double refresh = 1.0 / std::max(refreshHz_, 1);
     const double wait = cap > refresh * 1.5 ? cap - refresh * 0.5 - dt : 0;
-    if (wait > 0.0005) SDL_Delay(static_cast<Uint32>(wait * 1000.0));
+    WorkAheadFor(std::max(wait, AHEAD_SLICE_SECONDS));
+    const double left = cap > refresh * 1.5
+                            ? cap - refresh * 0.5 - static_cast<double>(SDL_GetPerformanceCounter() - lastFrame_) / freq
+                            : 0;
+    if (left > 0.0005) SDL_Delay(static_cast<Uint32>(left * 1000.0));
     lastFrame_ = SDL_GetPerformanceCounter();
     nextFrame_ = 0;
     return;
@@ -747,6 +755,10 @@ void SdlPlatform::FrameCap() {
     const Uint64 shown = SDL_GetPerformanceCounter();
     shownLateSeconds_ = shown > nextFrame_ ? static_cast<double>(shown - nextFrame_) / freq : 0;
     Present();
+  } else if (keptFrame_ && nextFrame_ != 0) {
+    // The picture on the display is this frame's already: it is on time when it is due.
+    shownLateSeconds_ = 0;
+    NoteFrameInterval(std::max<Uint64>(nextFrame_, lastPresent_));
   }
   Uint64 t = SDL_GetPerformanceCounter();
   if (nextFrame_ == 0 || t > nextFrame_ + period) nextFrame_ = t;  // first, or far behind
@@ -763,11 +775,20 @@ void SdlPlatform::FrameCap() {
   }
   const double lead = std::min(second + WAKE_MARGIN_SECONDS, cap);
   const Uint64 leadTicks = static_cast<Uint64>(lead * freq);
-  SleepUntil(nextFrame_ > leadTicks ? nextFrame_ - leadTicks : 0);
+  const Uint64 wake = nextFrame_ > leadTicks ? nextFrame_ - leadTicks : 0;
+  // Art wanted soon is made while the loop would sleep, never past the moment it must wake: a
+  // slice in the frame's own work made the frames that had one late.
+  const Uint64 before = SDL_GetPerformanceCounter();
+  if (wake > before) WorkAheadFor(static_cast<double>(wake - before) / freq - AHEAD_MARGIN_SECONDS);
+  SleepUntil(wake);
   lastFrame_ = SDL_GetPerformanceCounter();
   wokeEarlySeconds_ = nextFrame_ > lastFrame_ ? static_cast<double>(nextFrame_ - lastFrame_) / freq
                                               : -static_cast<double>(lastFrame_ - nextFrame_) / freq;
   frameDue_ = nextFrame_;
+}
+
+void SdlPlatform::WorkAheadFor(double seconds) {
+  if (drawer_ && window_ && seconds > 0.0005) drawer_->WorkAhead(std::min(seconds, AHEAD_SLICE_SECONDS));
 }
 
 void SdlPlatform::SleepUntil(uint64_t counter) {

@@ -98,9 +98,13 @@ class SdlPlatform : public Services {
   std::function<SDL_Surface*()> SoftwareTarget();
   static bool DisplayBounds(int display, SDL_Rect& r);
   void SetFocus(bool focused);
-  void NoteFrameInterval();
+  void NoteFrameInterval(uint64_t shownAt);  // on the performance counter
   void Present();                            // the frame drawn last, if it is not on the display yet
   static void SleepUntil(uint64_t counter);  // on the performance counter
+  void WorkAheadFor(double seconds);         // art asked for ahead, for at most a slice
+  // Art ahead in a window: at most this much between two frames, and done this long before
+  // the loop must wake (a band may outlast its slice a little).
+  static constexpr double AHEAD_SLICE_SECONDS = 0.003, AHEAD_MARGIN_SECONDS = 0.001;
   void ReadRefreshRate();
   void Key(SDL_Keycode key, bool down, Scene& scene);
   void LoadWindowState(int& w, int& h, bool& fs) const;
@@ -129,6 +133,7 @@ class SdlPlatform : public Services {
   int refreshHz_ = 60;      // the display's, for pacing a cap below it
   bool presented_ = false;  // the last Draw presented (and so may have waited for vsync)
   bool pendingPresent_ = false, pendingPartial_ = false, saidFirstFrame_ = false;
+  bool keptFrame_ = false;  // the last Draw kept the frame on the display
   std::vector<SDL_Rect> pendingRects_;
   // How long the loop's work took (from waking to FrameCap) over the last frames, to wake
   // early enough for the next one.
