@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 #include "platform/sdl/SdlAudio.h"
@@ -278,6 +280,45 @@ TEST(SdlAudio, EachThemeIsPlannedInASliceOfItsOwn) {
   EXPECT_EQ(audio.ClipsLeft(), 0u);
   EXPECT_FALSE(audio.Synthesise(0)) << "nothing is rendered for themes nobody plays";
   EXPECT_EQ(audio.MusicBytes(), 0u);
+}
+
+// On the desktop the synthesiser works on a thread of its own: the caller's Synthesise does none
+// of it, what the worker has to say reaches the caller on the caller's thread, and voices are
+// played and stopped meanwhile as ever.
+TEST(SdlAudio, AsideTheWorkerSynthesisesWhileTheCallerOnlyAsks) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  SdlAudio audio;
+  ASSERT_TRUE(audio.Open());
+  audio.SetPaused(true);
+  std::vector<std::string> lines;
+  const std::thread::id caller = std::this_thread::get_id();
+  bool elsewhere = false;
+  audio.onLog = [&](const std::string& line) {
+    lines.push_back(line);
+    elsewhere = elsewhere || std::this_thread::get_id() != caller;
+  };
+  audio.SynthesiseFrom(RS_ASSETS_DIR, {"click", "no_such_sound", "menuTheme"});
+  audio.SynthesiseAside(true);
+  const int click = audio.NewVoice(), theme = audio.NewVoice();
+  audio.Play(theme, AudioClip{"menuTheme", 60}, true, 0.9f);
+  // One call starts the worker; then nothing here does any of the work, however long it takes.
+  EXPECT_TRUE(audio.Synthesise(0));
+  const auto waitFor = [&](auto done) {
+    for (int i = 0; i < 3000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    audio.Synthesise(0);  // passes on what the worker said
+    return done();
+  };
+  ASSERT_TRUE(waitFor([&] { return audio.ClipsLeft() == 0 && audio.MusicBytes() > 0; }));
+  audio.Play(click, AudioClip{"click", 0.05f}, false, 1);
+  EXPECT_TRUE(audio.IsPlaying(click)) << "synthesised aside, played here";
+  EXPECT_TRUE(audio.IsPlaying(theme));
+  ASSERT_EQ(lines.size(), 1u) << "the missing recipe is named once";
+  EXPECT_NE(lines[0].find("no_such_sound"), std::string::npos);
+  EXPECT_FALSE(elsewhere) << "told on the caller's thread";
+  audio.Stop(theme);
+  EXPECT_TRUE(waitFor([&] { return audio.MusicBytes() == 0; })) << "the stopped theme is let go";
+  audio.Close();  // the worker ends with the device
+  EXPECT_FALSE(audio.Synthesise(0));
 }
 
 TEST(SdlAudioDeathTest, NoDeviceIsSilentNotACrash) {

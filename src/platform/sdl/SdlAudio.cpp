@@ -497,14 +497,6 @@ void SdlAudio::SynthesiseAside(bool aside) {
 #endif
 }
 
-bool SdlAudio::synthesisingAside() const {
-#ifndef __EMSCRIPTEN__
-  return worker_.joinable();
-#else
-  return false;
-#endif
-}
-
 void SdlAudio::SayWarnings() {
   std::vector<std::string> lines;
   {

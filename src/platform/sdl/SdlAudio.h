@@ -121,7 +121,6 @@ class SdlAudio : public AudioBackend {
   // never waits for sound (the first seconds' bank of effects took up to 6 ms of each frame).
   // Where there are no threads (the browser) it stays on the caller's, a slice at a time.
   void SynthesiseAside(bool aside);
-  bool synthesisingAside() const;
   // Effects still to render, plus music asked for and not started yet.
   size_t ClipsLeft() const;
   // Bytes held for the music being played: its rings and the synthesiser's working memory.

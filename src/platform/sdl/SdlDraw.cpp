@@ -1038,12 +1038,11 @@ void SceneDrawer::DrawArea(const Scene& scene, const View& v, const SDL_Rect& ar
 }
 
 // A frame of the world, on a target that still holds the frame before it, need only be drawn
-// again where something changed: where an item (or UI
-// element) that changed, came or went was and is now. Everywhere else every item that touches a
+// again where something changed: where an item or UI element that changed, came or went was and
+// is now. Everywhere else every item that touches a
 // pixel is the same as the frame before and in the same order, so the pixel is too. Where
 // things did change, everything that reaches there is drawn again, clipped to it.
 bool SceneDrawer::PlanRepaint(const Scene& scene, const View& v, bool covered, bool repaintable) {
-  (void)covered;
   repaint_.clear();
   if (!drawWorld_ || !target_ || SDL_MUSTLOCK(target_)) return false;
   // Where each item and element would draw, by drawing nothing: the Draw* functions' own notes.
