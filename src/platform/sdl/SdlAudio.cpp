@@ -184,6 +184,7 @@ void SdlAudio::Warn(const std::string& line) {
   if (!warned_.insert(line).second) return;
   if (onWorker) {  // whoever listens is told on their own thread
     toSay_.push_back(line);
+    hasToSay_.store(true, std::memory_order_release);
     return;
   }
   if (onLog)
@@ -463,9 +464,9 @@ bool SdlAudio::Synthesise(double budgetSeconds) {
       stopWorker_ = false;
       worker_ = std::thread([this] { Work(); });
     }
-    SayWarnings();
-    const auto hold = Hold();
-    return effect_ || nextEffect_ < effectsToDo_.size() || !pendingLoops_.empty();
+    // Without waiting for the worker's slice: a frame's loop never waits for sound.
+    if (hasToSay_.load(std::memory_order_acquire)) SayWarnings();
+    return workLeft_.load(std::memory_order_relaxed);
   }
 #endif
   const auto hold = Hold();
@@ -502,6 +503,7 @@ void SdlAudio::SayWarnings() {
   {
     const auto hold = Hold();
     lines.swap(toSay_);
+    hasToSay_.store(false, std::memory_order_relaxed);
   }
   for (const std::string& line : lines) {
     if (onLog)
@@ -532,7 +534,9 @@ void SdlAudio::Work() {
   onWorker = true;
   std::unique_lock<std::recursive_mutex> lock(state_);
   while (!stopWorker_) {
-    if (!SynthesiseSlice()) {
+    const bool more = SynthesiseSlice();
+    workLeft_.store(effect_ || nextEffect_ < effectsToDo_.size() || !pendingLoops_.empty(), std::memory_order_relaxed);
+    if (!more) {
       wake_.wait_for(lock, WORKER_NAP);
       continue;
     }

@@ -190,6 +190,7 @@ class SdlAudio : public AudioBackend {
   bool aside_ = false, stopWorker_ = false;
   std::condition_variable_any wake_;
   std::vector<std::string> toSay_;  // warnings from the worker
+  std::atomic<bool> hasToSay_{false}, workLeft_{true};
 #ifndef __EMSCRIPTEN__
   std::thread worker_;
 #endif
