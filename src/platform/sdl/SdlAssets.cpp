@@ -539,7 +539,7 @@ SpriteSurface SvgCache::Cut(SDL_Surface* argb) {
   }
   // From each side, the columns before the first pixel that is not opaque in any row.
   int fromLeft = argb->w, fromRight = argb->w;
-  for (int y = 0; y < argb->h && (fromLeft > 0 || fromRight > 0); ++y) {
+  for (int y = 0; y < argb->h && !out.opaque && (fromLeft > 0 || fromRight > 0); ++y) {
     const uint32_t* row = px + static_cast<size_t>(y) * static_cast<size_t>(stride);
     int l = 0, r = 0;
     while (l < fromLeft && row[l] >> 24 == 0xFF) ++l;
