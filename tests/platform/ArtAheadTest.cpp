@@ -12,6 +12,7 @@
 #include "game/GameController.h"
 #include "platform/sdl/SdlDraw.h"
 #include "platform/sdl/SdlPlatform.h"
+#include "player/PlayerController.h"
 #include "ui/UIManager.h"
 
 namespace {
@@ -76,6 +77,13 @@ TEST_F(ArtAheadGame, NewScreensTheMissionAndItsBurstsFindTheirArtMade) {
   ASSERT_TRUE(gc);
   gc->CreateEffect(GameConstants::EXPLOSION_EFFECT, gc->explosionPrefab, gc->explosionHolder, {0, 2, 0});
   EXPECT_EQ(Frames(90), 0) << "the burst";
+  // A shot that reaches the helicopter: the camera shakes and every layer of it flashes.
+  ASSERT_TRUE(game->player);
+  eng::GameObject* bullet = game->scene.CreateObject("EnemyBullet");
+  bullet->tag = GameConstants::ENEMY_BULLET_TAG;
+  game->player->OnTriggerEnter2D(*bullet->AddComponent<eng::BoxCollider2D>());
+  game->scene.Destroy(bullet);
+  EXPECT_EQ(Frames(60), 0) << "the hit";
 }
 
 }  // namespace

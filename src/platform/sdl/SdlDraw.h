@@ -66,6 +66,7 @@ class SceneDrawer {
     SDL_Rect vp;
     float left = 0, top = 0;  // world edges
     float k = 1;              // output pixels per world unit
+    float shakeY = 0;         // of `top`, a camera shake's share
     float Px(float wx) const { return static_cast<float>(vp.x) + (wx - left) * k; }
     float Py(float wy) const { return static_cast<float>(vp.y) + (top - wy) * k; }
   };
