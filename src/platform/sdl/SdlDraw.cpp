@@ -1010,36 +1010,49 @@ void SceneDrawer::AskAhead(const Scene& scene, SDL_Rect viewport) {
   }
   aheadKey_ = key.h;
   aheadAge_ = 0;
-  // Laid out in the next slice of ahead work: the frame that changes screens has enough to do.
+  // Laid out in the next slices of ahead work: the frame that changes screens has enough to do.
   aheadScene_ = &scene;
   aheadViewport_ = viewport;
+  aheadLaid_ = 0;
 }
 
-void SceneDrawer::LayOutAhead() {
+// A top-level element or a part of the world at a time, for as long as `more` says: a mission's
+// whole world, its units and their every look take a slow phone a few frames' worth.
+void SceneDrawer::LayOutAhead(const std::function<bool()>& more) {
   const Scene& scene = *aheadScene_;
-  const SDL_Rect viewport = aheadViewport_;
-  aheadScene_ = nullptr;
-  sprites_.ForgetAhead();
-  aheadTexts_.clear();
-  aheadTextNext_ = 0;
-  aheadSeen_.clear();
+  if (aheadLaid_ == 0) {
+    sprites_.ForgetAhead();
+    aheadTexts_.clear();
+    aheadTextNext_ = 0;
+    aheadSeen_.clear();
+  }
   const SDL_Rect keep = viewport_;
-  viewport_ = viewport;  // LayoutUI's
+  viewport_ = aheadViewport_;  // LayoutUI's
+  size_t unit = 0, laid = 0;
+  // The next one, if this slice goes on (at least one a slice).
+  const auto next = [&] {
+    if (unit++ != aheadLaid_ || (laid++ > 0 && !more())) return false;
+    ++aheadLaid_;
+    return true;
+  };
   for (const Canvas* c : scene.canvases) {
     const Rect full{0, 0, c->Width(), c->Height()};
-    for (const GameObject* ch : c->gameObject->children()) AheadUI(ch, c, full, {1, 1}, 1, false, {});
+    for (const GameObject* ch : c->gameObject->children())
+      if (next()) AheadUI(ch, c, full, {1, 1}, 1, false, {});
   }
-  View v = ViewOf(scene, viewport);
-  for (const GameObject* o : aheadWorld_) AheadWorld(o, v);
+  const View v = ViewOf(scene, aheadViewport_);
+  for (const GameObject* o : aheadWorld_)
+    if (next()) AheadWorld(o, v);
   viewport_ = keep;
+  if (aheadLaid_ == unit) aheadScene_ = nullptr, aheadLaid_ = 0;
 }
 
 bool SceneDrawer::WorkAhead(double seconds) {
   const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
   const Uint64 start = SDL_GetPerformanceCounter();
   const auto spent = [&] { return static_cast<double>(SDL_GetPerformanceCounter() - start) / freq; };
-  if (aheadScene_) {  // a slice of its own: it may take a good part of one
-    LayOutAhead();
+  if (aheadScene_) {  // slices of their own: the rasters wait until all is laid out
+    LayOutAhead([&] { return spent() < seconds; });
     return true;
   }
   // Texts first: a screen's words are few and each is quick, but together they are a hitch.
