@@ -8,6 +8,8 @@
 #include <memory>
 
 #include "content/Game.h"
+#include "content/SceneBehaviours.h"
+#include "enemies/BulletMoveScript.h"
 #include "game/GameConstants.h"
 #include "game/GameController.h"
 #include "game/Missions.h"
@@ -26,7 +28,7 @@ bool Shown(const GameObject* o) {
 struct Samples {
   eng::Scene scene;
   std::vector<const GameObject*> roots;
-  explicit Samples(const Game& g) {
+  Samples(const Game& g, const std::vector<const GameObject*>& world) {
     scene.screen = g.scene.screen;
     scene.camera = g.scene.camera;
     scene.sortingLayers = g.scene.sortingLayers;
@@ -34,6 +36,37 @@ struct Samples {
     for (const std::unique_ptr<eng::Template>& t : g.templates)
       if (t && t->build)
         if (GameObject* o = t->build(scene)) roots.push_back(o);
+    const size_t built = roots.size();
+    for (const GameObject* o : world) LooksInPlay(o);
+    for (size_t i = 0; i < built; ++i) LooksInPlay(roots[i]);
+  }
+
+ private:
+  // Looks that play gives a unit and no animation says: a hit tints it (every layer of the
+  // helicopter) for a moment, and an enemy's shot turns to its aim. A stand-in for each, as it
+  // looks then; a tinted one upright (tilted, it is turned from the upright raster and tinted as
+  // it is drawn), a shot turned towards the left, where the helicopter is.
+  void LooksInPlay(const GameObject* o) {
+    if (const auto* flash = o->GetComponent<HitFlash>()) {
+      StandIn(flash->sprite, flash->tint, 0);
+      for (const eng::SpriteRenderer* r : flash->also) StandIn(r, flash->tint, 0);
+    }
+    if (const auto* shot = o->GetComponent<BulletMoveScript>(); shot && shot->IsEnemyProjectile())
+      if (const auto* r = o->GetComponent<eng::SpriteRenderer>()) StandIn(r, r->color, 180);
+    for (const GameObject* ch : o->children()) LooksInPlay(ch);
+  }
+  void StandIn(const eng::SpriteRenderer* r, eng::Color color, float degrees) {
+    if (!r || !r->sprite) return;
+    GameObject* o = scene.CreateObject("LookInPlay");
+    o->transform.localScale = r->gameObject->transform.lossyScale();
+    o->transform.localRotation = degrees;
+    auto* s = o->AddComponent<eng::SpriteRenderer>();
+    s->sprite = r->sprite;
+    s->color = {color.r, color.g, color.b, r->color.a};
+    s->blend = r->blend;
+    s->flipX = r->flipX, s->flipY = r->flipY;
+    s->size = r->size;
+    roots.push_back(o);
   }
 };
 
@@ -74,7 +107,7 @@ void AskArtAhead(Game& g) {
       if (o && !Shown(o)) ui.push_back(o);
     };
     const auto mission = [&](int n) {
-      if (!samples) samples = std::make_shared<Samples>(g);
+      if (!samples) samples = std::make_shared<Samples>(g, roots);
       MissionWorld(g, n, roots, *samples, world);
     };
     const bool firstFlight = g.prefs.GetInt(GameConstants::FIRST_TIME_PLAY, 1) == 1;

@@ -12,18 +12,20 @@
 #include "game/GameController.h"
 #include "platform/sdl/SdlDraw.h"
 #include "platform/sdl/SdlPlatform.h"
+#include "player/PlayerController.h"
 #include "ui/UIManager.h"
 
 namespace {
 
-class ArtAheadGame : public ::testing::Test {
+// The pages of the phones the browser build is tried on, held sideways, a pixel a point.
+class ArtAheadGame : public ::testing::TestWithParam<std::pair<int, int>> {
  protected:
   void SetUp() override {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     eng::PlatformOptions o;
     o.offscreen = true;
-    o.width = 844;  // a phone's page
-    o.height = 390;
+    o.width = GetParam().first;
+    o.height = GetParam().second;
     o.audio = false;
     o.assetsDir = RS_ASSETS_DIR;
     std::string error;
@@ -57,7 +59,7 @@ class ArtAheadGame : public ::testing::Test {
   std::unique_ptr<Game> game;
 };
 
-TEST_F(ArtAheadGame, NewScreensTheMissionAndItsBurstsFindTheirArtMade) {
+TEST_P(ArtAheadGame, NewScreensTheMissionAndItsBurstsFindTheirArtMade) {
   EXPECT_GT(Frames(1), 0) << "the first screen's own art, in the first frame";
   Frames(30);
   ASSERT_TRUE(game->Tap("Home/TapToStart"));
@@ -76,6 +78,18 @@ TEST_F(ArtAheadGame, NewScreensTheMissionAndItsBurstsFindTheirArtMade) {
   ASSERT_TRUE(gc);
   gc->CreateEffect(GameConstants::EXPLOSION_EFFECT, gc->explosionPrefab, gc->explosionHolder, {0, 2, 0});
   EXPECT_EQ(Frames(90), 0) << "the burst";
+  // A shot that reaches the helicopter: the camera shakes and every layer of it flashes.
+  ASSERT_TRUE(game->player);
+  eng::GameObject* bullet = game->scene.CreateObject("EnemyBullet");
+  bullet->tag = GameConstants::ENEMY_BULLET_TAG;
+  game->player->OnTriggerEnter2D(*bullet->AddComponent<eng::BoxCollider2D>());
+  game->scene.Destroy(bullet);
+  // (The HUD's hit-point bar, a few pixels tall, is made at its new length when it shortens.)
+  EXPECT_LE(Frames(60), 1) << "the hit";
 }
+
+INSTANTIATE_TEST_SUITE_P(Phones, ArtAheadGame,
+                         ::testing::Values(std::pair{844, 390}, std::pair{915, 412}, std::pair{740, 360},
+                                           std::pair{667, 375}));
 
 }  // namespace

@@ -765,14 +765,20 @@ uint32_t ReferenceBlend(uint32_t p, uint32_t q, uint32_t r, uint32_t g, uint32_t
   }
   return out;
 }
+// Red and blue trade places: a pixel as a target that holds its bytes R, G, B, A has it.
+uint32_t SwapRedBlue(uint32_t p) {
+  return (p & 0xFF00FF00u) | ((p >> 16) & 255) | ((p & 255) << 16);
+}
 }  // namespace
 
 // The HUD's band, text and particles are blended by hand, two pixels at a time: over targets of
-// any content, with and without alpha, of odd widths, every pixel must be the plain per-channel
-// result (for the band, that of the renderer's own blended fill).
+// any content, with and without alpha, of odd widths, in either order of red and blue (the
+// browser's canvas has red first), every pixel must be the plain per-channel result (for the
+// band, that of the renderer's own blended fill).
 TEST(HandBlend, GivesThePlainPerChannelValuesOverAnyPixels) {
   constexpr int W = 7, H = 5;  // odd: a last pixel without a partner
-  for (const Uint32 format : {SDL_PIXELFORMAT_RGB888, SDL_PIXELFORMAT_ARGB8888}) {
+  for (const Uint32 format :
+       {SDL_PIXELFORMAT_RGB888, SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_BGR888, SDL_PIXELFORMAT_ABGR8888}) {
     SCOPED_TRACE(SDL_GetPixelFormatName(format));
     const SDL_Rect all{0, 0, W, H};
     struct Look {
@@ -804,10 +810,13 @@ TEST(HandBlend, GivesThePlainPerChannelValuesOverAnyPixels) {
         SDL_Surface* before = RandomPixels(W, H, format, 3);
         SDL_Surface* after = RandomPixels(W, H, format, 3);
         ASSERT_TRUE(BlendTinted(art, after, all, all, l.r, l.g, l.b, l.a, r));
-        const bool keepAlpha = format == SDL_PIXELFORMAT_ARGB8888;
+        const bool keepAlpha = SDL_ISPIXELFORMAT_ALPHA(format);
+        const bool redFirst = format == SDL_PIXELFORMAT_BGR888 || format == SDL_PIXELFORMAT_ABGR8888;
+        const auto ours = [&](uint32_t p) { return redFirst ? SwapRedBlue(p) : p; };  // as B, G, R, A
         for (int y = 0; y < H; ++y)
           for (int x = 0; x < W; ++x)
-            ASSERT_EQ(At(after, x, y), ReferenceBlend(At(art, x, y), At(before, x, y), l.r, l.g, l.b, l.a, keepAlpha))
+            ASSERT_EQ(ours(At(after, x, y)),
+                      ReferenceBlend(At(art, x, y), ours(At(before, x, y)), l.r, l.g, l.b, l.a, keepAlpha))
                 << (r ? "by runs" : "whole box") << " at " << x << "," << y;
         SDL_FreeSurface(before);
         SDL_FreeSurface(after);
@@ -958,4 +967,67 @@ TEST_F(DrawTest, ASkyWithSoftEdgesHidesWhatWasThereOnlyWhereItIsOpaque) {
     EXPECT_EQ(PixelAt(c.column, 54), c.there) << c.what;
     EXPECT_EQ(PixelAt(96, 54), GREEN) << c.what;
   }
+}
+
+namespace {
+// A frame of effects (a turned, flashing body, a burst of tinted smoke, a glow added as light)
+// drawn straight onto a target of the given format; its pixels as B, G, R and how many rasters
+// it made.
+std::pair<std::vector<uint32_t>, int> DrawEffects(Uint32 format) {
+  constexpr int W = 320, H = 180;
+  Scene scene;
+  scene.screen = {1920, 1080};
+  std::vector<std::unique_ptr<Sprite>> art;
+  auto put = [&](const char* name, float size, Vector3 at, int order) {
+    art.push_back(std::make_unique<Sprite>(Sprite{name, size, size, 90, {0.5f, 0.5f}}));
+    GameObject* o = scene.CreateObject(name);
+    o->transform.localPosition = at;
+    auto* r = o->AddComponent<SpriteRenderer>();
+    r->sprite = art.back().get();
+    r->sortingOrder = order;
+    return r;
+  };
+  put("sky_jungle", 2000, {0, 0, 0}, 0);
+  SpriteRenderer* body = put("heli_body", 260, {-3, 1, 0}, 1);
+  body->gameObject->transform.localRotation = 12;
+  body->color = {1, 0.4f, 0.4f, 0.9f};
+  put("explosion_glow", 200, {2, 0, 0}, 3)->blend = BlendMode::Additive;
+  auto* ps = scene.CreateObject("smoke")->AddComponent<ParticleSystem>();
+  ps->sprite = art.front().get();  // any art will do: the sky's
+  ps->startSize = 0.7f, ps->endSize = 1.6f;
+  ps->startColor = {0.5f, 0.5f, 0.5f, 0.8f};
+  ps->Play();
+  ps->Simulate(0.1f);
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, format);
+  SDL_Renderer* r = SDL_CreateSoftwareRenderer(s);
+  std::vector<uint32_t> px(static_cast<size_t>(W) * H);
+  int rasters = 0;
+  {
+    SceneDrawer d(r, RS_ASSETS_DIR, true, format, nullptr, [s] { return s; });
+    d.Draw(scene, {0, 0, W, H});
+    SDL_RenderFlush(r);
+    rasters = d.sprites().rasterisations;
+    const bool redFirst = format == SDL_PIXELFORMAT_BGR888 || format == SDL_PIXELFORMAT_ABGR8888;
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) {
+        const uint32_t p = At(s, x, y) | 0xFF000000u;
+        px[static_cast<size_t>(y) * W + x] = redFirst ? SwapRedBlue(p) : p;
+      }
+  }
+  SDL_DestroyRenderer(r);
+  SDL_FreeSurface(s);
+  return {px, rasters};
+}
+}  // namespace
+
+// The browser's canvas holds red first: its frames must be drawn as the desktop's are, by hand,
+// from the same rasters (the renderer's fallback made a raster of every size a burst went through,
+// none of which was made ahead).
+TEST(StraightDraw, ARedFirstCanvasGetsTheDesktopsPictureFromTheSameRasters) {
+  const auto [desktop, desktopRasters] = DrawEffects(SDL_PIXELFORMAT_RGB888);
+  const auto [browser, browserRasters] = DrawEffects(SDL_PIXELFORMAT_BGR888);
+  EXPECT_EQ(browserRasters, desktopRasters);
+  size_t off = 0;
+  for (size_t i = 0; i < desktop.size(); ++i) off += desktop[i] != browser[i];
+  EXPECT_EQ(off, 0u) << "pixels that differ";
 }

@@ -11,7 +11,8 @@
 //   failures      the .wasm, .js or .data missing, a stalled, dropped or damaged download, code
 //                 the browser cannot run, no IndexedDB, no WebGL: a clear message with Retry (or,
 //                 for storage, a game that plays and says once that progress will not be kept)
-//   frame times   the CPU slowed four times from the home screen through the training mission
+//   frame times   the CPU slowed four times from the home screen through the training mission,
+//                 a hit and a burst in flight, on four phones
 //   tap targets   the page's own controls and the game's buttons on four phones, in CSS px
 //
 //   node phone.test.js [--site DIR] [--shots DIR] [--measure] [--only NAME,...]
@@ -672,13 +673,14 @@ async function failuresOf(server) {
 // ---------------------------------------------------------------- frame times
 // With the CPU slowed `rate` times: the home screen from its first frame on, while the sounds
 // arrive (the game's longest frame and the longest gap between frames), then the training
-// mission in flight. The first frames of each new screen, which rasterise its art, are timed
-// and reported on their own.
-async function frameTimes(server, { rate = 4, ratio = 0, renderer = "", seconds = 6, label = "" } = {}) {
+// mission in flight, with a hit on the helicopter halfway (the camera shakes, the helicopter
+// flashes) and, as the training goes, the burst of an enemy shot down. The first frames of each
+// new screen are timed and reported on their own.
+async function frameTimes(server, { rate = 4, ratio = 0, renderer = "", seconds = 6, label = "", phone = MAIN_PHONE } = {}) {
   const init = [];
   if (ratio) init.push(`window.rsMaxPixelRatio = ${ratio};`);
   if (renderer) init.push(`window.rsRenderer = ${JSON.stringify(renderer)};`);
-  const context = await launch(newProfile(), { init });
+  const context = await launch(newProfile(), { init, phone });
   const page = context.pages()[0] || (await context.newPage());
   const cdp = await context.newCDPSession(page);
   await cdp.send("Emulation.setCPUThrottlingRate", { rate });
@@ -719,11 +721,12 @@ async function frameTimes(server, { rate = 4, ratio = 0, renderer = "", seconds 
   for (let i = 0; i < seconds * 2; i++) {
     held = !held;
     await touch(cdp, held ? "touchStart" : "touchEnd", 500, 250);
+    if (i === seconds) await page.evaluate(() => Module._rs_web_shoot_player());
     await page.waitForTimeout(500);
   }
   if (held) await touch(cdp, "touchEnd");
   const flight = await done();
-  note(`${label}cpu x${rate}, ${ratio || "default"} px/pt (${first.output.join("x")} on ${first.renderer}): home screen after ${ready.toFixed(0)} ms`);
+  note(`${label}cpu x${rate}, ${ratio || "default"} px/pt (${first.output.join("x")} on ${first.renderer}, ${phone}): home screen after ${ready.toFixed(0)} ms`);
   for (const [name, r] of [["home screen, sounds arriving", home], ["first frames of new screens", screens], ["flying", flight]])
     note(`${label}  ${name}: ${r.fps.toFixed(1)} fps, 95% of frames within ${r.p95.toFixed(1)} ms, longest gap ` +
          `${r.worstGap.toFixed(1)} ms; the game's longest frame ${r.worstWork.toFixed(1)} ms (ticks ${r.parts[0].toFixed(1)}, ` +
@@ -735,25 +738,46 @@ async function frameTimes(server, { rate = 4, ratio = 0, renderer = "", seconds 
 
 async function frames(server) {
   console.log("== frame times");
-  const r = await frameTimes(server, { rate: 4 });
-  check(r.home.clipsLeft === 0, "every sound arrived while the home screen showed");
-  // The art of the next screens, of the mission and of its bursts is rasterised ahead, between
-  // frames. In flight some art still meets a frame unannounced (a dozen new sizes of the ground
-  // and the helicopter at once, some seconds into the training mission), and on a busy machine
-  // the first frames of a new screen and the ahead work beside them come near the target and
-  // sometimes over it: those stay open. So does the home screen's gap between frames: its ahead
-  // work (a band of the next screens' art) brings a frame to 35-45 ms, three display frames
-  // with the browser's own share, and at times four.
-  for (const [name, p, work, gap] of [["on the home screen while the sounds arrive", r.home, check, notYet],
-                                      ["in flight", r.flight, notYet, notYet]]) {
-    work(p.worstWork <= MAX_FRAME_MS, `with the CPU slowed 4x no frame of the game takes over ${MAX_FRAME_MS} ms ${name}`,
-         `${p.worstWork.toFixed(1)} ms`);
-    // Frames come at the display's 60 Hz: a gap of three of them is 50 ms give or take the timer.
-    gap(p.worstGap <= MAX_FRAME_MS + 1, `with the CPU slowed 4x no gap between frames is over ${MAX_FRAME_MS} ms ${name}`,
-        `${p.worstGap.toFixed(1)} ms`);
+  // Every phone: the worst of each figure, and where it was seen; the main phone's on its own.
+  const worst = {}, main = {};
+  const keep = (name, value, phone) => {
+    if (!worst[name] || value > worst[name].value) worst[name] = { value, phone };
+    if (phone === MAIN_PHONE) main[name] = { value, phone };
+  };
+  let sounds = true;
+  for (const phone of Object.keys(PHONES)) {
+    const r = await frameTimes(server, { rate: 4, phone });
+    sounds = sounds && r.home.clipsLeft === 0;
+    for (const [name, p] of [["home", r.home], ["screens", r.screens], ["flight", r.flight]]) {
+      keep(name + " work", p.worstWork, phone);
+      keep(name + " gap", p.worstGap, phone);
+    }
   }
-  notYet(r.screens.worstWork <= MAX_FRAME_MS, `with the CPU slowed 4x no frame of the game takes over ${MAX_FRAME_MS} ms on a change of screen`,
-         `${r.screens.worstWork.toFixed(1)} ms`);
+  check(sounds, "every sound arrived while the home screen showed");
+  // The art of the next screens, of the mission, of its bursts and of a hit is rasterised ahead,
+  // between frames, and laid out there a part at a time: flight meets no art unannounced on any
+  // phone, and its longest frame is 20-40 ms but for a tick whose physics step takes 20-36 ms
+  // now and then, which brings it to 45-60 ms: it stays open until that tick is smoothed, as does
+  // its gap between frames, with the browser's own share. The home screen is checked on the main phone; on the wider pages (Pixel 7, Galaxy S9)
+  // its ahead work, a band of the next screens' art, brings a frame near 50 ms, as it does to the
+  // gap between frames. The first frames of a new screen still meet art the ahead work has not
+  // reached when the player taps on quickly (the mission's scenery on the wider pages) and draw
+  // what is new in them: those stay open.
+  const lines = [
+    ["home work", "no frame of the game takes over", "on the home screen while the sounds arrive", [[main, check], [worst, notYet]]],
+    ["home gap", "no gap between frames is over", "on the home screen while the sounds arrive", [[worst, notYet]]],
+    ["flight work", "no frame of the game takes over", "in flight", [[worst, notYet]]],
+    ["flight gap", "no gap between frames is over", "in flight", [[worst, notYet]]],
+    ["screens work", "no frame of the game takes over", "on a change of screen", [[worst, notYet]]],
+  ];
+  for (const [name, what, where, ways] of lines)
+    for (const [figures, how] of ways) {
+      const f = figures[name];
+      // Frames come at the display's 60 Hz: a gap of three of them is 50 ms give or take the timer.
+      const limit = name.endsWith("gap") ? MAX_FRAME_MS + 1 : MAX_FRAME_MS;
+      const phones = figures === main ? MAIN_PHONE : "on every phone";
+      how(f.value <= limit, `with the CPU slowed 4x ${what} ${MAX_FRAME_MS} ms ${where} (${phones})`, `${f.value.toFixed(1)} ms (${f.phone})`);
+    }
   if (!measure) return;
   // WebGL at each ratio (here drawn by the CPU, as on a phone without a usable GPU), then the
   // software renderer that such a phone gets.

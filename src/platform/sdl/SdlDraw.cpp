@@ -73,6 +73,19 @@ Lanes Splat(uint16_t v) {
 Lanes PerChannel(uint16_t b, uint16_t g, uint16_t r, uint16_t a) {
   return Lanes{b, g, r, a, b, g, r, a};
 }
+// Art's pixel pair in a target's order: the browser's canvas holds its bytes R, G, B, A.
+Lanes LoadArt(const Uint32* p, bool redFirst) {
+  const Lanes v = LoadPair(p);
+  return redFirst ? __builtin_shufflevector(v, v, 2, 1, 0, 3, 6, 5, 4, 7) : v;
+}
+Uint32 SwapRedBlue(Uint32 p) {
+  return (p & 0xFF00FF00u) | ((p >> 16) & 255) | ((p & 255) << 16);
+}
+// The 32-bit targets drawn on by hand: red, green and blue as ARGB8888 has them, or red first.
+bool HandTarget(Uint32 f, bool& redFirst) {
+  redFirst = f == SDL_PIXELFORMAT_BGR888 || f == SDL_PIXELFORMAT_ABGR8888;
+  return redFirst || f == SDL_PIXELFORMAT_RGB888 || f == SDL_PIXELFORMAT_ARGB8888;
+}
 
 // Art tinted by `tint` (B, G, R lanes, 255 = as it is) and faded by `alpha`, over a target pixel
 // pair: each channel (art * tint) over the target by the art's alpha times `alpha`, everything
@@ -89,31 +102,32 @@ Lanes BlendPair(Lanes p, Lanes q, Lanes tint, Lanes alpha, Lanes opaqueAlpha) {
 }
 
 // A run of n pixels of art blended onto n target pixels, as BlendPair says.
-void BlendRun(const Uint32* s, Uint32* d, int n, Lanes tint, Lanes alpha, Lanes opaqueAlpha) {
+void BlendRun(const Uint32* s, Uint32* d, int n, Lanes tint, Lanes alpha, Lanes opaqueAlpha, bool redFirst) {
   int x = 0;
-  for (; x + 2 <= n; x += 2) StorePair(d + x, BlendPair(LoadPair(s + x), LoadPair(d + x), tint, alpha, opaqueAlpha));
+  for (; x + 2 <= n; x += 2)
+    StorePair(d + x, BlendPair(LoadArt(s + x, redFirst), LoadPair(d + x), tint, alpha, opaqueAlpha));
   if (x < n) {
     Uint32 sp[2] = {s[x], 0}, dp[2] = {d[x], 0};
-    StorePair(dp, BlendPair(LoadPair(sp), LoadPair(dp), tint, alpha, opaqueAlpha));
+    StorePair(dp, BlendPair(LoadArt(sp, redFirst), LoadPair(dp), tint, alpha, opaqueAlpha));
     d[x] = dp[0];
   }
 }
 }  // namespace
 
 // Art tinted by (r, g, b) and faded by `alpha` (each of 255 = as it is), over a 32-bit target
-// whose red, green and blue sit where ARGB8888's do. SDL's own blit with a modulation is its slow
-// general one, which works every pixel of the box; art is mostly transparent, and those pixels
-// are skipped here.
+// whose red, green and blue sit where ARGB8888's do, or in the opposite order. SDL's own blit with a modulation is its
+// slow general one, which works every pixel of the box; art is mostly transparent, and those pixels are skipped here.
 bool BlendTinted(const SDL_Surface* src, SDL_Surface* dst, SDL_Rect at, const SDL_Rect& clip, Uint8 r, Uint8 g, Uint8 b,
                  Uint8 alpha, const PixelRuns* runs) {
   const Uint32 f = dst->format->format;
-  if (src->format->format != SDL_PIXELFORMAT_ARGB8888 || (f != SDL_PIXELFORMAT_RGB888 && f != SDL_PIXELFORMAT_ARGB8888))
-    return false;
+  bool redFirst = false;
+  if (src->format->format != SDL_PIXELFORMAT_ARGB8888 || !HandTarget(f, redFirst)) return false;
   SDL_Rect area;
   if (!SDL_IntersectRect(&at, &clip, &area)) return true;
-  const bool keepAlpha = f == SDL_PIXELFORMAT_ARGB8888;
+  const bool keepAlpha = SDL_ISPIXELFORMAT_ALPHA(f);
   const bool plain = (r & g & b & alpha) == 255;
-  const Lanes tint = PerChannel(b, g, r, 255), fade = Splat(alpha), opaqueAlpha = Splat(keepAlpha ? 0xFFFF : 0);
+  const Lanes tint = redFirst ? PerChannel(r, g, b, 255) : PerChannel(b, g, r, 255), fade = Splat(alpha),
+              opaqueAlpha = Splat(keepAlpha ? 0xFFFF : 0);
   if (runs && runs->rowStart.size() != static_cast<size_t>(src->h) + 1) runs = nullptr;
   for (int y = area.y; y < area.y + area.h; ++y) {
     const auto* s = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(src->pixels) +
@@ -123,7 +137,7 @@ bool BlendTinted(const SDL_Surface* src, SDL_Surface* dst, SDL_Rect at, const SD
               at.x;
     const int x0 = area.x - at.x, x1 = x0 + area.w;  // in the source's columns
     if (!runs) {
-      BlendRun(s + x0, d + x0, x1 - x0, tint, fade, opaqueAlpha);
+      BlendRun(s + x0, d + x0, x1 - x0, tint, fade, opaqueAlpha, redFirst);
       continue;
     }
     // Only where the art shows; untinted, its opaque stretches are copied as they are.
@@ -133,7 +147,10 @@ bool BlendTinted(const SDL_Surface* src, SDL_Surface* dst, SDL_Rect at, const SD
       const int a = std::max<int>(sp.x, x0), e = std::min<int>(sp.x + sp.n, x1);
       if (a >= e) continue;
       if (!plain || !sp.opaque) {
-        BlendRun(s + a, d + a, e - a, tint, fade, opaqueAlpha);
+        BlendRun(s + a, d + a, e - a, tint, fade, opaqueAlpha, redFirst);
+      } else if (redFirst) {
+        for (int x = a; x < e; ++x)
+          d[x] = keepAlpha ? SwapRedBlue(s[x]) : (d[x] & 0xFF000000u) | SwapRedBlue(s[x] & 0x00FFFFFFu);
       } else if (keepAlpha) {
         std::memcpy(d + a, s + a, static_cast<size_t>(e - a) * 4);
       } else {
@@ -149,10 +166,12 @@ bool BlendTinted(const SDL_Surface* src, SDL_Surface* dst, SDL_Rect at, const SD
 // without alpha gets 0 there, one with alpha blends it like a channel.
 bool BlendFill(SDL_Surface* dst, SDL_Rect box, const SDL_Rect& clip, Uint8 r, Uint8 g, Uint8 b, Uint8 a) {
   const Uint32 f = dst->format->format;
-  if (f != SDL_PIXELFORMAT_RGB888 && f != SDL_PIXELFORMAT_ARGB8888) return false;
+  bool redFirst = false;
+  if (!HandTarget(f, redFirst)) return false;
+  if (redFirst) std::swap(r, b);
   SDL_Rect area;
   if (!SDL_IntersectRect(&box, &clip, &area)) return true;
-  const bool withAlpha = f == SDL_PIXELFORMAT_ARGB8888;
+  const bool withAlpha = SDL_ISPIXELFORMAT_ALPHA(f);
   const uint16_t inva = 255 - a;
   const Lanes keep = PerChannel(inva, inva, inva, withAlpha ? inva : 0);
   const Lanes add = PerChannel(b * a / 255, g * a / 255, r * a / 255, withAlpha ? a : 0);
@@ -177,8 +196,9 @@ namespace {
 bool AddTinted(const SDL_Surface* src, SDL_Surface* dst, SDL_Rect at, const SDL_Rect& clip, Uint8 r, Uint8 g, Uint8 b,
                Uint8 alpha) {
   const Uint32 f = dst->format->format;
-  if (src->format->format != SDL_PIXELFORMAT_ARGB8888 || (f != SDL_PIXELFORMAT_RGB888 && f != SDL_PIXELFORMAT_ARGB8888))
-    return false;
+  bool redFirst = false;
+  if (src->format->format != SDL_PIXELFORMAT_ARGB8888 || !HandTarget(f, redFirst)) return false;
+  if (redFirst) std::swap(r, b);  // and the art's too, below: worked in the target's order
   SDL_Rect area;
   if (!SDL_IntersectRect(&at, &clip, &area)) return true;
   const Uint32 kr = r * alpha, kg = g * alpha, kb = b * alpha;  // up to 255 * 255
@@ -190,7 +210,7 @@ bool AddTinted(const SDL_Surface* src, SDL_Surface* dst, SDL_Rect at, const SDL_
                                         static_cast<size_t>(y) * static_cast<size_t>(dst->pitch)) +
               area.x;
     for (int x = 0; x < area.w; ++x) {
-      const Uint32 p = s[x], a = p >> 24;
+      const Uint32 p = redFirst ? SwapRedBlue(s[x]) : s[x], a = p >> 24;
       if (a == 0) continue;
       const Uint32 q = d[x];
       const Uint32 nr = std::min<Uint32>(255, ((q >> 16) & 255) + (((p >> 16) & 255) * a * kr + 8290687) / 16581375);
@@ -551,11 +571,14 @@ SceneDrawer::StripDraw SceneDrawer::PlaceStrip(const MeshRenderer& m, const View
   q.left = static_cast<int>(std::lround(cx - q.qw * 0.5f));
   q.right = static_cast<int>(std::lround(cx + q.qw * 0.5f));
   q.top = static_cast<int>(std::lround(cy - q.qh * 0.5f));
-  q.bottom = static_cast<int>(std::lround(cy + q.qh * 0.5f));
+  // As many rows as where it stands still: a shake moves a strip by fractions of a pixel, which
+  // must not round it a row taller or shorter, a raster of the strip nobody made ahead.
+  const float still = cy - v.shakeY * v.k;
+  q.th = static_cast<int>(std::lround(still + q.qh * 0.5f)) - static_cast<int>(std::lround(still - q.qh * 0.5f));
+  q.bottom = q.top + q.th;
   const float repeats = m.material.mainTextureScale.x > 0 ? m.material.mainTextureScale.x : 1;
   // The tile is rastered at whole pixels so that neighbouring copies meet without a seam.
   q.tw = std::max(1, static_cast<int>(std::lround(q.qw / repeats)));
-  q.th = q.bottom - q.top;
   return q;
 }
 
@@ -955,6 +978,7 @@ void SceneDrawer::DrawPrepared(const Scene& scene) {
   // A shake moves the picture of the world, never the edges play goes by, nor the display.
   v.left += scene.camera.shake.x;
   v.top += scene.camera.shake.y;
+  v.shakeY = scene.camera.shake.y;
   // An opaque sky under everything fills the viewport as a menu's backdrop does: clearing it
   // first would be a whole frame of writes nobody sees.
   const bool covered = software_ && (!drawWorld_ || WorldStartsOpaque(v));
@@ -1178,36 +1202,49 @@ void SceneDrawer::AskAhead(const Scene& scene, SDL_Rect viewport) {
   }
   aheadKey_ = key.h;
   aheadAge_ = 0;
-  // Laid out in the next slice of ahead work: the frame that changes screens has enough to do.
+  // Laid out in the next slices of ahead work: the frame that changes screens has enough to do.
   aheadScene_ = &scene;
   aheadViewport_ = viewport;
+  aheadLaid_ = 0;
 }
 
-void SceneDrawer::LayOutAhead() {
+// A top-level element or a part of the world at a time, for as long as `more` says: a mission's
+// whole world, its units and their every look take a slow phone a few frames' worth.
+void SceneDrawer::LayOutAhead(const std::function<bool()>& more) {
   const Scene& scene = *aheadScene_;
-  const SDL_Rect viewport = aheadViewport_;
-  aheadScene_ = nullptr;
-  sprites_.ForgetAhead();
-  aheadTexts_.clear();
-  aheadTextNext_ = 0;
-  aheadSeen_.clear();
+  if (aheadLaid_ == 0) {
+    sprites_.ForgetAhead();
+    aheadTexts_.clear();
+    aheadTextNext_ = 0;
+    aheadSeen_.clear();
+  }
   const SDL_Rect keep = viewport_;
-  viewport_ = viewport;  // LayoutUI's
+  viewport_ = aheadViewport_;  // LayoutUI's
+  size_t unit = 0, laid = 0;
+  // The next one, if this slice goes on (at least one a slice).
+  const auto next = [&] {
+    if (unit++ != aheadLaid_ || (laid++ > 0 && !more())) return false;
+    ++aheadLaid_;
+    return true;
+  };
   for (const Canvas* c : scene.canvases) {
     const Rect full{0, 0, c->Width(), c->Height()};
-    for (const GameObject* ch : c->gameObject->children()) AheadUI(ch, c, full, {1, 1}, 1, false, {});
+    for (const GameObject* ch : c->gameObject->children())
+      if (next()) AheadUI(ch, c, full, {1, 1}, 1, false, {});
   }
-  View v = ViewOf(scene, viewport);
-  for (const GameObject* o : aheadWorld_) AheadWorld(o, v);
+  const View v = ViewOf(scene, aheadViewport_);
+  for (const GameObject* o : aheadWorld_)
+    if (next()) AheadWorld(o, v);
   viewport_ = keep;
+  if (aheadLaid_ == unit) aheadScene_ = nullptr, aheadLaid_ = 0;
 }
 
 bool SceneDrawer::WorkAhead(double seconds) {
   const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
   const Uint64 start = SDL_GetPerformanceCounter();
   const auto spent = [&] { return static_cast<double>(SDL_GetPerformanceCounter() - start) / freq; };
-  if (aheadScene_) {  // a slice of its own: it may take a good part of one
-    LayOutAhead();
+  if (aheadScene_) {  // slices of their own: the rasters wait until all is laid out
+    LayOutAhead([&] { return spent() < seconds; });
     return true;
   }
   // Texts first: a screen's words are few and each is quick, but together they are a hitch.

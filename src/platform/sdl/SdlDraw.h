@@ -70,6 +70,7 @@ class SceneDrawer {
     SDL_Rect vp;
     float left = 0, top = 0;  // world edges
     float k = 1;              // output pixels per world unit
+    float shakeY = 0;         // of `top`, a camera shake's share
     float Px(float wx) const { return static_cast<float>(vp.x) + (wx - left) * k; }
     float Py(float wy) const { return static_cast<float>(vp.y) + (top - wy) * k; }
   };
@@ -126,7 +127,7 @@ class SceneDrawer {
   bool WorldStartsOpaque(const View& v);
   // The art asked for ahead, laid out and bucketed as the Draw* functions would draw it.
   void AskAhead(const Scene& scene, SDL_Rect viewport);
-  void LayOutAhead();  // what AskAhead found changed
+  void LayOutAhead(const std::function<bool()>& more);  // what AskAhead found changed
   void AheadBlit(const std::string& name, float w, float h, float angle, bool flipX, bool flipY, Color color);
   // `pulse`: its own scale times this ({0, 0}: each scale its animations give it).
   void AheadUI(const GameObject* o, const Canvas* canvas, Rect parent, Vector2 parentScale, float alpha, bool wanted,
@@ -180,6 +181,7 @@ class SceneDrawer {
   std::vector<const GameObject*> aheadUI_, aheadWorld_;
   const Scene* aheadScene_ = nullptr;  // to lay out again, from this viewport
   SDL_Rect aheadViewport_{};
+  size_t aheadLaid_ = 0;  // of the canvases' elements and then the world's parts, those laid out
   struct AheadText {
     const GameObject* object;
     int px;
