@@ -61,7 +61,8 @@ TEST(ArtPieces, APictureCutBandByBandIsThePictureMadeWhole) {
     bool flipX, flipY;
   } cases[] = {{1000, 700, false, false}, {1000, 700, true, true}, {1024, 1000, false, true}, {900, 333, true, false}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + (c.flipX ? " flipX" : "") + (c.flipY ? " flipY" : ""));
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + (c.flipX ? " flipX" : "") +
+                 (c.flipY ? " flipY" : ""));
     SvgCache cache(nullptr, dir, SDL_PIXELFORMAT_RGB888, true);
     // The upright raster for particles is the same picture made whole, in the same bands.
     const SDL_Surface* whole = cache.GetTurned("stripes", c.w, c.h, 0, c.flipX, c.flipY);
