@@ -25,6 +25,10 @@ std::string StripesDir() {
          "<rect x=\"0\" y=\"36\" width=\"100\" height=\"1\" fill=\"#00ffff\"/>"
          "<rect x=\"0\" y=\"45\" width=\"100\" height=\"30\" fill=\"#ffff00\"/>"
          "<rect x=\"20\" y=\"80\" width=\"60\" height=\"12\" fill=\"#ff00ff\" opacity=\"0.5\"/></svg>";
+  std::ofstream(dir + "/art/backdrop.svg")
+      << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"100\" viewBox=\"0 0 100 100\">"
+         "<rect x=\"-1\" y=\"-1\" width=\"102\" height=\"102\" fill=\"#336699\"/>"
+         "<circle cx=\"50\" cy=\"50\" r=\"20\" fill=\"#ffcc00\"/></svg>";
   return dir;
 }
 
@@ -132,27 +136,30 @@ TEST(ArtPieces, AheadABandPerSliceGivesTheSamePieces) {
     }
 }
 
-// A frame that makes a big raster of its own has changed screens: the big art it did not draw
-// is let go at its end, not seconds later, unless it is wanted soon; small art stays.
-TEST(ArtPieces, ANewScreensBigArtLetsGoOfTheUndrawnOld) {
+// A frame that makes a big raster of its own has changed screens: the big opaque art it did not
+// draw (the backdrop of the screen before) is let go at its end, not seconds later, unless it is
+// wanted soon; big sprites that come and go within a screen and small art stay.
+TEST(ArtPieces, ANewScreensBigArtLetsGoOfTheUndrawnOldBackdrop) {
   const std::string dir = StripesDir();
   SvgCache cache(nullptr, dir, SDL_PIXELFORMAT_RGB888, true);
-  cache.GetSurface("stripes", 1000, 700);  // the old screen's backdrop
-  cache.GetSurface("stripes", 40, 40);     // a button
+  ASSERT_TRUE(cache.GetSurface("backdrop", 1000, 700).opaque);  // the old screen's backdrop
+  cache.GetSurface("stripes", 1000, 700);                       // a big sprite, not opaque
+  cache.GetSurface("stripes", 40, 40);                          // a button
   cache.EndFrame();
   cache.GetSurface("stripes", 40, 40);
   cache.EndFrame();
-  EXPECT_EQ(cache.TextureCount(), 2u) << "a frame that made nothing big lets nothing go";
-  cache.Ahead(SvgCache::Kind::Surface, "stripes", 1000, 700);  // wanted soon: the way back
-  cache.GetSurface("stripes", 1100, 700);                      // the new screen's
+  EXPECT_EQ(cache.TextureCount(), 3u) << "a frame that made nothing big lets nothing go";
+  cache.Ahead(SvgCache::Kind::Surface, "backdrop", 1000, 700);  // wanted soon: the way back
+  cache.GetSurface("backdrop", 1100, 700);                      // the new screen's
   cache.EndFrame();
-  EXPECT_EQ(cache.TextureCount(), 3u);
+  EXPECT_EQ(cache.TextureCount(), 4u);
   cache.ForgetAhead();
-  cache.GetSurface("stripes", 1200, 700);
+  cache.GetSurface("backdrop", 1200, 700);
   cache.EndFrame();
-  EXPECT_EQ(cache.TextureCount(), 2u) << "the new backdrop and the button";
+  EXPECT_EQ(cache.TextureCount(), 3u) << "the new backdrop, the big sprite and the button";
   const int before = cache.rasterisations;
-  cache.GetSurface("stripes", 1200, 700);
+  cache.GetSurface("backdrop", 1200, 700);
+  cache.GetSurface("stripes", 1000, 700);
   cache.GetSurface("stripes", 40, 40);
   EXPECT_EQ(cache.rasterisations, before);
 }

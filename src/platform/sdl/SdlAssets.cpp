@@ -222,7 +222,7 @@ struct SvgCache::Cutter {
     opaqueColumns.assign(static_cast<size_t>(h), 0);
   }
   ~Cutter() {
-    for (Column& c : columns) std::free(c.solid);
+    for (Column& c : columns) SDL_SIMDFree(c.solid);
     for (SpritePiece& p : out.pieces) FreePiece(p);
   }
   Cutter(const Cutter&) = delete;
@@ -287,7 +287,7 @@ struct SvgCache::Cutter {
     // Opaque pieces own the rows they were written into.
     void* own = (p.surface->flags & SDL_PREALLOC) ? p.surface->pixels : nullptr;
     SDL_FreeSurface(p.surface);
-    std::free(own);
+    SDL_SIMDFree(own);
     p.surface = nullptr;
   }
 
@@ -347,7 +347,9 @@ struct SvgCache::Cutter {
         Close(c);
         c.kind = k, c.from = y, c.rows = 0;
         if (k == RowKind::Opaque)
-          c.solid = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(cw) * 4 * static_cast<size_t>(h - y)));
+          // Aligned as SDL aligns its own surfaces: copying a screen of sky from rows that are
+          // not costs a good part of a 4K frame more.
+          c.solid = static_cast<uint8_t*>(SDL_SIMDAlloc(static_cast<size_t>(cw) * 4 * static_cast<size_t>(h - y)));
         else if (k == RowKind::Mixed)
           c.mixed.resize(static_cast<size_t>(MAX_BLENDED_BAND) * static_cast<size_t>(cw));
       }
@@ -378,7 +380,7 @@ struct SvgCache::Cutter {
       }
     } else if (c.kind == RowKind::Opaque && c.solid) {
       const size_t bytes = static_cast<size_t>(cw) * 4 * static_cast<size_t>(c.rows);
-      void* px = std::realloc(c.solid, bytes);
+      void* px = SDL_SIMDRealloc(c.solid, bytes);
       if (!px) px = c.solid;
       c.solid = nullptr;
       if (SDL_Surface* p = SDL_CreateRGBSurfaceWithFormatFrom(px, cw, c.rows, 32, cw * 4, solidFormat)) {
@@ -386,7 +388,7 @@ struct SvgCache::Cutter {
         out.pieces.push_back({p, c.x0, c.from, true});
         for (int r = c.from; r < c.from + c.rows; ++r) ++opaqueColumns[static_cast<size_t>(r)];
       } else {
-        std::free(px);
+        SDL_SIMDFree(px);
       }
     }
     c.kind = RowKind::Empty;
@@ -1246,21 +1248,22 @@ bool SvgCache::WantedAhead(const Art& art, Kind kind, int w, int h, uint8_t flip
 
 void SvgCache::EndFrame() {
   if (madeBig_) {
-    // The screen changed this frame: a big raster it did not draw belongs to the screen before
-    // and goes now, before the new screen's next big art joins it (unless it is wanted soon).
+    // The screen changed this frame: a big opaque raster it did not draw is the backdrop of the
+    // screen before, and goes now rather than seconds later (unless it is wanted soon). Big
+    // sprites (a boss at 4K) are left alone: they come and go within a screen.
     madeBig_ = false;
     auto big = [](int w, int h) { return static_cast<size_t>(w) * static_cast<size_t>(h) * 4 >= BIG_RASTER_BYTES; };
     for (auto& [name, art] : arts_) {
       auto& v = art.variants;
       for (size_t i = v.size(); i-- > 0;)
-        if (big(v[i].w, v[i].h) && v[i].lastUse < frame_ &&
+        if (v[i].tex.opaque && big(v[i].w, v[i].h) && v[i].lastUse < frame_ &&
             !WantedAhead(art, Kind::Texture, v[i].w, v[i].h, v[i].flips)) {
           if (v[i].tex.texture) SDL_DestroyTexture(v[i].tex.texture);
           v.erase(v.begin() + static_cast<long>(i));
         }
       auto& sv = art.surfaces;
       for (size_t i = sv.size(); i-- > 0;)
-        if (big(sv[i].w, sv[i].h) && sv[i].lastUse < frame_ &&
+        if (sv[i].surf.opaque && big(sv[i].w, sv[i].h) && sv[i].lastUse < frame_ &&
             !WantedAhead(art, Kind::Surface, sv[i].w, sv[i].h, sv[i].flips)) {
           Free(sv[i].surf);
           sv.erase(sv.begin() + static_cast<long>(i));
