@@ -106,6 +106,314 @@ std::string SizedSvg(const std::string& svg, int w, int h, int fromRow, int toRo
   return svg.substr(0, open) + out.str() + svg.substr(close);
 }
 
+namespace {
+// Rows [from, to) of the w x h picture as the loader gives them, or null (with its reason).
+SDL_Surface* LoadRows(const std::string& svg, int w, int h, int from, int to, std::string& problem) {
+  const std::string sized = SizedSvg(svg, w, h, from, to);
+  SDL_RWops* rw = SDL_RWFromConstMem(sized.data(), static_cast<int>(sized.size()));
+  SDL_Surface* raw = rw ? IMG_LoadSizedSVG_RW(rw, w, to - from) : nullptr;
+  if (rw) SDL_RWclose(rw);
+  if (!raw) problem = IMG_GetError();
+  return raw;
+}
+
+// Rows [from, to) of the w x h picture as ARGB8888, or null (with the loader's reason).
+SDL_Surface* RasteriseRows(const std::string& svg, int w, int h, int from, int to, std::string& problem) {
+  const int rows = to - from;
+  SDL_Surface* raw = LoadRows(svg, w, h, from, to, problem);
+  if (!raw) return nullptr;
+  SDL_Surface* argb = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
+  SDL_FreeSurface(raw);
+  if (argb && (argb->w != w || argb->h != rows)) {  // the loader kept an aspect after all
+    SDL_Surface* exact = SDL_CreateRGBSurfaceWithFormat(0, w, rows, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_SetSurfaceBlendMode(argb, SDL_BLENDMODE_NONE);
+    SDL_BlitScaled(argb, nullptr, exact, nullptr);
+    SDL_FreeSurface(argb);
+    argb = exact;
+  }
+  return argb;
+}
+
+// Rows [from, to) of the w x h picture straight into those rows of `whole` (ARGB8888): a band
+// needs no picture of its own in between, which would double what a backdrop holds while it is
+// rastered.
+bool RasteriseRowsInto(const std::string& svg, int w, int h, int from, int to, SDL_Surface* whole,
+                       std::string& problem) {
+  const int rows = to - from;
+  SDL_Surface* raw = LoadRows(svg, w, h, from, to, problem);
+  if (!raw) return false;
+  char* at = static_cast<char*>(whole->pixels) + static_cast<size_t>(from) * static_cast<size_t>(whole->pitch);
+  bool ok = raw->w == w && raw->h == rows &&
+            SDL_ConvertPixels(w, rows, raw->format->format, raw->pixels, raw->pitch, SDL_PIXELFORMAT_ARGB8888, at,
+                              whole->pitch) == 0;
+  if (!ok) {  // the loader kept an aspect after all, or an unusual format: the general way
+    SDL_FreeSurface(raw);
+    raw = RasteriseRows(svg, w, h, from, to, problem);
+    if (!raw) return false;
+    for (int y = 0; y < rows; ++y)
+      std::memcpy(at + static_cast<size_t>(y) * static_cast<size_t>(whole->pitch),
+                  static_cast<char*>(raw->pixels) + static_cast<size_t>(y) * static_cast<size_t>(raw->pitch),
+                  static_cast<size_t>(w) * 4);
+    ok = true;
+  }
+  SDL_FreeSurface(raw);
+  return ok;
+}
+
+// Big pictures (a screen's backdrop) in bands of rows, each band the same view cut to its rows,
+// done on as many cores as there are (a full-screen backdrop takes a good part of the wait for
+// the first frame otherwise) or, ahead of need, a few bands between two frames. The
+// rasteriser's edges come out a little differently in a band than in the whole picture, so the
+// bands are always the same ones, wherever and however they are done: one picture, whatever
+// the number of cores, or whether it was made ahead.
+// Every band reads the whole SVG again: fewer, bigger bands cost less in all. On the desktop a
+// band is a share of a picture made on several cores, or on the worker beside the main thread;
+// in the browser it is what one frame can spare for art wanted soon.
+#ifndef __EMSCRIPTEN__
+constexpr int BAND_PIXELS = 128 * 1024;
+#else
+// A band is the one piece of ahead work a frame cannot split: on a slow phone a simple panel's
+// 32k pixels took 40 ms, so a band there is half that.
+constexpr int BAND_PIXELS = 16 * 1024;
+#endif
+// Rows of a band of a picture w wide: about BAND_PIXELS each.
+int BandRows(int w) {
+  return std::max(8, (BAND_PIXELS + w - 1) / std::max(w, 1));
+}
+int BandCount(int w, int h) {
+  const int rows = BandRows(w);
+  return (h + rows - 1) / rows;
+}
+#ifndef __EMSCRIPTEN__
+constexpr unsigned MAX_THREADS = 8;
+#endif
+
+bool InBands(const std::string& svg, int w, int h) {
+  return h > BandRows(w) * 3 / 2 && !SizedSvg(svg, w, h, 0, 1).empty();
+}
+}  // namespace
+
+namespace {
+enum class RowKind : uint8_t { Empty, Opaque, Mixed };
+// Bands of opaque rows thinner than this go with their blended neighbours: a piece per few
+// rows would cost more in bookkeeping than blending them does.
+constexpr int MIN_OPAQUE_BAND = 8;
+// Blended pieces are cut into bands no taller than this: SDL's run-length encoder first asks for
+// room for the worst case, several times the piece's own pixels, so one screen-sized piece made
+// the game's peak memory jump by ~18 MB for an instant. Bands draw the same pixels.
+constexpr int MAX_BLENDED_BAND = 64;
+}  // namespace
+
+// Rows are sorted as they come, column by column: empty ones are skipped, blended ones gathered
+// into pieces of at most MAX_BLENDED_BAND rows, opaque ones written straight into their piece in
+// the target's format, with room for the rest of the picture that is given back once the piece
+// ends (untouched, that room never costs memory). Opaque rows too few to stand apart are kept
+// aside until the rows after them tell which they are. What is held meanwhile is a blended
+// piece and a few rows per column, never the picture.
+struct SvgCache::Cutter {
+  Cutter(int width, int height, Uint32 opaqueFormat) : w(width), h(height) {
+    solidFormat = opaqueFormat != SDL_PIXELFORMAT_UNKNOWN && SDL_BITSPERPIXEL(opaqueFormat) == 32
+                      ? opaqueFormat
+                      : static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888);
+    const int n = (w + MAX_TEXTURE_SIZE - 1) / MAX_TEXTURE_SIZE;
+    columns.resize(static_cast<size_t>(n));
+    for (int c = 0; c < n; ++c)
+      columns[static_cast<size_t>(c)].x0 = w * c / n, columns[static_cast<size_t>(c)].x1 = w * (c + 1) / n;
+    opaqueColumns.assign(static_cast<size_t>(h), 0);
+  }
+  ~Cutter() {
+    for (Column& c : columns) SDL_SIMDFree(c.solid);
+    for (SpritePiece& p : out.pieces) FreePiece(p);
+  }
+  Cutter(const Cutter&) = delete;
+  Cutter& operator=(const Cutter&) = delete;
+
+  // The next `n` rows of the picture, ARGB8888, `pitch` bytes apart.
+  void Rows(const void* pixels, int pitch, int n) {
+    n = std::min(n, h - row);
+    for (int r = 0; r < n && (fromLeft > 0 || fromRight > 0); ++r) {
+      const auto* line =
+          reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(pixels) + static_cast<ptrdiff_t>(r) * pitch);
+      int left = 0, right = 0;
+      while (left < fromLeft && line[left] >> 24 == 0xFF) ++left;
+      if (left == w) right = w;  // the whole row is opaque: no need to look from the right
+      while (right < fromRight && line[w - 1 - right] >> 24 == 0xFF) ++right;
+      fromLeft = left, fromRight = right;
+    }
+    for (Column& c : columns) {
+      const int cw = c.x1 - c.x0;
+      auto at = [&](int r) {
+        return reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(pixels) +
+                                                 static_cast<ptrdiff_t>(r) * pitch) +
+               c.x0;
+      };
+      for (int r = 0; r < n;) {
+        const RowKind k = KindOf(at(r), cw);
+        int e = r + 1;
+        while (e < n && KindOf(at(e), cw) == k) ++e;
+        if (k != RowKind::Opaque) c.allOpaque = false;
+        Take(c, k, row + r, e - r, at(r), pitch / 4);
+        r = e;
+      }
+    }
+    row += n;
+  }
+
+  SpriteSurface Finish() {
+    bool before = true;  // every column so far wholly opaque
+    for (Column& c : columns) {
+      if (c.thinRows > 0) {
+        // The last opaque rows of a column stand apart only when they are the whole picture.
+        const bool whole = before && c.thinFrom == 0 && c.thinRows == h;
+        Put(c, whole ? RowKind::Opaque : RowKind::Mixed, c.thinFrom, c.thinRows, c.thin.data(), c.x1 - c.x0);
+        c.thinRows = 0;
+      }
+      Close(c);
+      before = before && c.allOpaque;
+    }
+    out.w = w, out.h = h;
+    out.opaque = before && !columns.empty();
+    out.opaqueColumns =
+        fromLeft >= fromRight ? std::pair<int, int>{0, fromLeft} : std::pair<int, int>{w - fromRight, w};
+    std::sort(out.pieces.begin(), out.pieces.end(),
+              [](const SpritePiece& a, const SpritePiece& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; });
+    const int n = static_cast<int>(columns.size());
+    for (int y = 0; y < h;) {
+      if (opaqueColumns[static_cast<size_t>(y)] != n) {
+        ++y;
+        continue;
+      }
+      int e = y;
+      while (e < h && opaqueColumns[static_cast<size_t>(e)] == n) ++e;
+      out.opaqueRows.emplace_back(y, e);
+      y = e;
+    }
+    SpriteSurface done = std::move(out);
+    out = {};
+    return done;
+  }
+
+  static void FreePiece(SpritePiece& p) {
+    if (!p.surface) return;
+    // Opaque pieces own the rows they were written into.
+    void* own = (p.surface->flags & SDL_PREALLOC) ? p.surface->pixels : nullptr;
+    SDL_FreeSurface(p.surface);
+    SDL_SIMDFree(own);
+    p.surface = nullptr;
+  }
+
+  const int w, h;
+  int row = 0;  // rows taken so far
+  // From each side, the columns before the first pixel that is not opaque in any row so far.
+  int fromLeft = w, fromRight = w;
+
+ private:
+  struct Column {
+    int x0 = 0, x1 = 0;
+    bool allOpaque = true;
+    // Opaque rows not yet known to be enough to stand apart, and their pixels.
+    int thinFrom = 0, thinRows = 0;
+    std::vector<uint32_t> thin;
+    // The piece under way.
+    RowKind kind = RowKind::Empty;
+    int from = 0, rows = 0;
+    std::vector<uint32_t> mixed;  // a blended piece's rows
+    uint8_t* solid = nullptr;     // an opaque piece's rows, in the target's format
+  };
+
+  static RowKind KindOf(const uint32_t* px, int n) {
+    bool any = false, all = true;
+    for (int x = 0; x < n; ++x) {
+      const uint32_t a = px[x] >> 24;
+      any = any || a != 0;
+      all = all && a == 0xFF;
+    }
+    return all ? RowKind::Opaque : any ? RowKind::Mixed : RowKind::Empty;
+  }
+
+  // Rows of one kind in a column: opaque ones wait until there are enough of them.
+  void Take(Column& c, RowKind k, int y, int n, const uint32_t* src, int stride) {
+    const int cw = c.x1 - c.x0;
+    if (k == RowKind::Opaque && c.kind != RowKind::Opaque) {
+      if (c.thinRows == 0) c.thinFrom = y;
+      if (c.thinRows + n < MIN_OPAQUE_BAND) {
+        c.thin.resize(static_cast<size_t>(MIN_OPAQUE_BAND) * static_cast<size_t>(cw));
+        for (int r = 0; r < n; ++r)
+          std::memcpy(&c.thin[static_cast<size_t>(c.thinRows + r) * static_cast<size_t>(cw)],
+                      src + static_cast<ptrdiff_t>(r) * stride, static_cast<size_t>(cw) * 4);
+        c.thinRows += n;
+        return;
+      }
+      Put(c, RowKind::Opaque, c.thinFrom, c.thinRows, c.thin.data(), cw);
+      c.thinRows = 0;
+    } else if (k != RowKind::Opaque && c.thinRows > 0) {
+      Put(c, RowKind::Mixed, c.thinFrom, c.thinRows, c.thin.data(), cw);  // too few: blended
+      c.thinRows = 0;
+    }
+    Put(c, k, y, n, src, stride);
+  }
+
+  void Put(Column& c, RowKind k, int y, int n, const uint32_t* src, int stride) {
+    const int cw = c.x1 - c.x0;
+    while (n > 0) {
+      if (k != c.kind || (k == RowKind::Mixed && c.rows == MAX_BLENDED_BAND)) {
+        Close(c);
+        c.kind = k, c.from = y, c.rows = 0;
+        if (k == RowKind::Opaque)
+          // Aligned as SDL aligns its own surfaces: copying a screen of sky from rows that are
+          // not costs a good part of a 4K frame more.
+          c.solid = static_cast<uint8_t*>(SDL_SIMDAlloc(static_cast<size_t>(cw) * 4 * static_cast<size_t>(h - y)));
+        else if (k == RowKind::Mixed)
+          c.mixed.resize(static_cast<size_t>(MAX_BLENDED_BAND) * static_cast<size_t>(cw));
+      }
+      const int m = k == RowKind::Mixed ? std::min(n, MAX_BLENDED_BAND - c.rows) : n;
+      if (k == RowKind::Mixed) {
+        for (int r = 0; r < m; ++r)
+          std::memcpy(&c.mixed[static_cast<size_t>(c.rows + r) * static_cast<size_t>(cw)],
+                      src + static_cast<ptrdiff_t>(r) * stride, static_cast<size_t>(cw) * 4);
+      } else if (k == RowKind::Opaque && c.solid) {
+        SDL_ConvertPixels(cw, m, SDL_PIXELFORMAT_ARGB8888, src, stride * 4, solidFormat,
+                          c.solid + static_cast<size_t>(c.rows) * static_cast<size_t>(cw) * 4, cw * 4);
+      }
+      c.rows += m, y += m, n -= m;
+      src += static_cast<ptrdiff_t>(m) * stride;
+    }
+  }
+
+  void Close(Column& c) {
+    const int cw = c.x1 - c.x0;
+    if (c.kind == RowKind::Mixed && c.rows > 0) {
+      if (SDL_Surface* p = SDL_CreateRGBSurfaceWithFormat(0, cw, c.rows, 32, SDL_PIXELFORMAT_ARGB8888)) {
+        for (int r = 0; r < c.rows; ++r)
+          std::memcpy(static_cast<uint8_t*>(p->pixels) + static_cast<ptrdiff_t>(r) * p->pitch,
+                      &c.mixed[static_cast<size_t>(r) * static_cast<size_t>(cw)], static_cast<size_t>(cw) * 4);
+        SDL_SetSurfaceBlendMode(p, SDL_BLENDMODE_BLEND);
+        SDL_SetSurfaceRLE(p, 1);
+        out.pieces.push_back({p, c.x0, c.from, false});
+      }
+    } else if (c.kind == RowKind::Opaque && c.solid) {
+      const size_t bytes = static_cast<size_t>(cw) * 4 * static_cast<size_t>(c.rows);
+      void* px = SDL_SIMDRealloc(c.solid, bytes);
+      if (!px) px = c.solid;
+      c.solid = nullptr;
+      if (SDL_Surface* p = SDL_CreateRGBSurfaceWithFormatFrom(px, cw, c.rows, 32, cw * 4, solidFormat)) {
+        SDL_SetSurfaceBlendMode(p, SDL_BLENDMODE_NONE);
+        out.pieces.push_back({p, c.x0, c.from, true});
+        for (int r = c.from; r < c.from + c.rows; ++r) ++opaqueColumns[static_cast<size_t>(r)];
+      } else {
+        SDL_SIMDFree(px);
+      }
+    }
+    c.kind = RowKind::Empty;
+    c.rows = 0;
+  }
+
+  Uint32 solidFormat;
+  std::vector<Column> columns;
+  std::vector<int> opaqueColumns;  // per row, the columns whose piece there is opaque
+  SpriteSurface out;
+};
+
 SvgCache::SvgCache(SDL_Renderer* renderer, std::string assetsDir, Uint32 opaqueFormat, bool nearestScaling)
     : renderer_(renderer), assetsDir_(std::move(assetsDir)), opaqueFormat_(opaqueFormat), nearest_(nearestScaling) {}
 
@@ -116,7 +424,10 @@ struct SvgCache::Worker {
   bool stop = false, asked = false, done = false;
   const std::string* svg = nullptr;  // an Art's, which never changes once read
   int w = 0, h = 0;
+  uint8_t flips = 0;
+  Cutter* cut = nullptr;  // a surface's pieces are cut as its bands come; else the whole picture
   SDL_Surface* out = nullptr;
+  bool ok = false;
   std::string problem;
   std::thread thread;  // last: started once the rest is in place
   void Run() {
@@ -126,12 +437,20 @@ struct SvgCache::Worker {
       if (stop) return;
       const std::string* s = svg;
       const int ww = w, hh = h;
+      const uint8_t ff = flips;
+      Cutter* into = cut;
       lock.unlock();
       std::string why;
       // Two cores: the main thread keeps drawing on the others.
-      SDL_Surface* made = RasteriseBands(*s, ww, hh, why, 2);
+      SDL_Surface* made = nullptr;
+      bool fine = false;
+      if (into)
+        fine = CutBands(*s, ww, hh, ff, *into, 0, -1, why, 2);
+      else
+        fine = (made = RasteriseBands(*s, ww, hh, why, 2)) != nullptr;
       lock.lock();
       out = made;
+      ok = fine;
       problem = std::move(why);
       done = true;
       cv.notify_all();
@@ -142,8 +461,9 @@ struct SvgCache::Worker {
 struct SvgCache::Worker {};
 #endif
 
-bool SvgCache::ToWorker(Art& art, int w, int h) {
+bool SvgCache::ToWorker(Art& art, int w, int h, bool surface, uint8_t flips) {
 #ifndef __EMSCRIPTEN__
+  if (!aheadOnWorker) return false;
   if (!worker_) {
     auto worker = std::make_unique<Worker>();
     try {
@@ -157,18 +477,22 @@ bool SvgCache::ToWorker(Art& art, int w, int h) {
     std::lock_guard<std::mutex> lock(worker_->m);
     worker_->svg = &art.svg;
     worker_->w = w, worker_->h = h;
+    worker_->flips = flips;
+    if (surface) band_.cut = std::make_unique<Cutter>(w, h, opaqueFormat_);
+    worker_->cut = band_.cut.get();
     worker_->asked = true, worker_->done = false;
     worker_->out = nullptr;
   }
   worker_->cv.notify_all();
   band_.art = &art;
   band_.w = w, band_.h = h, band_.row = 0;
+  band_.flips = flips;
   band_.failed = false;
   band_.problem.clear();
   band_.onWorker = true;
   return true;
 #else
-  (void)art, (void)w, (void)h;
+  (void)art, (void)w, (void)h, (void)surface, (void)flips;
   return false;
 #endif
 }
@@ -182,7 +506,17 @@ bool SvgCache::FromWorker(bool wait) {
     worker_->cv.wait(lock, [&] { return worker_->done; });
   }
   worker_->asked = false;
+  worker_->cut = nullptr;
   band_.onWorker = false;
+  if (band_.cut) {
+    if (worker_->ok) {
+      band_.row = BandCount(band_.w, band_.h);
+    } else {
+      band_.failed = true;
+      band_.problem = worker_->problem;
+    }
+    return true;
+  }
   band_.whole = worker_->out;
   worker_->out = nullptr;
   if (band_.whole) {
@@ -216,8 +550,7 @@ SvgCache::~SvgCache() {
 }
 
 void SvgCache::Free(SpriteSurface& s) {
-  for (SpritePiece& p : s.pieces)
-    if (p.surface) SDL_FreeSurface(p.surface);
+  for (SpritePiece& p : s.pieces) Cutter::FreePiece(p);
   s.pieces.clear();
 }
 
@@ -296,89 +629,6 @@ SpriteTexture SvgCache::Upload(SDL_Surface* argb, bool opaque) {
   return t;
 }
 
-namespace {
-// Rows [from, to) of the w x h picture as the loader gives them, or null (with its reason).
-SDL_Surface* LoadRows(const std::string& svg, int w, int h, int from, int to, std::string& problem) {
-  const std::string sized = SizedSvg(svg, w, h, from, to);
-  SDL_RWops* rw = SDL_RWFromConstMem(sized.data(), static_cast<int>(sized.size()));
-  SDL_Surface* raw = rw ? IMG_LoadSizedSVG_RW(rw, w, to - from) : nullptr;
-  if (rw) SDL_RWclose(rw);
-  if (!raw) problem = IMG_GetError();
-  return raw;
-}
-
-// Rows [from, to) of the w x h picture as ARGB8888, or null (with the loader's reason).
-SDL_Surface* RasteriseRows(const std::string& svg, int w, int h, int from, int to, std::string& problem) {
-  const int rows = to - from;
-  SDL_Surface* raw = LoadRows(svg, w, h, from, to, problem);
-  if (!raw) return nullptr;
-  SDL_Surface* argb = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
-  SDL_FreeSurface(raw);
-  if (argb && (argb->w != w || argb->h != rows)) {  // the loader kept an aspect after all
-    SDL_Surface* exact = SDL_CreateRGBSurfaceWithFormat(0, w, rows, 32, SDL_PIXELFORMAT_ARGB8888);
-    SDL_SetSurfaceBlendMode(argb, SDL_BLENDMODE_NONE);
-    SDL_BlitScaled(argb, nullptr, exact, nullptr);
-    SDL_FreeSurface(argb);
-    argb = exact;
-  }
-  return argb;
-}
-
-// Rows [from, to) of the w x h picture straight into those rows of `whole` (ARGB8888): a band
-// needs no picture of its own in between, which would double what a backdrop holds while it is
-// rastered.
-bool RasteriseRowsInto(const std::string& svg, int w, int h, int from, int to, SDL_Surface* whole,
-                       std::string& problem) {
-  const int rows = to - from;
-  SDL_Surface* raw = LoadRows(svg, w, h, from, to, problem);
-  if (!raw) return false;
-  char* at = static_cast<char*>(whole->pixels) + static_cast<size_t>(from) * static_cast<size_t>(whole->pitch);
-  bool ok = raw->w == w && raw->h == rows &&
-            SDL_ConvertPixels(w, rows, raw->format->format, raw->pixels, raw->pitch, SDL_PIXELFORMAT_ARGB8888, at,
-                              whole->pitch) == 0;
-  if (!ok) {  // the loader kept an aspect after all, or an unusual format: the general way
-    SDL_FreeSurface(raw);
-    raw = RasteriseRows(svg, w, h, from, to, problem);
-    if (!raw) return false;
-    for (int y = 0; y < rows; ++y)
-      std::memcpy(at + static_cast<size_t>(y) * static_cast<size_t>(whole->pitch),
-                  static_cast<char*>(raw->pixels) + static_cast<size_t>(y) * static_cast<size_t>(raw->pitch),
-                  static_cast<size_t>(w) * 4);
-    ok = true;
-  }
-  SDL_FreeSurface(raw);
-  return ok;
-}
-
-// Big pictures (a screen's backdrop) in bands of rows, each band the same view cut to its rows,
-// done on as many cores as there are (a full-screen backdrop takes a good part of the wait for
-// the first frame otherwise) or, ahead of need, a few bands between two frames. The
-// rasteriser's edges come out a little differently in a band than in the whole picture, so the
-// bands are always the same ones, wherever and however they are done: one picture, whatever
-// the number of cores, or whether it was made ahead.
-// Every band reads the whole SVG again: fewer, bigger bands cost less in all. On the desktop a
-// band is a share of a picture made on several cores, or on the worker beside the main thread;
-// in the browser it is what one frame can spare for art wanted soon.
-#ifndef __EMSCRIPTEN__
-constexpr int BAND_PIXELS = 128 * 1024;
-#else
-// A band is the one piece of ahead work a frame cannot split: on a slow phone a simple panel's
-// 32k pixels took 40 ms, so a band there is half that.
-constexpr int BAND_PIXELS = 16 * 1024;
-#endif
-// Rows of a band of a picture w wide: about BAND_PIXELS each.
-int BandRows(int w) {
-  return std::max(8, (BAND_PIXELS + w - 1) / std::max(w, 1));
-}
-#ifndef __EMSCRIPTEN__
-constexpr unsigned MAX_THREADS = 8;
-#endif
-
-bool InBands(const std::string& svg, int w, int h) {
-  return h > BandRows(w) * 3 / 2 && !SizedSvg(svg, w, h, 0, 1).empty();
-}
-}  // namespace
-
 SDL_Surface* SvgCache::RasteriseBands(const std::string& svg, int w, int h, std::string& problem, unsigned most) {
   if (!InBands(svg, w, h)) return RasteriseRows(svg, w, h, 0, h, problem);
   SDL_Surface* whole = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
@@ -447,6 +697,7 @@ SDL_Surface* SvgCache::RasteriseArgb(Art& art, const std::string& name, int w, i
 }
 
 SpriteTexture SvgCache::Rasterise(Art& art, const std::string& name, int w, int h, uint8_t flips) {
+  if (!doingAhead_ && static_cast<size_t>(w) * static_cast<size_t>(h) * 4 >= BIG_RASTER_BYTES) madeBig_ = true;
   bool placeholder = false;
   SDL_Surface* argb = RasteriseArgb(art, name, w, h, flips, placeholder);
   if (!argb) return {};
@@ -465,100 +716,151 @@ SpriteTexture SvgCache::Rasterise(Art& art, const std::string& name, int w, int 
   return t;
 }
 
-namespace {
-enum class RowKind : uint8_t { Empty, Opaque, Mixed };
-// Bands of opaque rows thinner than this go with their blended neighbours: a piece per few
-// rows would cost more in bookkeeping than blending them does.
-constexpr int MIN_OPAQUE_BAND = 8;
-// Blended pieces are cut into bands no taller than this: SDL's run-length encoder first asks for
-// room for the worst case, several times the piece's own pixels, so one screen-sized piece made
-// the game's peak memory jump by ~18 MB for an instant. Bands draw the same pixels.
-constexpr int MAX_BLENDED_BAND = 64;
-}  // namespace
+SvgCache::Banded::Banded() = default;
+SvgCache::Banded::~Banded() = default;
 
 SpriteSurface SvgCache::Cut(SDL_Surface* argb) {
-  SpriteSurface out;
-  out.w = argb->w;
-  out.h = argb->h;
-  out.opaque = true;
-  const auto* px = static_cast<const uint32_t*>(argb->pixels);
-  const int stride = argb->pitch / 4;
-  const int columns = (argb->w + MAX_TEXTURE_SIZE - 1) / MAX_TEXTURE_SIZE;
-  std::vector<RowKind> kind(static_cast<size_t>(argb->h));
-  std::vector<int> opaqueColumns(static_cast<size_t>(argb->h), 0);
-  for (int c = 0; c < columns; ++c) {
-    const int x0 = argb->w * c / columns, x1 = argb->w * (c + 1) / columns;
-    for (int y = 0; y < argb->h; ++y) {
-      bool any = false, all = true;
-      for (int x = x0; x < x1; ++x) {
-        const uint32_t a = px[y * stride + x] >> 24;
-        any = any || a != 0;
-        all = all && a == 0xFF;
+  Cutter cut(argb->w, argb->h, opaqueFormat_);
+  cut.Rows(argb->pixels, argb->pitch, argb->h);
+  return cut.Finish();
+}
+
+namespace {
+// Band k of a picture in the order it is cut: top to bottom, or bottom up when it is flipped
+// upside down. Either way the same bands as a picture made whole.
+void BandOf(int k, int bands, int rows, int h, uint8_t flips, int& from, int& to) {
+  const int i = (flips & 2) ? bands - 1 - k : k;
+  from = i * rows;
+  to = std::min(h, from + rows);
+}
+
+void Flip(SDL_Surface* argb, uint8_t flips) {
+  auto* px = static_cast<uint32_t*>(argb->pixels);
+  const int stride = argb->pitch / 4, w = argb->w, h = argb->h;
+  if (flips & 1)
+    for (int y = 0; y < h; ++y) std::reverse(px + ptrdiff_t{y} * stride, px + ptrdiff_t{y} * stride + w);
+  if (flips & 2)
+    for (int y = 0; y < h / 2; ++y)
+      std::swap_ranges(px + ptrdiff_t{y} * stride, px + ptrdiff_t{y} * stride + w, px + ptrdiff_t{h - 1 - y} * stride);
+}
+}  // namespace
+
+bool SvgCache::CutBands(const std::string& svg, int w, int h, uint8_t flips, Cutter& cut, int first, int last,
+                        std::string& problem, unsigned most) {
+  const int rows = BandRows(w);
+  const int all = BandCount(w, h);
+  const int bands = last < 0 ? all : std::min(last, all);
+  auto make = [&](int k, std::string& why) {
+    int from = 0, to = 0;
+    BandOf(k, all, rows, h, flips, from, to);
+    SDL_Surface* band = RasteriseRows(svg, w, h, from, to, why);
+    if (band) Flip(band, flips);
+    return band;
+  };
+  unsigned threads = 1;
+#ifndef __EMSCRIPTEN__
+  threads = std::clamp(std::min(std::thread::hardware_concurrency(), static_cast<unsigned>(std::max(bands - first, 1))),
+                       1u, MAX_THREADS);
+  if (most > 0) threads = std::min(threads, most);
+#else
+  (void)most;
+#endif
+  if (threads <= 1) {
+    for (int k = first; k < bands; ++k) {
+      SDL_Surface* band = make(k, problem);
+      if (!band) return false;
+      cut.Rows(band->pixels, band->pitch, band->h);
+      SDL_FreeSurface(band);
+    }
+    return true;
+  }
+#ifndef __EMSCRIPTEN__
+  // Every thread takes the next band; this one also cuts them in order as they are done. At most
+  // a band or two per thread wait to be cut, which bounds what the bands hold.
+  std::mutex m;
+  std::condition_variable cv;
+  std::vector<SDL_Surface*> made(static_cast<size_t>(bands), nullptr);
+  int next = first, fed = first;
+  bool failed = false;
+  const int window = static_cast<int>(threads) * 2;
+  auto takeOne = [&](std::unique_lock<std::mutex>& lock) {
+    if (failed || next >= bands || next >= fed + window) return false;
+    const int k = next++;
+    lock.unlock();
+    std::string why;
+    SDL_Surface* band = make(k, why);
+    lock.lock();
+    if (band) {
+      made[static_cast<size_t>(k)] = band;
+    } else if (!failed) {
+      failed = true;
+      problem = why;
+    }
+    cv.notify_all();
+    return true;
+  };
+  auto work = [&] {
+    std::unique_lock<std::mutex> lock(m);
+    while (!failed && next < bands)
+      if (!takeOne(lock)) cv.wait(lock);
+  };
+  std::vector<std::thread> workers;
+  for (unsigned t = 1; t < threads; ++t) workers.emplace_back(work);
+  {
+    std::unique_lock<std::mutex> lock(m);
+    while (!failed && fed < bands) {
+      if (SDL_Surface* band = made[static_cast<size_t>(fed)]) {
+        made[static_cast<size_t>(fed)] = nullptr;
+        lock.unlock();
+        cut.Rows(band->pixels, band->pitch, band->h);
+        SDL_FreeSurface(band);
+        lock.lock();
+        ++fed;
+        cv.notify_all();
+      } else if (!takeOne(lock)) {
+        cv.wait(lock);
       }
-      kind[static_cast<size_t>(y)] = all ? RowKind::Opaque : any ? RowKind::Mixed : RowKind::Empty;
-      out.opaque = out.opaque && all;
-    }
-    // Thin opaque bands become blended ones.
-    for (int y = 0; y < argb->h;) {
-      int e = y;
-      while (e < argb->h && kind[static_cast<size_t>(e)] == kind[static_cast<size_t>(y)]) ++e;
-      if (kind[static_cast<size_t>(y)] == RowKind::Opaque && e - y < MIN_OPAQUE_BAND && !out.opaque)
-        for (int k = y; k < e; ++k) kind[static_cast<size_t>(k)] = RowKind::Mixed;
-      y = e;
-    }
-    for (int y = 0; y < argb->h;) {
-      const RowKind k = kind[static_cast<size_t>(y)];
-      int e = y;
-      while (e < argb->h && kind[static_cast<size_t>(e)] == k && (k != RowKind::Mixed || e - y < MAX_BLENDED_BAND)) ++e;
-      if (k != RowKind::Empty) {
-        SDL_Rect src{x0, y, x1 - x0, e - y};
-        // Opaque rows go straight into the target's own format (copied, not blended, later):
-        // one copy of a screen-sized sky at a time, not two.
-        const Uint32 format = k == RowKind::Opaque && opaqueFormat_ != SDL_PIXELFORMAT_UNKNOWN
-                                  ? opaqueFormat_
-                                  : static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888);
-        SDL_Surface* piece = SDL_CreateRGBSurfaceWithFormat(0, src.w, src.h, 32, format);
-        if (!piece && format != SDL_PIXELFORMAT_ARGB8888)
-          piece = SDL_CreateRGBSurfaceWithFormat(0, src.w, src.h, 32, SDL_PIXELFORMAT_ARGB8888);
-        if (piece) {
-          SDL_SetSurfaceBlendMode(argb, SDL_BLENDMODE_NONE);
-          SDL_BlitSurface(argb, &src, piece, nullptr);
-          if (k == RowKind::Opaque) {
-            SDL_SetSurfaceBlendMode(piece, SDL_BLENDMODE_NONE);
-          } else {
-            SDL_SetSurfaceBlendMode(piece, SDL_BLENDMODE_BLEND);
-            SDL_SetSurfaceRLE(piece, 1);
-          }
-          out.pieces.push_back({piece, x0, y, k == RowKind::Opaque});
-          if (k == RowKind::Opaque)
-            for (int r = y; r < e; ++r) ++opaqueColumns[static_cast<size_t>(r)];
-        }
-      }
-      y = e;
     }
   }
-  // From each side, the columns before the first pixel that is not opaque in any row.
-  int fromLeft = argb->w, fromRight = argb->w;
-  for (int y = 0; y < argb->h && !out.opaque && (fromLeft > 0 || fromRight > 0); ++y) {
-    const uint32_t* row = px + static_cast<size_t>(y) * static_cast<size_t>(stride);
-    int l = 0, r = 0;
-    while (l < fromLeft && row[l] >> 24 == 0xFF) ++l;
-    while (r < fromRight && row[argb->w - 1 - r] >> 24 == 0xFF) ++r;
-    fromLeft = l, fromRight = r;
-  }
-  out.opaqueColumns =
-      fromLeft >= fromRight ? std::pair<int, int>{0, fromLeft} : std::pair<int, int>{argb->w - fromRight, argb->w};
-  for (int y = 0; y < argb->h;) {
-    if (opaqueColumns[static_cast<size_t>(y)] != columns) {
-      ++y;
-      continue;
+  cv.notify_all();
+  for (std::thread& t : workers) t.join();
+  for (SDL_Surface* band : made)
+    if (band) SDL_FreeSurface(band);
+  return !failed;
+#else
+  return false;
+#endif
+}
+
+SpriteSurface SvgCache::RasteriseSurface(Art& art, const std::string& name, int w, int h, uint8_t flips) {
+  if (!doingAhead_ && static_cast<size_t>(w) * static_cast<size_t>(h) * 4 >= BIG_RASTER_BYTES) madeBig_ = true;
+  SpriteSurface surf;
+  if (art.failed || !InBands(art.svg, w, h)) {
+    bool placeholder = false;
+    if (SDL_Surface* argb = RasteriseArgb(art, name, w, h, flips, placeholder)) {
+      surf = Cut(argb);
+      SDL_FreeSurface(argb);
     }
-    int e = y;
-    while (e < argb->h && opaqueColumns[static_cast<size_t>(e)] == columns) ++e;
-    out.opaqueRows.emplace_back(y, e);
-    y = e;
+    surf.placeholder = placeholder;
+    return surf;
   }
-  return out;
+  ++rasterisations;
+  if (doingAhead_) ++aheadRasterisations;
+  std::string problem;
+  std::unique_ptr<Cutter> cut = TakeCut(art, w, h, flips, problem);
+  if (!cut && problem.empty()) {
+    cut = std::make_unique<Cutter>(w, h, opaqueFormat_);
+    if (!CutBands(art.svg, w, h, flips, *cut, 0, -1, problem)) cut.reset();
+  }
+  if (cut) return cut->Finish();
+  Fail(art, "sprite art unreadable: " + PathOf(name) + ": " + problem + " (drawn as a magenta box)");
+  if (SDL_Surface* argb = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888)) {
+    SDL_FillRect(argb, nullptr, 0xFFFF00FFu);
+    surf = Cut(argb);
+    SDL_FreeSurface(argb);
+  }
+  surf.placeholder = true;
+  return surf;
 }
 
 namespace {
@@ -712,14 +1014,7 @@ const SpriteSurface& SvgCache::GetSurface(const std::string& name, int w, int h,
     Free(oldest->surf);
     art.surfaces.erase(oldest);
   }
-  bool placeholder = false;
-  SpriteSurface surf;
-  if (SDL_Surface* argb = RasteriseArgb(art, name, w, h, flips, placeholder)) {
-    surf = Cut(argb);
-    SDL_FreeSurface(argb);
-  }
-  surf.placeholder = placeholder;
-  art.surfaces.push_back({std::move(surf), w, h, flips, frame_});
+  art.surfaces.push_back({RasteriseSurface(art, name, w, h, flips), w, h, flips, frame_});
   return art.surfaces.back().surf;
 }
 
@@ -848,11 +1143,25 @@ void SvgCache::DropBanded() {
   FromWorker(true);
   if (band_.whole) SDL_FreeSurface(band_.whole);
   band_.whole = nullptr;
+  band_.cut.reset();
   band_.art = nullptr;
 }
 
+std::unique_ptr<SvgCache::Cutter> SvgCache::TakeCut(Art& art, int w, int h, uint8_t flips, std::string& problem) {
+  if (!band_.cut || band_.art != &art || band_.w != w || band_.h != h || band_.flips != flips) return nullptr;
+  FromWorker(true);  // what is left of it takes less than all of it
+  if (!band_.failed && band_.row < BandCount(w, h) &&
+      !CutBands(art.svg, w, h, flips, *band_.cut, band_.row, -1, band_.problem))
+    band_.failed = true;
+  std::unique_ptr<Cutter> cut = std::move(band_.cut);
+  band_.art = nullptr;
+  if (!band_.failed) return cut;
+  problem = band_.problem.empty() ? std::string("cannot rasterise") : band_.problem;
+  return nullptr;
+}
+
 SDL_Surface* SvgCache::TakeBanded(Art& art, int w, int h, std::string& problem) {
-  if (!Busy() || band_.art != &art || band_.w != w || band_.h != h) return nullptr;
+  if (!Busy() || band_.cut || band_.art != &art || band_.w != w || band_.h != h) return nullptr;
   FromWorker(true);  // what is left of it takes less than all of it
   for (const int rows = BandRows(w); !band_.failed && band_.row < h; band_.row += rows)
     if (!RasteriseRowsInto(art.svg, w, h, band_.row, std::min(h, band_.row + rows), band_.whole, band_.problem))
@@ -884,7 +1193,16 @@ bool SvgCache::WorkAhead(double seconds) {
       continue;
     }
     if (Busy() && aheadNext_ < ahead_.size()) {
-      if (band_.row < band_.h && !band_.failed) {
+      if (band_.cut) {
+        if (band_.row < BandCount(band_.w, band_.h) && !band_.failed) {
+          if (CutBands(band_.art->svg, band_.w, band_.h, band_.flips, *band_.cut, band_.row, band_.row + 1,
+                       band_.problem, 1))
+            ++band_.row;
+          else
+            band_.failed = true;
+          continue;
+        }
+      } else if (band_.row < band_.h && !band_.failed) {
         const int rows = std::min(BandRows(band_.w), band_.h - band_.row);  // the very bands RasteriseBands does
         if (RasteriseRowsInto(band_.art->svg, band_.w, band_.h, band_.row, band_.row + rows, band_.whole,
                               band_.problem))
@@ -909,7 +1227,18 @@ bool SvgCache::WorkAhead(double seconds) {
       continue;
     }
     if (job.kind != Kind::Turned && InBands(job.art->svg, job.w, job.h)) {
-      if (ToWorker(*job.art, job.w, job.h)) continue;
+      const bool surface = job.kind == Kind::Surface;
+      const uint8_t flips = surface ? job.flips : 0;  // a texture's are baked in once it is whole
+      if (ToWorker(*job.art, job.w, job.h, surface, flips)) continue;
+      if (surface) {
+        band_.cut = std::make_unique<Cutter>(job.w, job.h, opaqueFormat_);
+        band_.art = job.art;
+        band_.w = job.w, band_.h = job.h, band_.row = 0;
+        band_.flips = flips;
+        band_.failed = false;
+        band_.problem.clear();
+        continue;
+      }
       band_.whole = SDL_CreateRGBSurfaceWithFormat(0, job.w, job.h, 32, SDL_PIXELFORMAT_ARGB8888);
       if (band_.whole) {
         band_.art = job.art;
@@ -924,7 +1253,36 @@ bool SvgCache::WorkAhead(double seconds) {
   return AheadWaiting() > 0;
 }
 
+bool SvgCache::WantedAhead(const Art& art, Kind kind, int w, int h, uint8_t flips) const {
+  for (const AheadJob& job : ahead_)
+    if (job.art == &art && job.kind == kind && job.w == w && job.h == h && job.flips == flips) return true;
+  return false;
+}
+
 void SvgCache::EndFrame() {
+  if (madeBig_) {
+    // The screen changed this frame: a big opaque raster it did not draw is the backdrop of the
+    // screen before, and goes now rather than seconds later (unless it is wanted soon). Big
+    // sprites (a boss at 4K) are left alone: they come and go within a screen.
+    madeBig_ = false;
+    auto big = [](int w, int h) { return static_cast<size_t>(w) * static_cast<size_t>(h) * 4 >= BIG_RASTER_BYTES; };
+    for (auto& [name, art] : arts_) {
+      auto& v = art.variants;
+      for (size_t i = v.size(); i-- > 0;)
+        if (v[i].tex.opaque && big(v[i].w, v[i].h) && v[i].lastUse < frame_ &&
+            !WantedAhead(art, Kind::Texture, v[i].w, v[i].h, v[i].flips)) {
+          if (v[i].tex.texture) SDL_DestroyTexture(v[i].tex.texture);
+          v.erase(v.begin() + static_cast<long>(i));
+        }
+      auto& sv = art.surfaces;
+      for (size_t i = sv.size(); i-- > 0;)
+        if (sv[i].surf.opaque && big(sv[i].w, sv[i].h) && sv[i].lastUse < frame_ &&
+            !WantedAhead(art, Kind::Surface, sv[i].w, sv[i].h, sv[i].flips)) {
+          Free(sv[i].surf);
+          sv.erase(sv.begin() + static_cast<long>(i));
+        }
+    }
+  }
   ++frame_;
   if (frame_ % 60 != 0) return;
   for (auto& [name, art] : arts_) {

@@ -106,7 +106,10 @@ class SvgCache {
   bool WorkAhead(double seconds);
   size_t AheadWaiting() const { return ahead_.size() - aheadNext_; }
   int aheadRasterisations = 0;  // of `rasterisations`, those done ahead
-  void Clear();                 // drops every texture (the renderer lost them)
+  // Big pictures ahead on the worker thread where there are threads; off, a band per slice on
+  // this one, as in the browser.
+  bool aheadOnWorker = true;
+  void Clear();  // drops every texture (the renderer lost them)
 
   std::function<void(const std::string&)> onError;  // once per broken file; stderr when unset
   std::vector<std::string> errors;
@@ -146,6 +149,16 @@ class SvgCache {
   SpriteTexture Rasterise(Art& art, const std::string& name, int w, int h, uint8_t flips);
   // `threads` 0: as many as there are cores.
   static SDL_Surface* RasteriseBands(const std::string& svg, int w, int h, std::string& problem, unsigned threads = 0);
+  // A picture cut into its pieces as its rows come, top to bottom, so that a big one never
+  // exists whole beside them.
+  struct Cutter;
+  // Bands [first, last) (-1: to the end) of the w x h picture, in the order a Cutter takes them (bottom up when
+  // flipped upside down), each cut as soon as it and those before it are done; false, with the
+  // loader's reason, when a band cannot be read.
+  static bool CutBands(const std::string& svg, int w, int h, uint8_t flips, Cutter& cut, int first, int last,
+                       std::string& problem, unsigned threads = 0);
+  // The art as pieces, big pictures made and cut band by band.
+  SpriteSurface RasteriseSurface(Art& art, const std::string& name, int w, int h, uint8_t flips);
   SpriteSurface Cut(SDL_Surface* argb);
   static SDL_Surface* Turn(const SDL_Surface* src, int degrees);
   static void Free(SpriteSurface& s);
@@ -162,25 +175,33 @@ class SvgCache {
   bool Kept(AheadJob& job);  // marks it drawn when it is
   bool Crowded(const AheadJob& job) const;
   void Do(const AheadJob& job);
-  // A big picture rasterised ahead a band of rows at a time, into its whole ARGB8888 surface.
+  // A big picture rasterised ahead a band of rows at a time: a texture's into its whole ARGB8888
+  // surface, a surface's cut into its pieces band by band.
   struct Banded {
+    Banded();
+    ~Banded();
     Art* art = nullptr;
-    int w = 0, h = 0, row = 0;
+    int w = 0, h = 0;
+    int row = 0;  // of `whole`; for `cut`, the bands done
+    uint8_t flips = 0;
     SDL_Surface* whole = nullptr;
+    std::unique_ptr<Cutter> cut;
     bool onWorker = false;  // the whole picture is being made on the worker thread
     bool failed = false;
     std::string problem;
   };
-  bool Busy() const { return band_.whole || band_.onWorker; }
+  bool Busy() const { return band_.whole || band_.cut || band_.onWorker; }
   // The worker's picture into band_ when it is done (waiting for it when `wait`); false while
   // it is still at work.
   bool FromWorker(bool wait);
-  bool ToWorker(Art& art, int w, int h);
+  bool ToWorker(Art& art, int w, int h, bool surface, uint8_t flips);
   struct Worker;  // where there are threads: a big picture made whole beside the main thread
   std::unique_ptr<Worker> worker_;
   size_t side_ = 0;  // meanwhile, the small asks after it are done from here
   // The rows of `band_` not done yet, then the picture: null when it is not (art, w, h).
   SDL_Surface* TakeBanded(Art& art, int w, int h, std::string& problem);
+  // The same for a surface's pieces.
+  std::unique_ptr<Cutter> TakeCut(Art& art, int w, int h, uint8_t flips, std::string& problem);
   void DropBanded();
 
   SDL_Renderer* renderer_;
@@ -195,6 +216,10 @@ class SvgCache {
   size_t aheadNext_ = 0;
   Banded band_;
   bool doingAhead_ = false;
+  // A frame made a big raster of its own: a screen changed, and the big art it did not draw is
+  // let go at its end rather than a couple of seconds later.
+  bool madeBig_ = false;
+  bool WantedAhead(const Art& art, Kind kind, int w, int h, uint8_t flips) const;
 };
 
 }  // namespace eng
