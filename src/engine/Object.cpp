@@ -76,7 +76,7 @@ Vector3 Transform::lossyScale() const {
 void LiveList::Add(Component* c, bool live) {
   if (c->list_) return;
   c->list_ = this;
-  c->slot_ = items_.size();
+  c->slot_ = static_cast<uint32_t>(items_.size());
   items_.push_back(c);
   if (items_.size() > live_.size() * 64) live_.push_back(0);
   SetLive(c, live);
@@ -96,6 +96,15 @@ void LiveList::SetLive(Component* c, bool live) {
   word = live ? word | bit : word & ~bit;
 }
 
+void LiveList::GatherLive(std::vector<Component*>& out) const {
+  const size_t n = items_.size();
+  for (size_t w = 0; w * 64 < n; ++w)
+    for (uint64_t bits = live_[w]; bits; bits &= bits - 1) {
+      const size_t i = w * 64 + static_cast<size_t>(__builtin_ctzll(bits));
+      if (i < n && items_[i]) out.push_back(items_[i]);
+    }
+}
+
 void LiveList::Compact() {
   if (holes_ == 0) return;
   holes_ = 0;
@@ -105,7 +114,7 @@ void LiveList::Compact() {
     Component* c = items_[i];
     if (!c) continue;
     if ((live_[i / 64] >> (i % 64)) & 1) live[keep / 64] |= uint64_t{1} << (keep % 64);
-    c->slot_ = keep;
+    c->slot_ = static_cast<uint32_t>(keep);
     items_[keep++] = c;
   }
   items_.resize(keep);
@@ -142,7 +151,7 @@ void Behaviour::StopAllRoutines() {
   if (routineCount_ > 0) scene().StopRoutines(this, {}, true);
 }
 
-GameObject::GameObject(Scene& scene, std::string n) : name(std::move(n)), scene_(&scene), id_(0) {
+GameObject::GameObject(Scene& scene, std::string n) : scene_(&scene), name(std::move(n)), id_(0) {
   transform.owner = this;
 }
 
@@ -232,7 +241,14 @@ void GameObject::Attach(std::unique_ptr<Component> c) {
     if (auto* b = dynamic_cast<Behaviour*>(raw)) {
       b->awake_ = true;
       b->Awake();
-      if (activeInHierarchy_ && !pendingDestroy_) b->OnEnable();
+      if (activeInHierarchy_ && !pendingDestroy_) {
+        b->OnEnable();
+        // Started and updated from the next tick on, as one that arrives with its object is.
+        if (!b->started_ && !b->queuedForStart_) {
+          b->queuedForStart_ = true;
+          scene_->pendingStart_.push_back(b);
+        }
+      }
     }
   }
 }

@@ -55,6 +55,9 @@ Bounds CircleCollider2D::WorldBoundsAt(Vector3 p, Vector3 s, Vector2& c, float& 
   return {{c.x, c.y, 0}, {2 * r, 2 * r, 0}};
 }
 
+// The hot parts of these fit in their first cache line (see Component).
+static_assert(sizeof(Rigidbody2D) <= 64 && sizeof(BoxCollider2D) <= 64 && sizeof(CircleCollider2D) <= 64);
+
 namespace {
 void SendEnter(GameObject* self, Collider2D& other, Rigidbody2D* body) {
   auto notify = [&](GameObject* o) {
@@ -120,26 +123,32 @@ void Scene::FindPairsSweep() {
 
 // Many colliders: a grid over the box that holds them all, of cells about four times the average
 // collider (coarser if that would make more than a few cells per collider): finer cells put most
-// colliders in two to four of them, and filling the cells, each copy landing somewhere else in
-// memory, cost more than the extra misses that coarser cells test. Each collider goes in
-// every cell its box touches; a pair is tested only in the cell holding the lower-left corner of
-// where their boxes meet, so no pair is tested twice, and that cell holds both whenever the
-// boxes overlap. Linear in the colliders for any layout where each cell holds a bounded number.
+// colliders in two to four of them, and more entries cost more than the extra misses that coarser
+// cells test. Each collider goes in every cell its box touches; a pair is tested only in the cell
+// holding the lower-left corner of where their boxes meet, so no pair is tested twice, and that
+// cell holds both whenever the boxes overlap. Linear in the colliders for any layout where each
+// cell holds a bounded number.
+//
+// The passes walk one compact array of boxes in order, and the cells hold only indices into it:
+// filling the cells scatters four bytes per entry into an array that stays in the nearest caches,
+// where copies of whole boxes, one cache line apart each, waited on memory at every store.
 void Scene::FindPairsGrid() {
   const size_t n = sweep_.size();
   big_.clear();
   double extent = 0;
   float x0 = FAR_OUT, y0 = FAR_OUT, x1 = -FAR_OUT, y1 = -FAR_OUT;
   size_t counted = 0;
-  cellRange_.resize(4 * n);
+  gridBoxes_.resize(n);
   for (size_t i = 0; i < n; ++i) {
     const ColliderEntry& e = sweep_[i];
-    int32_t* r = &cellRange_[4 * i];
-    r[0] = r[2] = 0;
+    GridBox& g = gridBoxes_[i];
+    g.minX = e.min.x, g.minY = e.min.y, g.maxX = e.max.x, g.maxY = e.max.y;
+    g.layer = e.layer;
+    g.cellX = g.cellY = g.lastX = g.lastY = 0;
     // Far out (or turned inside out): the big list.
     if (!(e.min.x > -FAR_OUT && e.min.y > -FAR_OUT && e.max.x < FAR_OUT && e.max.y < FAR_OUT && e.min.x <= e.max.x &&
           e.min.y <= e.max.y)) {
-      r[0] = 1;  // an empty range: in no cell
+      g.cellX = 1;  // an empty range: in no cell
       big_.push_back(static_cast<uint32_t>(i));
       continue;
     }
@@ -160,34 +169,31 @@ void Scene::FindPairsGrid() {
   };
   cellCount_.assign(static_cast<size_t>(cols) * static_cast<size_t>(rows) + 1, 0);
   for (size_t i = 0; i < n; ++i) {
-    int32_t* r = &cellRange_[4 * i];
-    if (r[0] > r[2]) continue;  // broken, already on the big list
-    const ColliderEntry& e = sweep_[i];
-    r[0] = cellOf(e.min.x, x0, cols), r[1] = cellOf(e.min.y, y0, rows);
-    r[2] = cellOf(e.max.x, x0, cols), r[3] = cellOf(e.max.y, y0, rows);
-    if (int64_t{r[2] - r[0] + 1} * int64_t{r[3] - r[1] + 1} > MAX_CELLS_PER_COLLIDER) {
-      r[0] = 1, r[2] = 0;
+    GridBox& g = gridBoxes_[i];
+    if (g.cellX > g.lastX) continue;  // broken, already on the big list
+    g.cellX = cellOf(g.minX, x0, cols), g.cellY = cellOf(g.minY, y0, rows);
+    g.lastX = cellOf(g.maxX, x0, cols), g.lastY = cellOf(g.maxY, y0, rows);
+    if (int64_t{g.lastX - g.cellX + 1} * int64_t{g.lastY - g.cellY + 1} > MAX_CELLS_PER_COLLIDER) {
+      g.cellX = 1, g.lastX = 0;
       big_.push_back(static_cast<uint32_t>(i));
       continue;
     }
-    for (int32_t y = r[1]; y <= r[3]; ++y)
-      for (int32_t x = r[0]; x <= r[2]; ++x) ++cellCount_[static_cast<size_t>(y * cols + x) + 1];
+    for (int32_t y = g.cellY; y <= g.lastY; ++y)
+      for (int32_t x = g.cellX; x <= g.lastX; ++x) ++cellCount_[static_cast<size_t>(y * cols + x) + 1];
   }
   std::sort(big_.begin(), big_.end());
-  // Counting sort of (cell, collider); each cell holds copies of what the first tests need,
-  // side by side in memory.
+  // Counting sort of (cell, collider).
   const size_t cells = cellCount_.size() - 1;
   for (size_t c = 0; c < cells; ++c) cellCount_[c + 1] += cellCount_[c];
-  cellEntries_.resize(cellCount_[cells]);
+  cellItems_.resize(cellCount_[cells]);
   cellNext_.assign(cellCount_.begin(), cellCount_.end() - 1);
   for (size_t i = 0; i < n; ++i) {
-    const int32_t* r = &cellRange_[4 * i];
-    if (r[0] > r[2]) continue;
-    const ColliderEntry& e = sweep_[i];
-    const CellEntry ce{e.min.x, e.min.y, e.max.x, e.max.y, r[0], r[1], static_cast<uint32_t>(i), e.layer};
-    for (int32_t y = r[1]; y <= r[3]; ++y)
-      for (int32_t x = r[0]; x <= r[2]; ++x)
-        cellEntries_[cellNext_[static_cast<size_t>(y) * static_cast<size_t>(cols) + static_cast<size_t>(x)]++] = ce;
+    const GridBox& g = gridBoxes_[i];
+    if (g.cellX > g.lastX) continue;
+    for (int32_t y = g.cellY; y <= g.lastY; ++y)
+      for (int32_t x = g.cellX; x <= g.lastX; ++x)
+        cellItems_[cellNext_[static_cast<size_t>(y) * static_cast<size_t>(cols) + static_cast<size_t>(x)]++] =
+            static_cast<uint32_t>(i);
   }
   for (size_t c = 0; c < cells; ++c) {
     const uint32_t from = cellCount_[c], to = cellCount_[c + 1];
@@ -195,16 +201,18 @@ void Scene::FindPairsGrid() {
     const int32_t cx = static_cast<int32_t>(c % static_cast<size_t>(cols)),
                   cy = static_cast<int32_t>(c / static_cast<size_t>(cols));
     for (uint32_t p = from; p + 1 < to; ++p) {
-      const CellEntry a = cellEntries_[p];
+      const uint32_t ai = cellItems_[p];
+      const GridBox a = gridBoxes_[ai];
       for (uint32_t q = p + 1; q < to; ++q) {
-        const CellEntry& o = cellEntries_[q];
+        const uint32_t oi = cellItems_[q];
+        const GridBox& o = gridBoxes_[oi];
         // All at once, with one branch: most pairs in a cell miss, each test one way or the
         // other at random, and a branch per test would be guessed wrong half the time. (The
         // shapes are finite here: broken ones never reach the grid.)
         const bool meet = (a.maxX >= o.minX) & (o.maxX >= a.minX) & (a.maxY >= o.minY) & (o.maxY >= a.minY) &
                           (std::max(a.cellX, o.cellX) == cx) & (std::max(a.cellY, o.cellY) == cy);
         if (!meet || !LayersCollide(a.layer, o.layer)) continue;
-        TestPair(sweep_[a.index], sweep_[o.index]);
+        TestPair(sweep_[ai], sweep_[oi]);
       }
     }
   }
@@ -212,8 +220,7 @@ void Scene::FindPairsGrid() {
   for (size_t k = 0; k < big_.size(); ++k) {
     const uint32_t i = big_[k];
     for (size_t j = 0; j < n; ++j) {
-      const int32_t* rj = &cellRange_[4 * j];
-      const bool jBig = rj[0] > rj[2];
+      const bool jBig = gridBoxes_[j].cellX > gridBoxes_[j].lastX;
       if (j == i || (jBig && j < i)) continue;
       TestPair(sweep_[i], sweep_[j]);
     }
@@ -227,14 +234,13 @@ namespace {
 template <class F>
 void VisitLive(const LiveList& list, std::vector<Component*>& live, F&& f) {
   live.clear();
-  list.ForEachLive([&](Component* c) { live.push_back(c); });
+  list.GatherLive(live);
   constexpr size_t AHEAD = 16;
   const size_t n = live.size();
   for (size_t k = 0; k < n; ++k) {
     if (k + AHEAD < n) __builtin_prefetch(live[k + AHEAD]);
     if (k + AHEAD / 2 < n) {
-      const char* o = reinterpret_cast<const char*>(live[k + AHEAD / 2]->gameObject);
-      __builtin_prefetch(o + 64), __builtin_prefetch(o + 128);  // its transform and flags
+      __builtin_prefetch(live[k + AHEAD / 2]->gameObject);  // its transform, parent and flags: one line
     }
     f(live[k]);
   }

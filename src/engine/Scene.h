@@ -272,15 +272,16 @@ class Scene {
   void FindPairsGrid();
   std::vector<ColliderEntry> sweep_;
   std::vector<Component*> physicsLive_;  // the live members of a registry, gathered for one pass
-  std::vector<int32_t> cellRange_;       // per entry: first and last cell column and row
-  std::vector<uint32_t> cellCount_, cellNext_;
-  struct CellEntry {
+  // A collider as the grid sees it (by its place in sweep_): its world box, the cells it spans
+  // (first column and row, last column and row; first > last when it is in none) and its layer.
+  struct GridBox {
     float minX, minY, maxX, maxY;
-    int32_t cellX, cellY;  // the cell of the lower-left corner
-    uint32_t index;        // into sweep_
+    int32_t cellX, cellY, lastX, lastY;
     int layer;
   };
-  std::vector<CellEntry> cellEntries_;
+  std::vector<GridBox> gridBoxes_;
+  std::vector<uint32_t> cellCount_, cellNext_;
+  std::vector<uint32_t> cellItems_;  // indices into gridBoxes_, cell after cell
   std::vector<uint32_t> big_;  // entries too big or too far out for the grid
   std::vector<uint64_t> pairs_, prevPairs_;
   struct SweepKey {
