@@ -121,6 +121,34 @@ void Scene::FindPairsSweep() {
   }
 }
 
+// The layers whose colliders need not be in the grid's cells: every layer they meet is there.
+// Such a collider looks into the cells it spans instead, which finds every pair it is in, so a
+// crowd that meets little (shots, which meet enemies but not each other) is never filled in or
+// tested against itself. Among the layers in play, the most crowded ones become probes first; a
+// layer that meets itself, or one outside the matrix, stays in the cells.
+uint32_t Scene::ProbeLayers() const {
+  uint32_t present = 0;
+  for (int l = 0; l < 32; ++l)
+    if (layerCount_[l]) present |= uint32_t{1} << l;
+  int byCount[32];
+  int k = 0;
+  for (int l = 0; l < 32; ++l)
+    if (layerCount_[l]) byCount[k++] = l;
+  std::sort(byCount, byCount + k, [this](int a, int b) {
+    return layerCount_[a] != layerCount_[b] ? layerCount_[a] > layerCount_[b] : a < b;
+  });
+  uint32_t inCells = present, probes = 0;
+  for (int i = 0; i < k; ++i) {
+    const int l = byCount[i];
+    const uint32_t meets = static_cast<uint32_t>(layerMask_[l]) & present;
+    if ((meets >> l) & 1) continue;         // meets itself
+    if ((meets & ~inCells) != 0) continue;  // meets a probe
+    inCells &= ~(uint32_t{1} << l);
+    probes |= uint32_t{1} << l;
+  }
+  return probes;
+}
+
 // Many colliders: a grid over the box that holds them all, of cells about four times the average
 // collider (coarser if that would make more than a few cells per collider): finer cells put most
 // colliders in two to four of them, and more entries cost more than the extra misses that coarser
@@ -139,6 +167,7 @@ void Scene::FindPairsGrid() {
   float x0 = FAR_OUT, y0 = FAR_OUT, x1 = -FAR_OUT, y1 = -FAR_OUT;
   size_t counted = 0;
   gridBoxes_.resize(n);
+  std::fill(std::begin(layerCount_), std::end(layerCount_), 0);
   for (size_t i = 0; i < n; ++i) {
     const ColliderEntry& e = sweep_[i];
     GridBox& g = gridBoxes_[i];
@@ -152,6 +181,7 @@ void Scene::FindPairsGrid() {
       big_.push_back(static_cast<uint32_t>(i));
       continue;
     }
+    if (e.layer >= 0 && e.layer < 32) ++layerCount_[e.layer];
     extent += std::max(e.max.x - e.min.x, e.max.y - e.min.y), ++counted;
     x0 = std::min(x0, e.min.x), y0 = std::min(y0, e.min.y);
     x1 = std::max(x1, e.max.x), y1 = std::max(y1, e.max.y);
@@ -167,6 +197,8 @@ void Scene::FindPairsGrid() {
   const auto cellOf = [&](float v, float origin, int32_t count) {
     return std::clamp(static_cast<int32_t>((v - origin) * inv), 0, count - 1);
   };
+  const uint32_t probes = ProbeLayers();
+  const auto isProbe = [probes](int layer) { return layer >= 0 && layer < 32 && ((probes >> layer) & 1); };
   cellCount_.assign(static_cast<size_t>(cols) * static_cast<size_t>(rows) + 1, 0);
   for (size_t i = 0; i < n; ++i) {
     GridBox& g = gridBoxes_[i];
@@ -178,6 +210,7 @@ void Scene::FindPairsGrid() {
       big_.push_back(static_cast<uint32_t>(i));
       continue;
     }
+    if (isProbe(g.layer)) continue;  // looks into the cells later, is in none
     for (int32_t y = g.cellY; y <= g.lastY; ++y)
       for (int32_t x = g.cellX; x <= g.lastX; ++x) ++cellCount_[static_cast<size_t>(y * cols + x) + 1];
   }
@@ -189,7 +222,7 @@ void Scene::FindPairsGrid() {
   cellNext_.assign(cellCount_.begin(), cellCount_.end() - 1);
   for (size_t i = 0; i < n; ++i) {
     const GridBox& g = gridBoxes_[i];
-    if (g.cellX > g.lastX) continue;
+    if (g.cellX > g.lastX || isProbe(g.layer)) continue;
     for (int32_t y = g.cellY; y <= g.lastY; ++y)
       for (int32_t x = g.cellX; x <= g.lastX; ++x)
         cellItems_[cellNext_[static_cast<size_t>(y) * static_cast<size_t>(cols) + static_cast<size_t>(x)]++] =
@@ -216,6 +249,25 @@ void Scene::FindPairsGrid() {
       }
     }
   }
+  // The probes against what the cells hold, by the same rule of the cell where they meet.
+  if (probes)
+    for (size_t i = 0; i < n; ++i) {
+      const GridBox a = gridBoxes_[i];
+      if (a.cellX > a.lastX || !isProbe(a.layer)) continue;
+      const uint64_t meets = layerMask_[a.layer];
+      for (int32_t y = a.cellY; y <= a.lastY; ++y)
+        for (int32_t x = a.cellX; x <= a.lastX; ++x) {
+          const size_t c = static_cast<size_t>(y) * static_cast<size_t>(cols) + static_cast<size_t>(x);
+          for (uint32_t q = cellCount_[c], to = cellCount_[c + 1]; q < to; ++q) {
+            const uint32_t oi = cellItems_[q];
+            const GridBox& o = gridBoxes_[oi];
+            const bool layers = o.layer < 0 || o.layer >= 32 || ((meets >> o.layer) & 1);
+            const bool meet = (a.maxX >= o.minX) & (o.maxX >= a.minX) & (a.maxY >= o.minY) & (o.maxY >= a.minY) &
+                              (std::max(a.cellX, o.cellX) == x) & (std::max(a.cellY, o.cellY) == y) & layers;
+            if (meet) TestPair(sweep_[i], sweep_[oi]);
+          }
+        }
+    }
   // The big ones against everything (each other once).
   for (size_t k = 0; k < big_.size(); ++k) {
     const uint32_t i = big_[k];

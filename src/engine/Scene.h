@@ -270,6 +270,8 @@ class Scene {
   void TestPair(const ColliderEntry& a, const ColliderEntry& b);
   void FindPairsSweep();
   void FindPairsGrid();
+  uint32_t ProbeLayers() const;
+  uint32_t layerCount_[32] = {};  // colliders on each layer in the grid's current pass
   std::vector<ColliderEntry> sweep_;
   std::vector<Component*> physicsLive_;  // the live members of a registry, gathered for one pass
   // A collider as the grid sees it (by its place in sweep_): its world box, the cells it spans
@@ -282,7 +284,7 @@ class Scene {
   std::vector<GridBox> gridBoxes_;
   std::vector<uint32_t> cellCount_, cellNext_;
   std::vector<uint32_t> cellItems_;  // indices into gridBoxes_, cell after cell
-  std::vector<uint32_t> big_;  // entries too big or too far out for the grid
+  std::vector<uint32_t> big_;        // entries too big or too far out for the grid
   std::vector<uint64_t> pairs_, prevPairs_;
   struct SweepKey {
     float minX;
