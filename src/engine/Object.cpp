@@ -96,10 +96,17 @@ void LiveList::SetLive(Component* c, bool live) {
   word = live ? word | bit : word & ~bit;
 }
 
-void LiveList::GatherLive(std::vector<Component*>& out) const {
+bool LiveList::Marked(const std::vector<uint64_t>& bits, const Component* c) {
+  return (bits[c->slot_ / 64] >> (c->slot_ % 64)) & 1;
+}
+void LiveList::Mark(std::vector<uint64_t>& bits, const Component* c) {
+  bits[c->slot_ / 64] |= uint64_t{1} << (c->slot_ % 64);
+}
+
+void LiveList::GatherLive(std::vector<Component*>& out, const std::vector<uint64_t>* skip) const {
   const size_t n = items_.size();
   for (size_t w = 0; w * 64 < n; ++w)
-    for (uint64_t bits = live_[w]; bits; bits &= bits - 1) {
+    for (uint64_t bits = live_[w] & (skip ? ~(*skip)[w] : ~uint64_t{0}); bits; bits &= bits - 1) {
       const size_t i = w * 64 + static_cast<size_t>(__builtin_ctzll(bits));
       if (i < n && items_[i]) out.push_back(items_[i]);
     }
@@ -204,9 +211,10 @@ void GameObject::SetParent(GameObject* newParent, bool keepWorldPosition) {
   if (parent_) {
     auto& sib = parent_->children_;
     sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+    parent_->hasChildren_ = !sib.empty();
   }
   parent_ = newParent;
-  if (parent_) parent_->children_.push_back(this);
+  if (parent_) parent_->children_.push_back(this), parent_->hasChildren_ = true;
   if (keepWorldPosition) {
     transform.SetPosition(world);
     transform.SetRotation(rot);

@@ -49,8 +49,13 @@ class LiveList {
   // comes later, one switched off is not. Only the members present when the pass began.
   template <class F>
   void ForEachLive(F&& f) const;
-  // The live members as they are now, in order, appended to `out` (nothing of theirs is read).
-  void GatherLive(std::vector<Component*>& out) const;
+  // The live members as they are now, in order, appended to `out` (nothing of theirs is read),
+  // but for those marked in `skip`.
+  void GatherLive(std::vector<Component*>& out, const std::vector<uint64_t>* skip = nullptr) const;
+  // A set of members as bits by their place, `words()` long.
+  size_t words() const { return live_.size(); }
+  static bool Marked(const std::vector<uint64_t>& bits, const Component* c);
+  static void Mark(std::vector<uint64_t>& bits, const Component* c);
 
  private:
   bool IsLive(size_t i) const { return (live_[i / 64] >> (i % 64)) & 1; }
@@ -164,6 +169,8 @@ inline void LiveList::PrefetchAhead(size_t i) const {
 // scene) comes first, and an object starts on a cache line of its own, so that a pass over
 // thousands of them touches one line per object rather than two or three.
 class alignas(64) GameObject {
+  friend class Rigidbody2D;
+
  public:
   GameObject(Scene& scene, std::string name);
   ~GameObject();
@@ -243,6 +250,8 @@ class alignas(64) GameObject {
   bool activeInHierarchy_ = false;
   bool notified_ = false;  // behaviours have been told the current activeInHierarchy_
   bool pendingDestroy_ = false;
+  bool hasChildren_ = false;
+  uint8_t bodyCount_ = 0;  // rigid bodies on this object
 
  public:
   std::string name;

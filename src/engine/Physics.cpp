@@ -9,9 +9,11 @@ namespace eng {
 
 void Rigidbody2D::OnAttached() {
   scene().bodies.Add(this, gameObject->activeInHierarchy());
+  ++gameObject->bodyCount_;
 }
 void Rigidbody2D::OnDetached() {
   scene().bodies.Remove(this);
+  --gameObject->bodyCount_;
 }
 
 void Collider2D::OnAttached() {
@@ -284,9 +286,10 @@ namespace {
 // on their way from memory: with thousands of objects these passes wait on memory, not on
 // arithmetic. Nothing in them switches a member on or off.
 template <class F>
-void VisitLive(const LiveList& list, std::vector<Component*>& live, F&& f) {
+void VisitLive(const LiveList& list, std::vector<Component*>& live, F&& f,
+               const std::vector<uint64_t>* skip = nullptr) {
   live.clear();
-  list.GatherLive(live);
+  list.GatherLive(live, skip);
   constexpr size_t AHEAD = 16;
   const size_t n = live.size();
   for (size_t k = 0; k < n; ++k) {
@@ -299,59 +302,89 @@ void VisitLive(const LiveList& list, std::vector<Component*>& live, F&& f) {
 }
 }  // namespace
 
+namespace {
+// Gravity into the body's velocity, the velocity into its object's place.
+void StepBody(Rigidbody2D* rb, Vector2 gravity, float dt) {
+  GameObject* o = rb->gameObject;
+  if (!o->activeInHierarchy()) return;
+  if (rb->constraints == RigidbodyConstraints2D::FreezePosition) {
+    rb->velocity = {0, 0};
+    return;
+  }
+  rb->velocity.y += gravity.y * rb->gravityScale * dt;
+  rb->velocity.x += gravity.x * rb->gravityScale * dt;
+  if (dt != 0) {
+    // Most bodies are at the top of the scene, where world and local places are one.
+    const bool root = !o->parent();
+    Vector3 p = root ? o->transform.localPosition : o->transform.position();
+    p.x += rb->velocity.x * dt;
+    p.y += rb->velocity.y * dt;
+    if (root)
+      o->transform.localPosition = p;
+    else
+      o->transform.SetPosition(p);
+  }
+}
+}  // namespace
+
+// A collider's world shape for this tick, into sweep_.
+void Scene::AddShape(Collider2D* c) {
+  ColliderEntry e{};
+  e.c = c;
+  e.body = c->body_;
+  e.serial = c->serial_;
+  e.layer = c->layer;
+  e.trigger = c->isTrigger;
+  e.circle = c->IsCircle();
+  Vector3 pos, scale;
+  float rot;
+  const Transform& t = c->gameObject->transform;
+  if (!c->gameObject->parent())
+    pos = t.localPosition, rot = t.localRotation, scale = t.localScale;
+  else
+    t.World(pos, rot, scale);
+  const Bounds b = c->WorldBoundsAt(pos, scale, e.center, e.radius);
+  e.min = b.Min();
+  e.max = b.Max();
+  // A shape at a broken place or of a broken size (NaN, infinite) touches nothing, rather than
+  // everything or whatever a sort of NaNs happens to leave next to it.
+  if (!(std::isfinite(e.min.x) && std::isfinite(e.min.y) && std::isfinite(e.max.x) && std::isfinite(e.max.y))) return;
+  if (e.circle && !(std::isfinite(e.center.x) && std::isfinite(e.center.y) && std::isfinite(e.radius))) return;
+  sweep_.push_back(e);
+}
+
+// Every body steps, then every active collider's world shape is worked out, once. A collider
+// whose object stands alone (at the top of the scene, with no children, moved by its one body)
+// is met first, and its body steps right there: nothing else moves that object or is moved by
+// it, so this is the very place and shape the two passes one after the other would give, for
+// one visit to the object instead of two. The other bodies then step in their order, and the
+// other colliders' shapes follow.
 void Scene::StepPhysics() {
   const float dt = time.deltaTime;
-  VisitLive(bodies, physicsLive_, [&](Component* c) {
-    auto* rb = static_cast<Rigidbody2D*>(c);
-    GameObject* o = rb->gameObject;
-    if (!o->activeInHierarchy()) return;
-    if (rb->constraints == RigidbodyConstraints2D::FreezePosition) {
-      rb->velocity = {0, 0};
-      return;
-    }
-    rb->velocity.y += gravity.y * rb->gravityScale * dt;
-    rb->velocity.x += gravity.x * rb->gravityScale * dt;
-    if (dt != 0) {
-      // Most bodies are at the top of the scene, where world and local places are one.
-      const bool root = !o->parent();
-      Vector3 p = root ? o->transform.localPosition : o->transform.position();
-      p.x += rb->velocity.x * dt;
-      p.y += rb->velocity.y * dt;
-      if (root)
-        o->transform.localPosition = p;
-      else
-        o->transform.SetPosition(p);
-    }
-  });
-
-  // Every active collider's world shape, once.
   sweep_.clear();
+  laterShapes_.clear();
+  stepped_.assign(bodies.words(), 0);
   VisitLive(colliders, physicsLive_, [&](Component* comp) {
     auto* c = static_cast<Collider2D*>(comp);
-    if (!c->gameObject->activeInHierarchy() || c->serial_ == 0) return;
-    ColliderEntry e{};
-    e.c = c;
-    e.body = c->body_;
-    e.serial = c->serial_;
-    e.layer = c->layer;
-    e.trigger = c->isTrigger;
-    e.circle = c->IsCircle();
-    Vector3 pos, scale;
-    float rot;
-    const Transform& t = c->gameObject->transform;
-    if (!c->gameObject->parent())
-      pos = t.localPosition, rot = t.localRotation, scale = t.localScale;
-    else
-      t.World(pos, rot, scale);
-    const Bounds b = c->WorldBoundsAt(pos, scale, e.center, e.radius);
-    e.min = b.Min();
-    e.max = b.Max();
-    // A shape at a broken place or of a broken size (NaN, infinite) touches nothing, rather than
-    // everything or whatever a sort of NaNs happens to leave next to it.
-    if (!(std::isfinite(e.min.x) && std::isfinite(e.min.y) && std::isfinite(e.max.x) && std::isfinite(e.max.y))) return;
-    if (e.circle && !(std::isfinite(e.center.x) && std::isfinite(e.center.y) && std::isfinite(e.radius))) return;
-    sweep_.push_back(e);
+    GameObject* o = c->gameObject;
+    if (!o->activeInHierarchy() || c->serial_ == 0) return;
+    Rigidbody2D* rb = c->body_;
+    if (!rb || rb->gameObject != o || o->parent_ || o->hasChildren_ || o->bodyCount_ != 1) {
+      laterShapes_.push_back(c);
+      return;
+    }
+    if (!LiveList::Marked(stepped_, rb)) {
+      LiveList::Mark(stepped_, rb);
+      StepBody(rb, gravity, dt);
+    }
+    AddShape(c);
   });
+  VisitLive(
+      bodies, physicsLive_, [&](Component* c) { StepBody(static_cast<Rigidbody2D*>(c), gravity, dt); }, &stepped_);
+  for (size_t k = 0; k < laterShapes_.size(); ++k) {
+    if (k + 8 < laterShapes_.size()) __builtin_prefetch(laterShapes_[k + 8]->gameObject);
+    AddShape(static_cast<Collider2D*>(laterShapes_[k]));
+  }
   pairs_.clear();
   newContacts_.clear();
   if (static_cast<int>(sweep_.size()) < gridFrom)

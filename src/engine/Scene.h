@@ -270,6 +270,9 @@ class Scene {
   void TestPair(const ColliderEntry& a, const ColliderEntry& b);
   void FindPairsSweep();
   void FindPairsGrid();
+  void AddShape(Collider2D* c);
+  std::vector<Component*> laterShapes_;  // colliders whose shapes wait until every body has stepped
+  std::vector<uint64_t> stepped_;        // bodies stepped with their collider, by place in `bodies`
   uint32_t ProbeLayers() const;
   uint32_t layerCount_[32] = {};  // colliders on each layer in the grid's current pass
   std::vector<ColliderEntry> sweep_;
