@@ -44,6 +44,37 @@ TEST(Physics, FreeBodyFallsAndFrozenBodyStays) {
   EXPECT_EQ(rb->velocity, (Vector2{0, 0}));
 }
 
+// A collider's shape is where its object is once every body has stepped, however the object is
+// moved: by one body, by two, or by a body of its parent; and whether it has children or not.
+TEST(Physics, ContactsSeeEveryBodysStepOfTheTick) {
+  struct Case {
+    const char* name;
+    int bodies;      // on the moving object
+    bool onParent;   // its one body is on a parent instead
+    bool withChild;  // it has a child (without a collider)
+  };
+  const Case cases[] = {
+      {"one body", 1, false, false},
+      {"two bodies", 2, false, false},
+      {"one body, a child", 1, false, true},
+      {"the parent's body", 1, true, false},
+  };
+  for (const Case& c : cases) {
+    Scene s;
+    s.gravity = {0, 0};
+    GameObject* top = s.CreateObject("top");
+    GameObject* mover = c.onParent ? s.CreateObject("mover", top) : top;
+    for (int i = 0; i < c.bodies; ++i) (c.onParent ? top : mover)->AddComponent<Rigidbody2D>()->velocity = {60, 0};
+    mover->AddComponent<BoxCollider2D>();  // 1 x 1 at x = 0
+    if (c.withChild) s.CreateObject("child", mover);
+    // Touched only once the mover has gone the whole way the tick takes it: 1 per body.
+    Box(s, "target", {0.6f + static_cast<float>(c.bodies), 0, 0});
+    s.Tick();
+    EXPECT_EQ(s.ContactPairs().size(), 1u) << c.name;
+    EXPECT_NEAR(mover->transform.position().x, static_cast<float>(c.bodies), 1e-4) << c.name;
+  }
+}
+
 TEST(Physics, TriggerFiresOncePerNewOverlapOnBothSidesAndAgainAfterReactivation) {
   g_hits.clear();
   Scene s;
