@@ -209,9 +209,10 @@ class Scene {
   // Contact pairs of the last physics step, as (older serial << 32 | newer serial), sorted.
   const std::vector<uint64_t>& ContactPairs() const { return prevPairs_; }
   // The broad phase: fewer colliders than this are sorted and swept on x, which is quickest for
-  // a screenful; more go through a grid, which stays linear however they are spread. Both find
-  // the very same pairs.
-  int gridFrom = 1024;
+  // a handful; more go through a grid, which stays linear however they are spread (a sweep on x
+  // meets everything above and below in a crowded field: already at a hundred colliders the grid
+  // costs less). Both find the very same pairs.
+  int gridFrom = 64;
 
  private:
   friend class GameObject;
