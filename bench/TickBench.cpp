@@ -275,6 +275,8 @@ struct Crowd {
     const float side = std::sqrt(static_cast<float>(live) / 100.0f);
     const float width = 21.3f * side, height = 12.0f * side;
     Random r(11);
+    // Built as the game builds its pools, so that every behaviour is started and runs.
+    scene.BeginBuild();
     auto thing = [&](int kind, bool active) {
       GameObject* o = scene.CreateObject("thing");
       o->transform.localPosition = {r.Range(0.0f, width), r.Range(0.0f, height), 0};
@@ -336,6 +338,7 @@ struct Crowd {
     auto* hb = heli->AddComponent<BoxCollider2D>();
     hb->size = {1.7f, 0.7f};
     hb->layer = S_PLAYER;
+    scene.EndBuild();
     scene.RunTicks(2);  // every Start run
   }
 };

@@ -76,7 +76,7 @@ Vector3 Transform::lossyScale() const {
 void LiveList::Add(Component* c, bool live) {
   if (c->list_) return;
   c->list_ = this;
-  c->slot_ = items_.size();
+  c->slot_ = static_cast<uint32_t>(items_.size());
   items_.push_back(c);
   if (items_.size() > live_.size() * 64) live_.push_back(0);
   SetLive(c, live);
@@ -96,6 +96,22 @@ void LiveList::SetLive(Component* c, bool live) {
   word = live ? word | bit : word & ~bit;
 }
 
+bool LiveList::Marked(const std::vector<uint64_t>& bits, const Component* c) {
+  return (bits[c->slot_ / 64] >> (c->slot_ % 64)) & 1;
+}
+void LiveList::Mark(std::vector<uint64_t>& bits, const Component* c) {
+  bits[c->slot_ / 64] |= uint64_t{1} << (c->slot_ % 64);
+}
+
+void LiveList::GatherLive(std::vector<Component*>& out, const std::vector<uint64_t>* skip) const {
+  const size_t n = items_.size();
+  for (size_t w = 0; w * 64 < n; ++w)
+    for (uint64_t bits = live_[w] & (skip ? ~(*skip)[w] : ~uint64_t{0}); bits; bits &= bits - 1) {
+      const size_t i = w * 64 + static_cast<size_t>(__builtin_ctzll(bits));
+      if (i < n && items_[i]) out.push_back(items_[i]);
+    }
+}
+
 void LiveList::Compact() {
   if (holes_ == 0) return;
   holes_ = 0;
@@ -105,7 +121,7 @@ void LiveList::Compact() {
     Component* c = items_[i];
     if (!c) continue;
     if ((live_[i / 64] >> (i % 64)) & 1) live[keep / 64] |= uint64_t{1} << (keep % 64);
-    c->slot_ = keep;
+    c->slot_ = static_cast<uint32_t>(keep);
     items_[keep++] = c;
   }
   items_.resize(keep);
@@ -142,7 +158,7 @@ void Behaviour::StopAllRoutines() {
   if (routineCount_ > 0) scene().StopRoutines(this, {}, true);
 }
 
-GameObject::GameObject(Scene& scene, std::string n) : name(std::move(n)), scene_(&scene), id_(0) {
+GameObject::GameObject(Scene& scene, std::string n) : scene_(&scene), name(std::move(n)), id_(0) {
   transform.owner = this;
 }
 
@@ -195,9 +211,10 @@ void GameObject::SetParent(GameObject* newParent, bool keepWorldPosition) {
   if (parent_) {
     auto& sib = parent_->children_;
     sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+    parent_->hasChildren_ = !sib.empty();
   }
   parent_ = newParent;
-  if (parent_) parent_->children_.push_back(this);
+  if (parent_) parent_->children_.push_back(this), parent_->hasChildren_ = true;
   if (keepWorldPosition) {
     transform.SetPosition(world);
     transform.SetRotation(rot);
@@ -232,7 +249,14 @@ void GameObject::Attach(std::unique_ptr<Component> c) {
     if (auto* b = dynamic_cast<Behaviour*>(raw)) {
       b->awake_ = true;
       b->Awake();
-      if (activeInHierarchy_ && !pendingDestroy_) b->OnEnable();
+      if (activeInHierarchy_ && !pendingDestroy_) {
+        b->OnEnable();
+        // Started and updated from the next tick on, as one that arrives with its object is.
+        if (!b->started_ && !b->queuedForStart_) {
+          b->queuedForStart_ = true;
+          scene_->pendingStart_.push_back(b);
+        }
+      }
     }
   }
 }

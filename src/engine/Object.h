@@ -48,29 +48,29 @@ class LiveList {
   // Calls f on every live member, in order; a member switched on during the pass is met if it
   // comes later, one switched off is not. Only the members present when the pass began.
   template <class F>
-  void ForEachLive(F&& f) const {
-    const size_t n = items_.size();
-    const size_t words = (n + 63) / 64;
-    for (size_t w = 0; w < words; ++w) {
-      uint64_t seen = 0;  // bits of this word already visited
-      for (;;) {
-        uint64_t bits = live_[w] & ~seen;
-        if (w == words - 1 && n % 64 != 0) bits &= (uint64_t{1} << (n % 64)) - 1;
-        if (!bits) break;
-        const int b = __builtin_ctzll(bits);
-        seen |= (uint64_t{2} << b) - 1;  // this bit and every lower one
-        if (Component* c = items_[w * 64 + static_cast<size_t>(b)]) f(c);
-      }
-    }
-  }
+  void ForEachLive(F&& f) const;
+  // The live members as they are now, in order, appended to `out` (nothing of theirs is read),
+  // but for those marked in `skip`.
+  void GatherLive(std::vector<Component*>& out, const std::vector<uint64_t>* skip = nullptr) const;
+  // A set of members as bits by their place, `words()` long.
+  size_t words() const { return live_.size(); }
+  static bool Marked(const std::vector<uint64_t>& bits, const Component* c);
+  static void Mark(std::vector<uint64_t>& bits, const Component* c);
 
  private:
+  bool IsLive(size_t i) const { return (live_[i / 64] >> (i % 64)) & 1; }
+  // With thousands of members a pass waits on memory, not on arithmetic: the members a few
+  // steps ahead, and their objects, are asked for early (idle ones are not: nobody reads them).
+  void PrefetchAhead(size_t i) const;
   std::vector<Component*> items_;
   std::vector<uint64_t> live_;
   size_t holes_ = 0;
 };
 
-class Component {
+// A component starts on a cache line of its own: the passes of a tick read the first bytes of
+// thousands of them (a body's velocity, a collider's shape, a behaviour's flags), and one that
+// straddled two lines would cost two trips to memory instead of one.
+class alignas(64) Component {
  public:
   virtual ~Component() = default;
   GameObject* gameObject = nullptr;
@@ -90,7 +90,7 @@ class Component {
  private:
   friend class LiveList;
   LiveList* list_ = nullptr;  // the registry this component is in, if any
-  size_t slot_ = 0;
+  uint32_t slot_ = 0;         // small, so that a collider's whole shape fits in its first line
 };
 
 // A game behaviour: lifecycle hooks, per-frame call, trigger contacts and timed routines.
@@ -138,15 +138,45 @@ class Behaviour : public Component {
   int routineCount_ = 0;
 };
 
-class GameObject {
+template <class F>
+void LiveList::ForEachLive(F&& f) const {
+  const size_t n = items_.size();
+  const size_t words = (n + 63) / 64;
+  for (size_t w = 0; w < words; ++w) {
+    uint64_t seen = 0;  // bits of this word already visited
+    for (;;) {
+      uint64_t bits = live_[w] & ~seen;
+      if (w == words - 1 && n % 64 != 0) bits &= (uint64_t{1} << (n % 64)) - 1;
+      if (!bits) break;
+      const int b = __builtin_ctzll(bits);
+      seen |= (uint64_t{2} << b) - 1;  // this bit and every lower one
+      const size_t i = w * 64 + static_cast<size_t>(b);
+      PrefetchAhead(i);
+      if (Component* c = items_[i]) f(c);
+    }
+  }
+}
+
+inline void LiveList::PrefetchAhead(size_t i) const {
+  constexpr size_t AHEAD = 16;
+  const size_t n = items_.size();
+  if (i + AHEAD < n && IsLive(i + AHEAD)) __builtin_prefetch(items_[i + AHEAD]);
+  if (i + AHEAD / 2 < n && IsLive(i + AHEAD / 2))
+    if (const Component* c = items_[i + AHEAD / 2]) __builtin_prefetch(c->gameObject);
+}
+
+// What every pass of a tick reads of an object (its place, its parent, whether it is in the
+// scene) comes first, and an object starts on a cache line of its own, so that a pass over
+// thousands of them touches one line per object rather than two or three.
+class alignas(64) GameObject {
+  friend class Rigidbody2D;
+
  public:
   GameObject(Scene& scene, std::string name);
   ~GameObject();
   GameObject(const GameObject&) = delete;
   GameObject& operator=(const GameObject&) = delete;
 
-  std::string name;
-  std::string tag = "Untagged";
   Transform transform;
 
   Scene& scene() const { return *scene_; }
@@ -213,13 +243,22 @@ class GameObject {
   void Propagate(bool newActive);
   void CollectChange(bool newActive, std::vector<GameObject*>& out);
 
+  // The rest of the first cache line, after the transform.
+  GameObject* parent_ = nullptr;
   Scene* scene_;
-  uint64_t id_;
   bool activeSelf_ = true;
   bool activeInHierarchy_ = false;
   bool notified_ = false;  // behaviours have been told the current activeInHierarchy_
   bool pendingDestroy_ = false;
-  GameObject* parent_ = nullptr;
+  bool hasChildren_ = false;
+  uint8_t bodyCount_ = 0;  // rigid bodies on this object
+
+ public:
+  std::string name;
+  std::string tag = "Untagged";
+
+ private:
+  uint64_t id_;
   std::vector<GameObject*> children_;
   std::vector<std::unique_ptr<Component>> components_;
 };

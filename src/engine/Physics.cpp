@@ -9,9 +9,11 @@ namespace eng {
 
 void Rigidbody2D::OnAttached() {
   scene().bodies.Add(this, gameObject->activeInHierarchy());
+  ++gameObject->bodyCount_;
 }
 void Rigidbody2D::OnDetached() {
   scene().bodies.Remove(this);
+  --gameObject->bodyCount_;
 }
 
 void Collider2D::OnAttached() {
@@ -54,6 +56,9 @@ Bounds CircleCollider2D::WorldBoundsAt(Vector3 p, Vector3 s, Vector2& c, float& 
   r = radius * std::max(std::fabs(s.x), std::fabs(s.y));
   return {{c.x, c.y, 0}, {2 * r, 2 * r, 0}};
 }
+
+// The hot parts of these fit in their first cache line (see Component).
+static_assert(sizeof(Rigidbody2D) <= 64 && sizeof(BoxCollider2D) <= 64 && sizeof(CircleCollider2D) <= 64);
 
 namespace {
 void SendEnter(GameObject* self, Collider2D& other, Rigidbody2D* body) {
@@ -118,31 +123,67 @@ void Scene::FindPairsSweep() {
   }
 }
 
+// The layers whose colliders need not be in the grid's cells: every layer they meet is there.
+// Such a collider looks into the cells it spans instead, which finds every pair it is in, so a
+// crowd that meets little (shots, which meet enemies but not each other) is never filled in or
+// tested against itself. Among the layers in play, the most crowded ones become probes first; a
+// layer that meets itself, or one outside the matrix, stays in the cells.
+uint32_t Scene::ProbeLayers() const {
+  uint32_t present = 0;
+  for (int l = 0; l < 32; ++l)
+    if (layerCount_[l]) present |= uint32_t{1} << l;
+  int byCount[32];
+  int k = 0;
+  for (int l = 0; l < 32; ++l)
+    if (layerCount_[l]) byCount[k++] = l;
+  std::sort(byCount, byCount + k, [this](int a, int b) {
+    return layerCount_[a] != layerCount_[b] ? layerCount_[a] > layerCount_[b] : a < b;
+  });
+  uint32_t inCells = present, probes = 0;
+  for (int i = 0; i < k; ++i) {
+    const int l = byCount[i];
+    const uint32_t meets = static_cast<uint32_t>(layerMask_[l]) & present;
+    if ((meets >> l) & 1) continue;         // meets itself
+    if ((meets & ~inCells) != 0) continue;  // meets a probe
+    inCells &= ~(uint32_t{1} << l);
+    probes |= uint32_t{1} << l;
+  }
+  return probes;
+}
+
 // Many colliders: a grid over the box that holds them all, of cells about four times the average
 // collider (coarser if that would make more than a few cells per collider): finer cells put most
-// colliders in two to four of them, and filling the cells, each copy landing somewhere else in
-// memory, cost more than the extra misses that coarser cells test. Each collider goes in
-// every cell its box touches; a pair is tested only in the cell holding the lower-left corner of
-// where their boxes meet, so no pair is tested twice, and that cell holds both whenever the
-// boxes overlap. Linear in the colliders for any layout where each cell holds a bounded number.
+// colliders in two to four of them, and more entries cost more than the extra misses that coarser
+// cells test. Each collider goes in every cell its box touches; a pair is tested only in the cell
+// holding the lower-left corner of where their boxes meet, so no pair is tested twice, and that
+// cell holds both whenever the boxes overlap. Linear in the colliders for any layout where each
+// cell holds a bounded number.
+//
+// The passes walk one compact array of boxes in order, and the cells hold only indices into it:
+// filling the cells scatters four bytes per entry into an array that stays in the nearest caches,
+// where copies of whole boxes, one cache line apart each, waited on memory at every store.
 void Scene::FindPairsGrid() {
   const size_t n = sweep_.size();
   big_.clear();
   double extent = 0;
   float x0 = FAR_OUT, y0 = FAR_OUT, x1 = -FAR_OUT, y1 = -FAR_OUT;
   size_t counted = 0;
-  cellRange_.resize(4 * n);
+  gridBoxes_.resize(n);
+  std::fill(std::begin(layerCount_), std::end(layerCount_), 0);
   for (size_t i = 0; i < n; ++i) {
     const ColliderEntry& e = sweep_[i];
-    int32_t* r = &cellRange_[4 * i];
-    r[0] = r[2] = 0;
+    GridBox& g = gridBoxes_[i];
+    g.minX = e.min.x, g.minY = e.min.y, g.maxX = e.max.x, g.maxY = e.max.y;
+    g.layer = e.layer;
+    g.cellX = g.cellY = g.lastX = g.lastY = 0;
     // Far out (or turned inside out): the big list.
     if (!(e.min.x > -FAR_OUT && e.min.y > -FAR_OUT && e.max.x < FAR_OUT && e.max.y < FAR_OUT && e.min.x <= e.max.x &&
           e.min.y <= e.max.y)) {
-      r[0] = 1;  // an empty range: in no cell
+      g.cellX = 1;  // an empty range: in no cell
       big_.push_back(static_cast<uint32_t>(i));
       continue;
     }
+    if (e.layer >= 0 && e.layer < 32) ++layerCount_[e.layer];
     extent += std::max(e.max.x - e.min.x, e.max.y - e.min.y), ++counted;
     x0 = std::min(x0, e.min.x), y0 = std::min(y0, e.min.y);
     x1 = std::max(x1, e.max.x), y1 = std::max(y1, e.max.y);
@@ -158,36 +199,36 @@ void Scene::FindPairsGrid() {
   const auto cellOf = [&](float v, float origin, int32_t count) {
     return std::clamp(static_cast<int32_t>((v - origin) * inv), 0, count - 1);
   };
+  const uint32_t probes = ProbeLayers();
+  const auto isProbe = [probes](int layer) { return layer >= 0 && layer < 32 && ((probes >> layer) & 1); };
   cellCount_.assign(static_cast<size_t>(cols) * static_cast<size_t>(rows) + 1, 0);
   for (size_t i = 0; i < n; ++i) {
-    int32_t* r = &cellRange_[4 * i];
-    if (r[0] > r[2]) continue;  // broken, already on the big list
-    const ColliderEntry& e = sweep_[i];
-    r[0] = cellOf(e.min.x, x0, cols), r[1] = cellOf(e.min.y, y0, rows);
-    r[2] = cellOf(e.max.x, x0, cols), r[3] = cellOf(e.max.y, y0, rows);
-    if (int64_t{r[2] - r[0] + 1} * int64_t{r[3] - r[1] + 1} > MAX_CELLS_PER_COLLIDER) {
-      r[0] = 1, r[2] = 0;
+    GridBox& g = gridBoxes_[i];
+    if (g.cellX > g.lastX) continue;  // broken, already on the big list
+    g.cellX = cellOf(g.minX, x0, cols), g.cellY = cellOf(g.minY, y0, rows);
+    g.lastX = cellOf(g.maxX, x0, cols), g.lastY = cellOf(g.maxY, y0, rows);
+    if (int64_t{g.lastX - g.cellX + 1} * int64_t{g.lastY - g.cellY + 1} > MAX_CELLS_PER_COLLIDER) {
+      g.cellX = 1, g.lastX = 0;
       big_.push_back(static_cast<uint32_t>(i));
       continue;
     }
-    for (int32_t y = r[1]; y <= r[3]; ++y)
-      for (int32_t x = r[0]; x <= r[2]; ++x) ++cellCount_[static_cast<size_t>(y * cols + x) + 1];
+    if (isProbe(g.layer)) continue;  // looks into the cells later, is in none
+    for (int32_t y = g.cellY; y <= g.lastY; ++y)
+      for (int32_t x = g.cellX; x <= g.lastX; ++x) ++cellCount_[static_cast<size_t>(y * cols + x) + 1];
   }
   std::sort(big_.begin(), big_.end());
-  // Counting sort of (cell, collider); each cell holds copies of what the first tests need,
-  // side by side in memory.
+  // Counting sort of (cell, collider).
   const size_t cells = cellCount_.size() - 1;
   for (size_t c = 0; c < cells; ++c) cellCount_[c + 1] += cellCount_[c];
-  cellEntries_.resize(cellCount_[cells]);
+  cellItems_.resize(cellCount_[cells]);
   cellNext_.assign(cellCount_.begin(), cellCount_.end() - 1);
   for (size_t i = 0; i < n; ++i) {
-    const int32_t* r = &cellRange_[4 * i];
-    if (r[0] > r[2]) continue;
-    const ColliderEntry& e = sweep_[i];
-    const CellEntry ce{e.min.x, e.min.y, e.max.x, e.max.y, r[0], r[1], static_cast<uint32_t>(i), e.layer};
-    for (int32_t y = r[1]; y <= r[3]; ++y)
-      for (int32_t x = r[0]; x <= r[2]; ++x)
-        cellEntries_[cellNext_[static_cast<size_t>(y) * static_cast<size_t>(cols) + static_cast<size_t>(x)]++] = ce;
+    const GridBox& g = gridBoxes_[i];
+    if (g.cellX > g.lastX || isProbe(g.layer)) continue;
+    for (int32_t y = g.cellY; y <= g.lastY; ++y)
+      for (int32_t x = g.cellX; x <= g.lastX; ++x)
+        cellItems_[cellNext_[static_cast<size_t>(y) * static_cast<size_t>(cols) + static_cast<size_t>(x)]++] =
+            static_cast<uint32_t>(i);
   }
   for (size_t c = 0; c < cells; ++c) {
     const uint32_t from = cellCount_[c], to = cellCount_[c + 1];
@@ -195,25 +236,45 @@ void Scene::FindPairsGrid() {
     const int32_t cx = static_cast<int32_t>(c % static_cast<size_t>(cols)),
                   cy = static_cast<int32_t>(c / static_cast<size_t>(cols));
     for (uint32_t p = from; p + 1 < to; ++p) {
-      const CellEntry a = cellEntries_[p];
+      const uint32_t ai = cellItems_[p];
+      const GridBox a = gridBoxes_[ai];
       for (uint32_t q = p + 1; q < to; ++q) {
-        const CellEntry& o = cellEntries_[q];
+        const uint32_t oi = cellItems_[q];
+        const GridBox& o = gridBoxes_[oi];
         // All at once, with one branch: most pairs in a cell miss, each test one way or the
         // other at random, and a branch per test would be guessed wrong half the time. (The
         // shapes are finite here: broken ones never reach the grid.)
         const bool meet = (a.maxX >= o.minX) & (o.maxX >= a.minX) & (a.maxY >= o.minY) & (o.maxY >= a.minY) &
                           (std::max(a.cellX, o.cellX) == cx) & (std::max(a.cellY, o.cellY) == cy);
         if (!meet || !LayersCollide(a.layer, o.layer)) continue;
-        TestPair(sweep_[a.index], sweep_[o.index]);
+        TestPair(sweep_[ai], sweep_[oi]);
       }
     }
   }
+  // The probes against what the cells hold, by the same rule of the cell where they meet.
+  if (probes)
+    for (size_t i = 0; i < n; ++i) {
+      const GridBox a = gridBoxes_[i];
+      if (a.cellX > a.lastX || !isProbe(a.layer)) continue;
+      const uint64_t meets = layerMask_[a.layer];
+      for (int32_t y = a.cellY; y <= a.lastY; ++y)
+        for (int32_t x = a.cellX; x <= a.lastX; ++x) {
+          const size_t c = static_cast<size_t>(y) * static_cast<size_t>(cols) + static_cast<size_t>(x);
+          for (uint32_t q = cellCount_[c], to = cellCount_[c + 1]; q < to; ++q) {
+            const uint32_t oi = cellItems_[q];
+            const GridBox& o = gridBoxes_[oi];
+            const bool layers = o.layer < 0 || o.layer >= 32 || ((meets >> o.layer) & 1);
+            const bool meet = (a.maxX >= o.minX) & (o.maxX >= a.minX) & (a.maxY >= o.minY) & (o.maxY >= a.minY) &
+                              (std::max(a.cellX, o.cellX) == x) & (std::max(a.cellY, o.cellY) == y) & layers;
+            if (meet) TestPair(sweep_[i], sweep_[oi]);
+          }
+        }
+    }
   // The big ones against everything (each other once).
   for (size_t k = 0; k < big_.size(); ++k) {
     const uint32_t i = big_[k];
     for (size_t j = 0; j < n; ++j) {
-      const int32_t* rj = &cellRange_[4 * j];
-      const bool jBig = rj[0] > rj[2];
+      const bool jBig = gridBoxes_[j].cellX > gridBoxes_[j].lastX;
       if (j == i || (jBig && j < i)) continue;
       TestPair(sweep_[i], sweep_[j]);
     }
@@ -225,75 +286,105 @@ namespace {
 // on their way from memory: with thousands of objects these passes wait on memory, not on
 // arithmetic. Nothing in them switches a member on or off.
 template <class F>
-void VisitLive(const LiveList& list, std::vector<Component*>& live, F&& f) {
+void VisitLive(const LiveList& list, std::vector<Component*>& live, F&& f,
+               const std::vector<uint64_t>* skip = nullptr) {
   live.clear();
-  list.ForEachLive([&](Component* c) { live.push_back(c); });
+  list.GatherLive(live, skip);
   constexpr size_t AHEAD = 16;
   const size_t n = live.size();
   for (size_t k = 0; k < n; ++k) {
     if (k + AHEAD < n) __builtin_prefetch(live[k + AHEAD]);
     if (k + AHEAD / 2 < n) {
-      const char* o = reinterpret_cast<const char*>(live[k + AHEAD / 2]->gameObject);
-      __builtin_prefetch(o + 64), __builtin_prefetch(o + 128);  // its transform and flags
+      __builtin_prefetch(live[k + AHEAD / 2]->gameObject);  // its transform, parent and flags: one line
     }
     f(live[k]);
   }
 }
 }  // namespace
 
+namespace {
+// Gravity into the body's velocity, the velocity into its object's place.
+void StepBody(Rigidbody2D* rb, Vector2 gravity, float dt) {
+  GameObject* o = rb->gameObject;
+  if (!o->activeInHierarchy()) return;
+  if (rb->constraints == RigidbodyConstraints2D::FreezePosition) {
+    rb->velocity = {0, 0};
+    return;
+  }
+  rb->velocity.y += gravity.y * rb->gravityScale * dt;
+  rb->velocity.x += gravity.x * rb->gravityScale * dt;
+  if (dt != 0) {
+    // Most bodies are at the top of the scene, where world and local places are one.
+    const bool root = !o->parent();
+    Vector3 p = root ? o->transform.localPosition : o->transform.position();
+    p.x += rb->velocity.x * dt;
+    p.y += rb->velocity.y * dt;
+    if (root)
+      o->transform.localPosition = p;
+    else
+      o->transform.SetPosition(p);
+  }
+}
+}  // namespace
+
+// A collider's world shape for this tick, into sweep_.
+void Scene::AddShape(Collider2D* c) {
+  ColliderEntry e{};
+  e.c = c;
+  e.body = c->body_;
+  e.serial = c->serial_;
+  e.layer = c->layer;
+  e.trigger = c->isTrigger;
+  e.circle = c->IsCircle();
+  Vector3 pos, scale;
+  float rot;
+  const Transform& t = c->gameObject->transform;
+  if (!c->gameObject->parent())
+    pos = t.localPosition, rot = t.localRotation, scale = t.localScale;
+  else
+    t.World(pos, rot, scale);
+  const Bounds b = c->WorldBoundsAt(pos, scale, e.center, e.radius);
+  e.min = b.Min();
+  e.max = b.Max();
+  // A shape at a broken place or of a broken size (NaN, infinite) touches nothing, rather than
+  // everything or whatever a sort of NaNs happens to leave next to it.
+  if (!(std::isfinite(e.min.x) && std::isfinite(e.min.y) && std::isfinite(e.max.x) && std::isfinite(e.max.y))) return;
+  if (e.circle && !(std::isfinite(e.center.x) && std::isfinite(e.center.y) && std::isfinite(e.radius))) return;
+  sweep_.push_back(e);
+}
+
+// Every body steps, then every active collider's world shape is worked out, once. A collider
+// whose object stands alone (at the top of the scene, with no children, moved by its one body)
+// is met first, and its body steps right there: nothing else moves that object or is moved by
+// it, so this is the very place and shape the two passes one after the other would give, for
+// one visit to the object instead of two. The other bodies then step in their order, and the
+// other colliders' shapes follow.
 void Scene::StepPhysics() {
   const float dt = time.deltaTime;
-  VisitLive(bodies, physicsLive_, [&](Component* c) {
-    auto* rb = static_cast<Rigidbody2D*>(c);
-    GameObject* o = rb->gameObject;
-    if (!o->activeInHierarchy()) return;
-    if (rb->constraints == RigidbodyConstraints2D::FreezePosition) {
-      rb->velocity = {0, 0};
-      return;
-    }
-    rb->velocity.y += gravity.y * rb->gravityScale * dt;
-    rb->velocity.x += gravity.x * rb->gravityScale * dt;
-    if (dt != 0) {
-      // Most bodies are at the top of the scene, where world and local places are one.
-      const bool root = !o->parent();
-      Vector3 p = root ? o->transform.localPosition : o->transform.position();
-      p.x += rb->velocity.x * dt;
-      p.y += rb->velocity.y * dt;
-      if (root)
-        o->transform.localPosition = p;
-      else
-        o->transform.SetPosition(p);
-    }
-  });
-
-  // Every active collider's world shape, once.
   sweep_.clear();
+  laterShapes_.clear();
+  stepped_.assign(bodies.words(), 0);
   VisitLive(colliders, physicsLive_, [&](Component* comp) {
     auto* c = static_cast<Collider2D*>(comp);
-    if (!c->gameObject->activeInHierarchy() || c->serial_ == 0) return;
-    ColliderEntry e{};
-    e.c = c;
-    e.body = c->body_;
-    e.serial = c->serial_;
-    e.layer = c->layer;
-    e.trigger = c->isTrigger;
-    e.circle = c->IsCircle();
-    Vector3 pos, scale;
-    float rot;
-    const Transform& t = c->gameObject->transform;
-    if (!c->gameObject->parent())
-      pos = t.localPosition, rot = t.localRotation, scale = t.localScale;
-    else
-      t.World(pos, rot, scale);
-    const Bounds b = c->WorldBoundsAt(pos, scale, e.center, e.radius);
-    e.min = b.Min();
-    e.max = b.Max();
-    // A shape at a broken place or of a broken size (NaN, infinite) touches nothing, rather than
-    // everything or whatever a sort of NaNs happens to leave next to it.
-    if (!(std::isfinite(e.min.x) && std::isfinite(e.min.y) && std::isfinite(e.max.x) && std::isfinite(e.max.y))) return;
-    if (e.circle && !(std::isfinite(e.center.x) && std::isfinite(e.center.y) && std::isfinite(e.radius))) return;
-    sweep_.push_back(e);
+    GameObject* o = c->gameObject;
+    if (!o->activeInHierarchy() || c->serial_ == 0) return;
+    Rigidbody2D* rb = c->body_;
+    if (!rb || rb->gameObject != o || o->parent_ || o->hasChildren_ || o->bodyCount_ != 1) {
+      laterShapes_.push_back(c);
+      return;
+    }
+    if (!LiveList::Marked(stepped_, rb)) {
+      LiveList::Mark(stepped_, rb);
+      StepBody(rb, gravity, dt);
+    }
+    AddShape(c);
   });
+  VisitLive(
+      bodies, physicsLive_, [&](Component* c) { StepBody(static_cast<Rigidbody2D*>(c), gravity, dt); }, &stepped_);
+  for (size_t k = 0; k < laterShapes_.size(); ++k) {
+    if (k + 8 < laterShapes_.size()) __builtin_prefetch(laterShapes_[k + 8]->gameObject);
+    AddShape(static_cast<Collider2D*>(laterShapes_[k]));
+  }
   pairs_.clear();
   newContacts_.clear();
   if (static_cast<int>(sweep_.size()) < gridFrom)

@@ -111,6 +111,7 @@ GameObject* Scene::CreateObject(std::string name, GameObject* parent) {
   if (parent) {
     o->parent_ = parent;
     parent->children_.push_back(o);
+    parent->hasChildren_ = true;
   }
   if (building()) {
     built_.push_back(o);
@@ -418,6 +419,7 @@ void Scene::DestroyNow(GameObject* o) {
   if (o->parent_) {
     auto& sib = o->parent_->children_;
     sib.erase(std::remove(sib.begin(), sib.end(), o), sib.end());
+    o->parent_->hasChildren_ = !sib.empty();
     o->parent_ = nullptr;
   }
   captures_.erase(

@@ -209,9 +209,10 @@ class Scene {
   // Contact pairs of the last physics step, as (older serial << 32 | newer serial), sorted.
   const std::vector<uint64_t>& ContactPairs() const { return prevPairs_; }
   // The broad phase: fewer colliders than this are sorted and swept on x, which is quickest for
-  // a screenful; more go through a grid, which stays linear however they are spread. Both find
-  // the very same pairs.
-  int gridFrom = 1024;
+  // a handful; more go through a grid, which stays linear however they are spread (a sweep on x
+  // meets everything above and below in a crowded field: already at a hundred colliders the grid
+  // costs less). Both find the very same pairs.
+  int gridFrom = 64;
 
  private:
   friend class GameObject;
@@ -270,18 +271,24 @@ class Scene {
   void TestPair(const ColliderEntry& a, const ColliderEntry& b);
   void FindPairsSweep();
   void FindPairsGrid();
+  void AddShape(Collider2D* c);
+  std::vector<Component*> laterShapes_;  // colliders whose shapes wait until every body has stepped
+  std::vector<uint64_t> stepped_;        // bodies stepped with their collider, by place in `bodies`
+  uint32_t ProbeLayers() const;
+  uint32_t layerCount_[32] = {};  // colliders on each layer in the grid's current pass
   std::vector<ColliderEntry> sweep_;
   std::vector<Component*> physicsLive_;  // the live members of a registry, gathered for one pass
-  std::vector<int32_t> cellRange_;       // per entry: first and last cell column and row
-  std::vector<uint32_t> cellCount_, cellNext_;
-  struct CellEntry {
+  // A collider as the grid sees it (by its place in sweep_): its world box, the cells it spans
+  // (first column and row, last column and row; first > last when it is in none) and its layer.
+  struct GridBox {
     float minX, minY, maxX, maxY;
-    int32_t cellX, cellY;  // the cell of the lower-left corner
-    uint32_t index;        // into sweep_
+    int32_t cellX, cellY, lastX, lastY;
     int layer;
   };
-  std::vector<CellEntry> cellEntries_;
-  std::vector<uint32_t> big_;  // entries too big or too far out for the grid
+  std::vector<GridBox> gridBoxes_;
+  std::vector<uint32_t> cellCount_, cellNext_;
+  std::vector<uint32_t> cellItems_;  // indices into gridBoxes_, cell after cell
+  std::vector<uint32_t> big_;        // entries too big or too far out for the grid
   std::vector<uint64_t> pairs_, prevPairs_;
   struct SweepKey {
     float minX;

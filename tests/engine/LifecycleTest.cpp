@@ -93,6 +93,14 @@ TEST_F(EngineTest, StartRunsOnceOnlyWhileActive) {
   EXPECT_EQ(g_log, (std::vector<std::string>{"a.Start", "a.Update", "a.Update"}));
 }
 
+TEST_F(EngineTest, ABehaviourAddedToAnObjectInPlayStartsAndUpdates) {
+  Make(scene, "a");  // outside any build, on an active object: awake and enabled at once
+  EXPECT_EQ(g_log.size(), 2u);
+  g_log.clear();
+  scene.RunTicks(2);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"a.Start", "a.Update", "a.Update"}));
+}
+
 TEST_F(EngineTest, TemplatesCloneAwakenedAtTheirPosition) {
   Template t{"unit",
              [](Scene& s) {

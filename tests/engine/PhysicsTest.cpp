@@ -44,6 +44,37 @@ TEST(Physics, FreeBodyFallsAndFrozenBodyStays) {
   EXPECT_EQ(rb->velocity, (Vector2{0, 0}));
 }
 
+// A collider's shape is where its object is once every body has stepped, however the object is
+// moved: by one body, by two, or by a body of its parent; and whether it has children or not.
+TEST(Physics, ContactsSeeEveryBodysStepOfTheTick) {
+  struct Case {
+    const char* name;
+    int bodies;      // on the moving object
+    bool onParent;   // its one body is on a parent instead
+    bool withChild;  // it has a child (without a collider)
+  };
+  const Case cases[] = {
+      {"one body", 1, false, false},
+      {"two bodies", 2, false, false},
+      {"one body, a child", 1, false, true},
+      {"the parent's body", 1, true, false},
+  };
+  for (const Case& c : cases) {
+    Scene s;
+    s.gravity = {0, 0};
+    GameObject* top = s.CreateObject("top");
+    GameObject* mover = c.onParent ? s.CreateObject("mover", top) : top;
+    for (int i = 0; i < c.bodies; ++i) (c.onParent ? top : mover)->AddComponent<Rigidbody2D>()->velocity = {60, 0};
+    mover->AddComponent<BoxCollider2D>();  // 1 x 1 at x = 0
+    if (c.withChild) s.CreateObject("child", mover);
+    // Touched only once the mover has gone the whole way the tick takes it: 1 per body.
+    Box(s, "target", {0.6f + static_cast<float>(c.bodies), 0, 0});
+    s.Tick();
+    EXPECT_EQ(s.ContactPairs().size(), 1u) << c.name;
+    EXPECT_NEAR(mover->transform.position().x, static_cast<float>(c.bodies), 1e-4) << c.name;
+  }
+}
+
 TEST(Physics, TriggerFiresOncePerNewOverlapOnBothSidesAndAgainAfterReactivation) {
   g_hits.clear();
   Scene s;
@@ -134,10 +165,12 @@ struct Field {
       if (transform().localPosition.x < -40) transform().localPosition.x += 80;
     }
   };
-  explicit Field(int gridFrom) {
+  // `layers` sets the contact matrix over layers 0..3 (layer 1 not meeting itself by default).
+  explicit Field(
+      int gridFrom, void (*layers)(Scene&) = [](Scene& sc) { sc.SetLayersCollide(1, 1, false); }) {
     s.gridFrom = gridFrom;
     s.gravity = {0, 0};
-    s.SetLayersCollide(1, 1, false);
+    layers(s);
     Random r(5);
     auto add = [&](const std::string& name, GameObject* parent, bool circle, float size) {
       GameObject* o = s.CreateObject(name, parent);
@@ -146,7 +179,7 @@ struct Field {
         o->AddComponent<CircleCollider2D>()->radius = size * 0.5f;
       else
         o->AddComponent<BoxCollider2D>()->size = {size, size * r.Range(0.3f, 1.5f)};
-      o->GetComponent<Collider2D>()->layer = r.Range(0, 3);
+      o->GetComponent<Collider2D>()->layer = r.Range(0, 4);
       o->AddComponent<Logger>()->log = &hits;
       auto* d = o->AddComponent<Drift>();
       d->v = {r.Range(-0.3f, 0.3f), r.Range(-0.05f, 0.05f)};
@@ -191,4 +224,44 @@ TEST(Physics, TheGridAndTheSweepFindTheSamePairsAndSendTheSameEvents) {
   EXPECT_TRUE(std::none_of(grid.hits.begin(), grid.hits.end(), [](const std::string& h) {
     return h.find("broken") != std::string::npos;
   })) << "a shape of a broken size touches nothing";
+}
+
+// The grid leaves out of its cells the colliders of layers whose every partner is in them and
+// has those look into the cells instead; whatever the matrix, the pairs must be the sweep's,
+// while objects cross cells, leave the scene inside an overlap and come back.
+TEST(Physics, TheGridFindsTheSweepsPairsWhateverLayersMeet) {
+  using Layers = void (*)(Scene&);
+  const std::pair<const char*, Layers> cases[] = {
+      {"every layer meets every layer", [](Scene&) {}},
+      {"as in play: shots meet targets, not each other",
+       [](Scene& sc) {
+         for (int a = 0; a < 4; ++a)
+           for (int b = 0; b < 4; ++b) sc.SetLayersCollide(a, b, false);
+         sc.SetLayersCollide(0, 1, true);  // the helicopter and the enemies
+         sc.SetLayersCollide(0, 2, true);  // the helicopter and the enemies' shots
+         sc.SetLayersCollide(3, 1, true);  // the player's shots and the enemies
+       }},
+      {"a chain: 0-1, 1-2, 2-3, nobody meets itself",
+       [](Scene& sc) {
+         for (int a = 0; a < 4; ++a)
+           for (int b = 0; b < 4; ++b) sc.SetLayersCollide(a, b, b == a + 1 || a == b + 1);
+       }},
+      {"no layer meets any",
+       [](Scene& sc) {
+         for (int a = 0; a < 4; ++a)
+           for (int b = 0; b < 4; ++b) sc.SetLayersCollide(a, b, false);
+       }},
+  };
+  for (const auto& [name, layers] : cases) {
+    Field grid(0, layers), sweep(1 << 30, layers);
+    for (int t = 0; t < 40; ++t) {
+      grid.s.Tick();
+      sweep.s.Tick();
+      ASSERT_EQ(grid.s.ContactPairs(), sweep.s.ContactPairs()) << name << ", tick " << t;
+      if (t % 20 == 5)
+        for (Field* f : {&grid, &sweep})
+          for (int i = 3; i < 700; i += 11) f->s.Find("t" + std::to_string(i))->SetActive(t % 40 != 5);
+    }
+    EXPECT_EQ(grid.hits, sweep.hits) << name;
+  }
 }
