@@ -1175,11 +1175,25 @@ SDL_Surface* SvgCache::TakeBanded(Art& art, int w, int h, std::string& problem) 
   return nullptr;
 }
 
+namespace {
+constexpr double MIN_STEP_SECONDS = 0.001;
+}
+
 bool SvgCache::WorkAhead(double seconds) {
   const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
   const Uint64 start = SDL_GetPerformanceCounter();
   const auto left = [&] { return seconds - static_cast<double>(SDL_GetPerformanceCounter() - start) / freq; };
+  // A step (a band, a small picture, the finish of a big one) cannot be cut short, and the next
+  // one mostly costs what the last real one did: once this slice has done one, another that
+  // would not fit waits for a slice of its own, so a slice overruns by one step at most.
+  Uint64 stepStart = start;
+  bool stepped = false;
   while (left() > 0) {
+    const Uint64 now = SDL_GetPerformanceCounter();
+    const double took = static_cast<double>(now - stepStart) / freq;
+    if (took > MIN_STEP_SECONDS) lastStepSeconds_ = took, stepped = true;  // not a skip of something made
+    if (stepped && lastStepSeconds_ > left()) return true;
+    stepStart = now;
     if (band_.onWorker && !FromWorker(false)) {
       // Meanwhile the small asks after it.
       side_ = std::max(side_, aheadNext_ + 1);

@@ -101,8 +101,8 @@ class SvgCache {
   // What was asked is still wanted: the big pictures among it, made or not, are kept from being
   // forgotten as undrawn, and whatever was dropped meanwhile is made again.
   void AskAgain();
-  // Works through what was asked for about `seconds` (a slice may overrun by one small raster
-  // or one band); true while more is waiting.
+  // Works through what was asked for about `seconds` (a slice may overrun by one step: a small
+  // raster, a band or the finish of a big picture); true while more is waiting.
   bool WorkAhead(double seconds);
   size_t AheadWaiting() const { return ahead_.size() - aheadNext_; }
   int aheadRasterisations = 0;  // of `rasterisations`, those done ahead
@@ -216,6 +216,7 @@ class SvgCache {
   size_t aheadNext_ = 0;
   Banded band_;
   bool doingAhead_ = false;
+  double lastStepSeconds_ = 0;  // how long the last step of ahead work took
   // A frame made a big raster of its own: a screen changed, and the big art it did not draw is
   // let go at its end rather than a couple of seconds later.
   bool madeBig_ = false;
