@@ -187,6 +187,17 @@ int BandCount(int w, int h) {
 #ifndef __EMSCRIPTEN__
 constexpr unsigned MAX_THREADS = 8;
 #endif
+// Threads to raster `bands` bands on: one a core, no more than there are bands, nor than
+// MAX_THREADS, nor than `most` (0: no limit of the caller's); one where there are no threads.
+unsigned BandThreads(unsigned bands, unsigned most) {
+#ifndef __EMSCRIPTEN__
+  unsigned threads = std::clamp(std::min(std::thread::hardware_concurrency(), bands), 1u, MAX_THREADS);
+  return most > 0 ? std::min(threads, most) : threads;
+#else
+  (void)bands, (void)most;
+  return 1;
+#endif
+}
 
 bool InBands(const std::string& svg, int w, int h) {
   return h > BandRows(w) * 3 / 2 && !SizedSvg(svg, w, h, 0, 1).empty();
@@ -635,13 +646,7 @@ SDL_Surface* SvgCache::RasteriseBands(const std::string& svg, int w, int h, std:
   if (!whole) return RasteriseRows(svg, w, h, 0, h, problem);
   const int rows = BandRows(w);
   const unsigned bands = static_cast<unsigned>((h + rows - 1) / rows);
-  unsigned threads = 1;
-#ifndef __EMSCRIPTEN__
-  threads = std::clamp(std::min(std::thread::hardware_concurrency(), bands), 1u, MAX_THREADS);
-  if (most > 0) threads = std::min(threads, most);
-#else
-  (void)most;
-#endif
+  const unsigned threads = BandThreads(bands, most);
   std::vector<std::string> problems(threads);
   std::vector<char> ok(threads, 1);
   auto work = [&](unsigned t) {  // every threads-th band from the t-th
@@ -757,14 +762,7 @@ bool SvgCache::CutBands(const std::string& svg, int w, int h, uint8_t flips, Cut
     if (band) Flip(band, flips);
     return band;
   };
-  unsigned threads = 1;
-#ifndef __EMSCRIPTEN__
-  threads = std::clamp(std::min(std::thread::hardware_concurrency(), static_cast<unsigned>(std::max(bands - first, 1))),
-                       1u, MAX_THREADS);
-  if (most > 0) threads = std::min(threads, most);
-#else
-  (void)most;
-#endif
+  const unsigned threads = BandThreads(static_cast<unsigned>(std::max(bands - first, 1)), most);
   if (threads <= 1) {
     for (int k = first; k < bands; ++k) {
       SDL_Surface* band = make(k, problem);

@@ -187,6 +187,10 @@ void SdlAudio::Warn(const std::string& line) {
     hasToSay_.store(true, std::memory_order_release);
     return;
   }
+  Say(line);
+}
+
+void SdlAudio::Say(const std::string& line) const {
   if (onLog)
     onLog(line);
   else
@@ -478,10 +482,6 @@ bool SdlAudio::Synthesise(double budgetSeconds) {
   return more;
 }
 
-}  // namespace eng
-
-namespace eng {
-
 std::unique_lock<std::recursive_mutex> SdlAudio::Hold() const {
   waiting_.fetch_add(1, std::memory_order_relaxed);
   std::unique_lock<std::recursive_mutex> lock(state_);
@@ -505,12 +505,7 @@ void SdlAudio::SayWarnings() {
     lines.swap(toSay_);
     hasToSay_.store(false, std::memory_order_relaxed);
   }
-  for (const std::string& line : lines) {
-    if (onLog)
-      onLog(line);
-    else
-      std::fprintf(stderr, "%s\n", line.c_str());
-  }
+  for (const std::string& line : lines) Say(line);
 }
 
 void SdlAudio::StopWorker() {

@@ -150,7 +150,8 @@ class SdlAudio : public AudioBackend {
   };
   static void Callback(void* self, uint8_t* stream, int bytes);
   void Warn(const std::string& line);
-  void SayWarnings();  // what the worker had to say, on the caller's thread
+  void SayWarnings();                       // what the worker had to say, on the caller's thread
+  void Say(const std::string& line) const;  // to whoever listens, or the terminal
   // The synthesiser's state is shared with the worker, which holds it for a slice at a time; a
   // caller waiting for it is let in between two slices.
   std::unique_lock<std::recursive_mutex> Hold() const;
