@@ -1,7 +1,5 @@
 #include "platform/sdl/SdlAssets.h"
 
-#include <SDL_image.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -107,68 +105,28 @@ std::string SizedSvg(const std::string& svg, int w, int h, int fromRow, int toRo
 }
 
 namespace {
-// Rows [from, to) of the w x h picture as the loader gives them, or null (with its reason).
-SDL_Surface* LoadRows(const std::string& svg, int w, int h, int from, int to, std::string& problem) {
-  const std::string sized = SizedSvg(svg, w, h, from, to);
-  SDL_RWops* rw = SDL_RWFromConstMem(sized.data(), static_cast<int>(sized.size()));
-  SDL_Surface* raw = rw ? IMG_LoadSizedSVG_RW(rw, w, to - from) : nullptr;
-  if (rw) SDL_RWclose(rw);
-  if (!raw) problem = IMG_GetError();
-  return raw;
-}
-
-// Rows [from, to) of the w x h picture as ARGB8888, or null (with the loader's reason).
-SDL_Surface* RasteriseRows(const std::string& svg, int w, int h, int from, int to, std::string& problem) {
-  const int rows = to - from;
-  SDL_Surface* raw = LoadRows(svg, w, h, from, to, problem);
-  if (!raw) return nullptr;
-  SDL_Surface* argb = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
-  SDL_FreeSurface(raw);
-  if (argb && (argb->w != w || argb->h != rows)) {  // the loader kept an aspect after all
-    SDL_Surface* exact = SDL_CreateRGBSurfaceWithFormat(0, w, rows, 32, SDL_PIXELFORMAT_ARGB8888);
-    SDL_SetSurfaceBlendMode(argb, SDL_BLENDMODE_NONE);
-    SDL_BlitScaled(argb, nullptr, exact, nullptr);
-    SDL_FreeSurface(argb);
-    argb = exact;
-  }
+// Rows [from, to) of the prepared picture as an ARGB8888 surface of their own, or null.
+SDL_Surface* RasteriseRows(const svg::Raster& raster, int from, int to) {
+  SDL_Surface* argb = SDL_CreateRGBSurfaceWithFormat(0, raster.Width(), to - from, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (argb) raster.Rows(from, to, static_cast<uint32_t*>(argb->pixels), static_cast<size_t>(argb->pitch));
   return argb;
 }
 
-// Rows [from, to) of the w x h picture straight into those rows of `whole` (ARGB8888): a band
-// needs no picture of its own in between, which would double what a backdrop holds while it is
-// rastered.
-bool RasteriseRowsInto(const std::string& svg, int w, int h, int from, int to, SDL_Surface* whole,
-                       std::string& problem) {
-  const int rows = to - from;
-  SDL_Surface* raw = LoadRows(svg, w, h, from, to, problem);
-  if (!raw) return false;
-  char* at = static_cast<char*>(whole->pixels) + static_cast<size_t>(from) * static_cast<size_t>(whole->pitch);
-  bool ok = raw->w == w && raw->h == rows &&
-            SDL_ConvertPixels(w, rows, raw->format->format, raw->pixels, raw->pitch, SDL_PIXELFORMAT_ARGB8888, at,
-                              whole->pitch) == 0;
-  if (!ok) {  // the loader kept an aspect after all, or an unusual format: the general way
-    SDL_FreeSurface(raw);
-    raw = RasteriseRows(svg, w, h, from, to, problem);
-    if (!raw) return false;
-    for (int y = 0; y < rows; ++y)
-      std::memcpy(at + static_cast<size_t>(y) * static_cast<size_t>(whole->pitch),
-                  static_cast<char*>(raw->pixels) + static_cast<size_t>(y) * static_cast<size_t>(raw->pitch),
-                  static_cast<size_t>(w) * 4);
-    ok = true;
-  }
-  SDL_FreeSurface(raw);
-  return ok;
+// Rows [from, to) straight into those rows of `whole` (ARGB8888): a band needs no picture of its
+// own in between, which would double what a backdrop holds while it is rastered.
+void RasteriseRowsInto(const svg::Raster& raster, int from, int to, SDL_Surface* whole) {
+  raster.Rows(from, to,
+              reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(whole->pixels) +
+                                          static_cast<size_t>(from) * static_cast<size_t>(whole->pitch)),
+              static_cast<size_t>(whole->pitch));
 }
 
-// Big pictures (a screen's backdrop) in bands of rows, each band the same view cut to its rows,
-// done on as many cores as there are (a full-screen backdrop takes a good part of the wait for
-// the first frame otherwise) or, ahead of need, a few bands between two frames. The
-// rasteriser's edges come out a little differently in a band than in the whole picture, so the
-// bands are always the same ones, wherever and however they are done: one picture, whatever
-// the number of cores, or whether it was made ahead.
-// Every band reads the whole SVG again: fewer, bigger bands cost less in all. On the desktop a
-// band is a share of a picture made on several cores, or on the worker beside the main thread;
-// in the browser it is what one frame can spare for art wanted soon.
+// Big pictures (a screen's backdrop) in bands of rows, done on as many cores as there are (a
+// full-screen backdrop takes a good part of the wait for the first frame otherwise) or, ahead of
+// need, a few bands between two frames. The picture is read once and prepared once for its size;
+// a band then costs what its rows hold, and the bands join into exactly the whole picture.
+// On the desktop a band is a share of a picture made on several cores, or on the worker beside
+// the main thread; in the browser it is what one frame can spare for art wanted soon.
 #ifndef __EMSCRIPTEN__
 constexpr int BAND_PIXELS = 128 * 1024;
 #else
@@ -199,9 +157,11 @@ unsigned BandThreads(unsigned bands, unsigned most) {
 #endif
 }
 
-bool InBands(const std::string& svg, int w, int h) {
-  return h > BandRows(w) * 3 / 2 && !SizedSvg(svg, w, h, 0, 1).empty();
+bool InBands(int w, int h) {
+  return h > BandRows(w) * 3 / 2;
 }
+
+constexpr const char* NO_MEMORY = "out of memory";
 }  // namespace
 
 namespace {
@@ -433,7 +393,7 @@ struct SvgCache::Worker {
   std::mutex m;
   std::condition_variable cv;
   bool stop = false, asked = false, done = false;
-  const std::string* svg = nullptr;  // an Art's, which never changes once read
+  const svg::Picture* picture = nullptr;  // an Art's, which never changes once read
   int w = 0, h = 0;
   uint8_t flips = 0;
   Cutter* cut = nullptr;  // a surface's pieces are cut as its bands come; else the whole picture
@@ -446,7 +406,7 @@ struct SvgCache::Worker {
     for (;;) {
       cv.wait(lock, [&] { return stop || (asked && !done); });
       if (stop) return;
-      const std::string* s = svg;
+      const svg::Picture* s = picture;
       const int ww = w, hh = h;
       const uint8_t ff = flips;
       Cutter* into = cut;
@@ -455,10 +415,13 @@ struct SvgCache::Worker {
       // Two cores: the main thread keeps drawing on the others.
       SDL_Surface* made = nullptr;
       bool fine = false;
-      if (into)
-        fine = CutBands(*s, ww, hh, ff, *into, 0, -1, why, 2);
-      else
-        fine = (made = RasteriseBands(*s, ww, hh, why, 2)) != nullptr;
+      {
+        const svg::Raster raster(*s, ww, hh);
+        if (into)
+          fine = CutBands(raster, ff, *into, 0, -1, why, 2);
+        else
+          fine = (made = RasteriseBands(raster, why, 2)) != nullptr;
+      }
       lock.lock();
       out = made;
       ok = fine;
@@ -486,7 +449,7 @@ bool SvgCache::ToWorker(Art& art, int w, int h, bool surface, uint8_t flips) {
   }
   {
     std::lock_guard<std::mutex> lock(worker_->m);
-    worker_->svg = &art.svg;
+    worker_->picture = &art.picture;
     worker_->w = w, worker_->h = h;
     worker_->flips = flips;
     if (surface) band_.cut = std::make_unique<Cutter>(w, h, opaqueFormat_);
@@ -608,7 +571,10 @@ SvgCache::Art& SvgCache::Load(const std::string& name) {
   }
   std::ostringstream text;
   text << in.rdbuf();
-  art.svg = text.str();
+  // Read once: every size and every band of it is rastered from this.
+  std::string problem;
+  if (!svg::Parse(text.str(), art.picture, problem))
+    Fail(art, "sprite art unreadable: " + path + ": " + problem + " (drawn as a magenta box)");
   return art;
 }
 
@@ -640,19 +606,24 @@ SpriteTexture SvgCache::Upload(SDL_Surface* argb, bool opaque) {
   return t;
 }
 
-SDL_Surface* SvgCache::RasteriseBands(const std::string& svg, int w, int h, std::string& problem, unsigned most) {
-  if (!InBands(svg, w, h)) return RasteriseRows(svg, w, h, 0, h, problem);
+SDL_Surface* SvgCache::RasteriseBands(const svg::Raster& raster, std::string& problem, unsigned most) {
+  const int w = raster.Width(), h = raster.Height();
   SDL_Surface* whole = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-  if (!whole) return RasteriseRows(svg, w, h, 0, h, problem);
+  if (!whole) {
+    problem = NO_MEMORY;
+    return nullptr;
+  }
+  if (!InBands(w, h)) {
+    RasteriseRowsInto(raster, 0, h, whole);
+    return whole;
+  }
   const int rows = BandRows(w);
   const unsigned bands = static_cast<unsigned>((h + rows - 1) / rows);
   const unsigned threads = BandThreads(bands, most);
-  std::vector<std::string> problems(threads);
-  std::vector<char> ok(threads, 1);
   auto work = [&](unsigned t) {  // every threads-th band from the t-th
-    for (unsigned i = t; i < bands && ok[t]; i += threads) {
+    for (unsigned i = t; i < bands; i += threads) {
       const int from = static_cast<int>(i) * rows;
-      if (!RasteriseRowsInto(svg, w, h, from, std::min(h, from + rows), whole, problems[t])) ok[t] = 0;
+      RasteriseRowsInto(raster, from, std::min(h, from + rows), whole);
     }
   };
 #ifndef __EMSCRIPTEN__
@@ -663,12 +634,6 @@ SDL_Surface* SvgCache::RasteriseBands(const std::string& svg, int w, int h, std:
 #else
   work(0);
 #endif
-  for (unsigned t = 0; t < threads; ++t)
-    if (!ok[t]) {
-      problem = problems[t];
-      SDL_FreeSurface(whole);
-      return nullptr;
-    }
   return whole;
 }
 
@@ -680,7 +645,7 @@ SDL_Surface* SvgCache::RasteriseArgb(Art& art, const std::string& name, int w, i
   if (!art.failed) {
     std::string problem;
     argb = TakeBanded(art, w, h, problem);
-    if (!argb && problem.empty()) argb = RasteriseBands(art.svg, w, h, problem);
+    if (!argb && problem.empty()) argb = RasteriseBands(svg::Raster(art.picture, w, h), problem);
     if (!argb) Fail(art, "sprite art unreadable: " + PathOf(name) + ": " + problem + " (drawn as a magenta box)");
   }
   placeholder = argb == nullptr;
@@ -750,16 +715,20 @@ void Flip(SDL_Surface* argb, uint8_t flips) {
 }
 }  // namespace
 
-bool SvgCache::CutBands(const std::string& svg, int w, int h, uint8_t flips, Cutter& cut, int first, int last,
+bool SvgCache::CutBands(const svg::Raster& raster, uint8_t flips, Cutter& cut, int first, int last,
                         std::string& problem, unsigned most) {
+  const int w = raster.Width(), h = raster.Height();
   const int rows = BandRows(w);
   const int all = BandCount(w, h);
   const int bands = last < 0 ? all : std::min(last, all);
   auto make = [&](int k, std::string& why) {
     int from = 0, to = 0;
     BandOf(k, all, rows, h, flips, from, to);
-    SDL_Surface* band = RasteriseRows(svg, w, h, from, to, why);
-    if (band) Flip(band, flips);
+    SDL_Surface* band = RasteriseRows(raster, from, to);
+    if (band)
+      Flip(band, flips);
+    else
+      why = NO_MEMORY;
     return band;
   };
   const unsigned threads = BandThreads(static_cast<unsigned>(std::max(bands - first, 1)), most);
@@ -833,7 +802,7 @@ bool SvgCache::CutBands(const std::string& svg, int w, int h, uint8_t flips, Cut
 SpriteSurface SvgCache::RasteriseSurface(Art& art, const std::string& name, int w, int h, uint8_t flips) {
   if (!doingAhead_ && static_cast<size_t>(w) * static_cast<size_t>(h) * 4 >= BIG_RASTER_BYTES) madeBig_ = true;
   SpriteSurface surf;
-  if (art.failed || !InBands(art.svg, w, h)) {
+  if (art.failed || !InBands(w, h)) {
     bool placeholder = false;
     if (SDL_Surface* argb = RasteriseArgb(art, name, w, h, flips, placeholder)) {
       surf = Cut(argb);
@@ -848,7 +817,7 @@ SpriteSurface SvgCache::RasteriseSurface(Art& art, const std::string& name, int 
   std::unique_ptr<Cutter> cut = TakeCut(art, w, h, flips, problem);
   if (!cut && problem.empty()) {
     cut = std::make_unique<Cutter>(w, h, opaqueFormat_);
-    if (!CutBands(art.svg, w, h, flips, *cut, 0, -1, problem)) cut.reset();
+    if (!CutBands(svg::Raster(art.picture, w, h), flips, *cut, 0, -1, problem)) cut.reset();
   }
   if (cut) return cut->Finish();
   Fail(art, "sprite art unreadable: " + PathOf(name) + ": " + problem + " (drawn as a magenta box)");
@@ -1142,6 +1111,7 @@ void SvgCache::DropBanded() {
   if (band_.whole) SDL_FreeSurface(band_.whole);
   band_.whole = nullptr;
   band_.cut.reset();
+  band_.raster.reset();
   band_.art = nullptr;
 }
 
@@ -1149,9 +1119,10 @@ std::unique_ptr<SvgCache::Cutter> SvgCache::TakeCut(Art& art, int w, int h, uint
   if (!band_.cut || band_.art != &art || band_.w != w || band_.h != h || band_.flips != flips) return nullptr;
   FromWorker(true);  // what is left of it takes less than all of it
   if (!band_.failed && band_.row < BandCount(w, h) &&
-      !CutBands(art.svg, w, h, flips, *band_.cut, band_.row, -1, band_.problem))
+      !CutBands(*band_.raster, flips, *band_.cut, band_.row, -1, band_.problem))
     band_.failed = true;
   std::unique_ptr<Cutter> cut = std::move(band_.cut);
+  band_.raster.reset();
   band_.art = nullptr;
   if (!band_.failed) return cut;
   problem = band_.problem.empty() ? std::string("cannot rasterise") : band_.problem;
@@ -1162,10 +1133,10 @@ SDL_Surface* SvgCache::TakeBanded(Art& art, int w, int h, std::string& problem) 
   if (!Busy() || band_.cut || band_.art != &art || band_.w != w || band_.h != h) return nullptr;
   FromWorker(true);  // what is left of it takes less than all of it
   for (const int rows = BandRows(w); !band_.failed && band_.row < h; band_.row += rows)
-    if (!RasteriseRowsInto(art.svg, w, h, band_.row, std::min(h, band_.row + rows), band_.whole, band_.problem))
-      band_.failed = true;
+    RasteriseRowsInto(*band_.raster, band_.row, std::min(h, band_.row + rows), band_.whole);
   SDL_Surface* whole = band_.whole;
   band_.whole = nullptr;
+  band_.raster.reset();
   band_.art = nullptr;
   if (!band_.failed) return whole;
   SDL_FreeSurface(whole);
@@ -1197,8 +1168,7 @@ bool SvgCache::WorkAhead(double seconds) {
       side_ = std::max(side_, aheadNext_ + 1);
       while (side_ < ahead_.size() && left() > 0) {
         AheadJob& job = ahead_[side_++];
-        if (!job.art->failed && !Kept(job) && !Crowded(job) &&
-            (job.kind == Kind::Turned || !InBands(job.art->svg, job.w, job.h)))
+        if (!job.art->failed && !Kept(job) && !Crowded(job) && (job.kind == Kind::Turned || !InBands(job.w, job.h)))
           Do(job);
       }
       if (side_ >= ahead_.size()) break;
@@ -1207,8 +1177,7 @@ bool SvgCache::WorkAhead(double seconds) {
     if (Busy() && aheadNext_ < ahead_.size()) {
       if (band_.cut) {
         if (band_.row < BandCount(band_.w, band_.h) && !band_.failed) {
-          if (CutBands(band_.art->svg, band_.w, band_.h, band_.flips, *band_.cut, band_.row, band_.row + 1,
-                       band_.problem, 1))
+          if (CutBands(*band_.raster, band_.flips, *band_.cut, band_.row, band_.row + 1, band_.problem, 1))
             ++band_.row;
           else
             band_.failed = true;
@@ -1216,11 +1185,8 @@ bool SvgCache::WorkAhead(double seconds) {
         }
       } else if (band_.row < band_.h && !band_.failed) {
         const int rows = std::min(BandRows(band_.w), band_.h - band_.row);  // the very bands RasteriseBands does
-        if (RasteriseRowsInto(band_.art->svg, band_.w, band_.h, band_.row, band_.row + rows, band_.whole,
-                              band_.problem))
-          band_.row += rows;
-        else
-          band_.failed = true;
+        RasteriseRowsInto(*band_.raster, band_.row, band_.row + rows, band_.whole);
+        band_.row += rows;
         continue;
       }
       Do(ahead_[aheadNext_++]);  // takes the finished picture (or says why there is none)
@@ -1238,11 +1204,12 @@ bool SvgCache::WorkAhead(double seconds) {
       ++aheadNext_;
       continue;
     }
-    if (job.kind != Kind::Turned && InBands(job.art->svg, job.w, job.h)) {
+    if (job.kind != Kind::Turned && InBands(job.w, job.h)) {
       const bool surface = job.kind == Kind::Surface;
       const uint8_t flips = surface ? job.flips : 0;  // a texture's are baked in once it is whole
       if (ToWorker(*job.art, job.w, job.h, surface, flips)) continue;
       if (surface) {
+        band_.raster = std::make_unique<svg::Raster>(job.art->picture, job.w, job.h);
         band_.cut = std::make_unique<Cutter>(job.w, job.h, opaqueFormat_);
         band_.art = job.art;
         band_.w = job.w, band_.h = job.h, band_.row = 0;
@@ -1253,6 +1220,7 @@ bool SvgCache::WorkAhead(double seconds) {
       }
       band_.whole = SDL_CreateRGBSurfaceWithFormat(0, job.w, job.h, 32, SDL_PIXELFORMAT_ARGB8888);
       if (band_.whole) {
+        band_.raster = std::make_unique<svg::Raster>(job.art->picture, job.w, job.h);
         band_.art = job.art;
         band_.w = job.w, band_.h = job.h, band_.row = 0;
         band_.failed = false;

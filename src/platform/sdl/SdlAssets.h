@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/svg/SvgRaster.h"
+
 namespace eng {
 
 struct SpriteTexture {
@@ -61,10 +63,11 @@ int SizeBucket(float pixels, bool roundUp, int limit = 2048);
 inline constexpr int MAX_TEXTURE_SIZE = 2048;
 inline constexpr int MAX_SURFACE_SIZE = 8192;  // a whole 4K screen and then some
 
-// Rewrites the root element of an SVG so it rasterises to exactly w x h pixels, stretching if
-// the art's own aspect differs (strips and bars are stretched on purpose); with a row range,
-// to only rows [fromRow, toRow) of that picture (toRow -1: to the bottom), or empty when the
-// SVG has no view to cut.
+// Rewrites the root element of an SVG so that SDL_image rasterises it to exactly w x h pixels,
+// stretching if the art's own aspect differs (strips and bars are stretched on purpose), as the
+// game's own rasteriser (platform/svg) does; with a row range, to only rows [fromRow, toRow) of
+// that picture (toRow -1: to the bottom), or empty when the SVG has no view to cut. For
+// comparing the two, and for tools.
 std::string SizedSvg(const std::string& svg, int w, int h, int fromRow = 0, int toRow = -1);
 
 class SvgCache {
@@ -138,7 +141,7 @@ class SvgCache {
   };
   struct Art {
     bool loaded = false, failed = false;
-    std::string svg;
+    svg::Picture picture;  // read once; each size is prepared from it when it is rastered
     std::vector<Variant> variants;
     std::vector<SurfaceVariant> surfaces;
     std::vector<TurnedVariant> turned;
@@ -147,16 +150,17 @@ class SvgCache {
   // The art at exactly w x h as ARGB8888, flips baked in; a magenta box when it can't be read.
   SDL_Surface* RasteriseArgb(Art& art, const std::string& name, int w, int h, uint8_t flips, bool& placeholder);
   SpriteTexture Rasterise(Art& art, const std::string& name, int w, int h, uint8_t flips);
-  // `threads` 0: as many as there are cores.
-  static SDL_Surface* RasteriseBands(const std::string& svg, int w, int h, std::string& problem, unsigned threads = 0);
+  // The prepared picture whole, big ones band by band on several threads (`threads` 0: as many
+  // as there are cores); null, with the reason, when there is no memory for it.
+  static SDL_Surface* RasteriseBands(const svg::Raster& raster, std::string& problem, unsigned threads = 0);
   // A picture cut into its pieces as its rows come, top to bottom, so that a big one never
   // exists whole beside them.
   struct Cutter;
-  // Bands [first, last) (-1: to the end) of the w x h picture, in the order a Cutter takes them (bottom up when
-  // flipped upside down), each cut as soon as it and those before it are done; false, with the
-  // loader's reason, when a band cannot be read.
-  static bool CutBands(const std::string& svg, int w, int h, uint8_t flips, Cutter& cut, int first, int last,
-                       std::string& problem, unsigned threads = 0);
+  // Bands [first, last) (-1: to the end) of the prepared picture, in the order a Cutter takes them
+  // (bottom up when flipped upside down), each cut as soon as it and those before it are done;
+  // false, with the reason, when a band finds no memory.
+  static bool CutBands(const svg::Raster& raster, uint8_t flips, Cutter& cut, int first, int last, std::string& problem,
+                       unsigned threads = 0);
   // The art as pieces, big pictures made and cut band by band.
   SpriteSurface RasteriseSurface(Art& art, const std::string& name, int w, int h, uint8_t flips);
   SpriteSurface Cut(SDL_Surface* argb);
@@ -186,6 +190,8 @@ class SvgCache {
     uint8_t flips = 0;
     SDL_Surface* whole = nullptr;
     std::unique_ptr<Cutter> cut;
+    // The picture prepared for its size while its bands are made here; let go once it is whole.
+    std::unique_ptr<svg::Raster> raster;
     bool onWorker = false;  // the whole picture is being made on the worker thread
     bool failed = false;
     std::string problem;

@@ -11,8 +11,8 @@
 namespace eng::svg {
 
 Matrix Multiply(const Matrix& t, const Matrix& s) {
-  return {t[0] * s[0] + t[1] * s[2],        t[0] * s[1] + t[1] * s[3],        t[2] * s[0] + t[3] * s[2],
-          t[2] * s[1] + t[3] * s[3],        t[4] * s[0] + t[5] * s[2] + s[4], t[4] * s[1] + t[5] * s[3] + s[5]};
+  return {t[0] * s[0] + t[1] * s[2], t[0] * s[1] + t[1] * s[3],        t[2] * s[0] + t[3] * s[2],
+          t[2] * s[1] + t[3] * s[3], t[4] * s[0] + t[5] * s[2] + s[4], t[4] * s[1] + t[5] * s[3] + s[5]};
 }
 
 namespace {
@@ -118,21 +118,23 @@ struct NamedColour {
   uint32_t rgb;
 };
 constexpr NamedColour NAMED[] = {
-    {"black", 0x000000},   {"white", 0xFFFFFF},  {"red", 0xFF0000},     {"green", 0x008000},  {"blue", 0x0000FF},
-    {"yellow", 0xFFFF00},  {"cyan", 0x00FFFF},   {"aqua", 0x00FFFF},    {"magenta", 0xFF00FF}, {"fuchsia", 0xFF00FF},
-    {"gray", 0x808080},    {"grey", 0x808080},   {"silver", 0xC0C0C0},  {"maroon", 0x800000}, {"olive", 0x808000},
-    {"lime", 0x00FF00},    {"teal", 0x008080},   {"navy", 0x000080},    {"purple", 0x800080}, {"orange", 0xFFA500},
-    {"brown", 0xA52A2A},   {"pink", 0xFFC0CB},   {"gold", 0xFFD700},    {"darkgray", 0xA9A9A9},
-    {"darkgrey", 0xA9A9A9}, {"lightgray", 0xD3D3D3}, {"lightgrey", 0xD3D3D3}, {"darkred", 0x8B0000},
-    {"darkgreen", 0x006400}, {"darkblue", 0x00008B}, {"skyblue", 0x87CEEB}, {"khaki", 0xF0E68C},
-    {"tan", 0xD2B48C},     {"beige", 0xF5F5DC},  {"ivory", 0xFFFFF0},   {"crimson", 0xDC143C}};
+    {"black", 0x000000},     {"white", 0xFFFFFF},     {"red", 0xFF0000},       {"green", 0x008000},
+    {"blue", 0x0000FF},      {"yellow", 0xFFFF00},    {"cyan", 0x00FFFF},      {"aqua", 0x00FFFF},
+    {"magenta", 0xFF00FF},   {"fuchsia", 0xFF00FF},   {"gray", 0x808080},      {"grey", 0x808080},
+    {"silver", 0xC0C0C0},    {"maroon", 0x800000},    {"olive", 0x808000},     {"lime", 0x00FF00},
+    {"teal", 0x008080},      {"navy", 0x000080},      {"purple", 0x800080},    {"orange", 0xFFA500},
+    {"brown", 0xA52A2A},     {"pink", 0xFFC0CB},      {"gold", 0xFFD700},      {"darkgray", 0xA9A9A9},
+    {"darkgrey", 0xA9A9A9},  {"lightgray", 0xD3D3D3}, {"lightgrey", 0xD3D3D3}, {"darkred", 0x8B0000},
+    {"darkgreen", 0x006400}, {"darkblue", 0x00008B},  {"skyblue", 0x87CEEB},   {"khaki", 0xF0E68C},
+    {"tan", 0xD2B48C},       {"beige", 0xF5F5DC},     {"ivory", 0xFFFFF0},     {"crimson", 0xDC143C}};
 
 bool Colour(std::string_view s, uint32_t& rgb) {
   s = Trim(s);
   if (!s.empty() && s[0] == '#') {
     const std::string_view hex = s.substr(1);
     auto digit = [](char c) {
-      return std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10;
+      return std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
+                                                         : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10;
     };
     for (char c : hex)
       if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
@@ -288,8 +290,10 @@ void Apply(Style& st, std::string_view name, std::string_view value, double diag
 // The element's presentation attributes and its style="a:b; c:d" over them.
 void ApplyAll(Style& st, const Element& e, double diagonal) {
   for (const Attribute& a : e.attributes) {
-    if (a.name == "transform") st.transform = Multiply(Transform(a.value), st.transform);
-    else if (a.name != "style") Apply(st, a.name, a.value, diagonal);
+    if (a.name == "transform")
+      st.transform = Multiply(Transform(a.value), st.transform);
+    else if (a.name != "style")
+      Apply(st, a.name, a.value, diagonal);
   }
   const std::string_view style = e.Get("style");
   size_t p = 0;
@@ -561,9 +565,7 @@ struct Parser {
   std::vector<ShapeUrls> urls;  // per shape
   bool sawRoot = false;
 
-  double Diagonal() const {
-    return std::sqrt((pic.viewW * pic.viewW + pic.viewH * pic.viewH) / 2);
-  }
+  double Diagonal() const { return std::sqrt((pic.viewW * pic.viewW + pic.viewH * pic.viewH) / 2); }
 
   void Root(const Element& e) {
     sawRoot = true;
@@ -590,16 +592,26 @@ struct Parser {
     Gradient& g = p.gradient;
     for (const Attribute& a : e.attributes) {
       const std::string_view n = a.name;
-      if (n == "x1") g.x1 = Fraction(a.value);
-      else if (n == "y1") g.y1 = Fraction(a.value);
-      else if (n == "x2") g.x2 = Fraction(a.value);
-      else if (n == "y2") g.y2 = Fraction(a.value);
-      else if (n == "cx") g.cx = Fraction(a.value);
-      else if (n == "cy") g.cy = Fraction(a.value);
-      else if (n == "r") g.r = Fraction(a.value);
-      else if (n == "gradientUnits") g.userSpace = Trim(a.value) == "userSpaceOnUse";
-      else if (n == "gradientTransform") g.transform = Transform(a.value);
-      else continue;
+      if (n == "x1")
+        g.x1 = Fraction(a.value);
+      else if (n == "y1")
+        g.y1 = Fraction(a.value);
+      else if (n == "x2")
+        g.x2 = Fraction(a.value);
+      else if (n == "y2")
+        g.y2 = Fraction(a.value);
+      else if (n == "cx")
+        g.cx = Fraction(a.value);
+      else if (n == "cy")
+        g.cy = Fraction(a.value);
+      else if (n == "r")
+        g.r = Fraction(a.value);
+      else if (n == "gradientUnits")
+        g.userSpace = Trim(a.value) == "userSpaceOnUse";
+      else if (n == "gradientTransform")
+        g.transform = Transform(a.value);
+      else
+        continue;
       p.given.emplace_back(n);
     }
     open = e.selfClosing ? nullptr : &p;
@@ -610,8 +622,10 @@ struct Parser {
     GradientStop s;
     s.offset = std::clamp(Fraction(e.Get("offset")), 0.0, 1.0);
     auto read = [&](std::string_view name, std::string_view value) {
-      if (name == "stop-color") Colour(value, s.rgb);
-      else if (name == "stop-opacity") s.opacity = Opacity(value);
+      if (name == "stop-color")
+        Colour(value, s.rgb);
+      else if (name == "stop-opacity")
+        s.opacity = Opacity(value);
     };
     for (const Attribute& a : e.attributes) read(a.name, a.value);
     const std::string_view style = e.Get("style");
@@ -657,8 +671,8 @@ struct Parser {
     const std::string_view n = e.name;
     if (n == "stop") return Stop(e);
     if (n == "linearGradient" || n == "radialGradient") return Gradients(e, n == "radialGradient");
-    static constexpr std::string_view UNDRAWN[] = {"clipPath", "mask",  "pattern", "symbol", "marker",   "filter",
-                                                   "style",    "script", "title",  "desc",   "metadata", "text"};
+    static constexpr std::string_view UNDRAWN[] = {"clipPath", "mask",   "pattern", "symbol", "marker",   "filter",
+                                                   "style",    "script", "title",   "desc",   "metadata", "text"};
     for (std::string_view u : UNDRAWN)
       if (n == u) {
         if (!e.selfClosing) skipped = 1;
@@ -751,15 +765,24 @@ struct Parser {
           if (std::find(p.given.begin(), p.given.end(), a) != p.given.end()) continue;
           const Gradient& f = from.gradient;
           Gradient& g = p.gradient;
-          if (a == "x1") g.x1 = f.x1;
-          else if (a == "y1") g.y1 = f.y1;
-          else if (a == "x2") g.x2 = f.x2;
-          else if (a == "y2") g.y2 = f.y2;
-          else if (a == "cx") g.cx = f.cx;
-          else if (a == "cy") g.cy = f.cy;
-          else if (a == "r") g.r = f.r;
-          else if (a == "gradientUnits") g.userSpace = f.userSpace;
-          else if (a == "gradientTransform") g.transform = f.transform;
+          if (a == "x1")
+            g.x1 = f.x1;
+          else if (a == "y1")
+            g.y1 = f.y1;
+          else if (a == "x2")
+            g.x2 = f.x2;
+          else if (a == "y2")
+            g.y2 = f.y2;
+          else if (a == "cx")
+            g.cx = f.cx;
+          else if (a == "cy")
+            g.cy = f.cy;
+          else if (a == "r")
+            g.r = f.r;
+          else if (a == "gradientUnits")
+            g.userSpace = f.userSpace;
+          else if (a == "gradientTransform")
+            g.transform = f.transform;
           p.given.push_back(a);
         }
         href = from.href;
@@ -862,7 +885,8 @@ bool Parse(const std::string& text, Picture& picture, std::string& problem) {
     }
   }
   if (!p.sawRoot) return problem = "no <svg> element", false;
-  if (!(picture.viewW > 0) || !(picture.viewH > 0)) return problem = "the picture has no size (viewBox or width and height)", false;
+  if (!(picture.viewW > 0) || !(picture.viewH > 0))
+    return problem = "the picture has no size (viewBox or width and height)", false;
   p.Resolve();
   return true;
 }

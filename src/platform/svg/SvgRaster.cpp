@@ -263,8 +263,7 @@ Raster::Raster(const Picture& picture, int w, int h) : w_(std::max(w, 0)), h_(st
         colour = Premultiply(p.rgb, opacity);
         return colour != 0;
       }
-      if (p.kind != Paint::Kind::Gradient || p.gradient < 0 ||
-          p.gradient >= static_cast<int>(picture.gradients.size()))
+      if (p.kind != Paint::Kind::Gradient || p.gradient < 0 || p.gradient >= static_cast<int>(picture.gradients.size()))
         return false;
       const Gradient& g = picture.gradients[static_cast<size_t>(p.gradient)];
       Ramp r;
@@ -324,7 +323,8 @@ Raster::Raster(const Picture& picture, int w, int h) : w_(std::max(w, 0)), h_(st
         if (l.points.size() < 3) continue;
         Polygon poly;
         poly.reserve(l.points.size() * 2);
-        for (const Point& p : l.points) poly.push_back(static_cast<float>(p.x)), poly.push_back(static_cast<float>(p.y));
+        for (const Point& p : l.points)
+          poly.push_back(static_cast<float>(p.x)), poly.push_back(static_cast<float>(p.y));
         polygons.push_back(std::move(poly));
       }
       AddLayer(polygons, s.fillRule, ramp, colour);
@@ -415,7 +415,8 @@ void Raster::Premultiplied(int from, int to, uint32_t* rows, size_t pitch) const
           if (edges[next].bottom > y) active.push_back(next);
         if (active.empty()) continue;
         crossings.clear();
-        for (const uint32_t e : active) crossings.push_back({edges[e].x + (y - edges[e].top) * edges[e].slope, edges[e].winding});
+        for (const uint32_t e : active)
+          crossings.push_back({edges[e].x + (y - edges[e].top) * edges[e].slope, edges[e].winding});
         // Mostly in order already from the sample before: an insertion sort.
         for (size_t i = 1; i < crossings.size(); ++i) {
           const Crossing c = crossings[i];
@@ -445,7 +446,8 @@ void Raster::Premultiplied(int from, int to, uint32_t* rows, size_t pitch) const
         }
       }
       if (hi < 0) continue;
-      auto* px = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(rows) + static_cast<size_t>(row - from) * pitch);
+      auto* px =
+          reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(rows) + static_cast<size_t>(row - from) * pitch);
       int32_t acc = 0;
       const int end = std::min(hi, w_ - 1);
       double gx = 0, gy = 0;

@@ -44,7 +44,7 @@ class Raster {
   };
   struct Ramp {
     bool radial = false;
-    double inverse[6];  // pixel to the gradient's own space
+    double inverse[6];      // pixel to the gradient's own space
     uint32_t colours[256];  // premultiplied ARGB along it
   };
   // Draws into premultiplied rows.

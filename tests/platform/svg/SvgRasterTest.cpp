@@ -1,5 +1,3 @@
-#include "platform/svg/SvgRaster.h"
-
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
@@ -16,6 +14,7 @@
 #include <vector>
 
 #include "platform/sdl/SdlAssets.h"
+#include "platform/svg/SvgRaster.h"
 
 using namespace eng;
 
@@ -76,7 +75,8 @@ Difference Compare(const Image& a, const Image& b) {
     int worst = std::abs(pa - qa);
     sum += worst;
     for (int shift = 0; shift <= 16; shift += 8) {
-      const int pc = static_cast<int>((p >> shift) & 255) * pa / 255, qc = static_cast<int>((q >> shift) & 255) * qa / 255;
+      const int pc = static_cast<int>((p >> shift) & 255) * pa / 255,
+                qc = static_cast<int>((q >> shift) & 255) * qa / 255;
       sum += std::abs(pc - qc);
       worst = std::max(worst, std::abs(pc - qc));
     }
