@@ -226,23 +226,14 @@ uint32_t Premultiply(uint32_t rgb, double alpha) {
   return static_cast<uint32_t>(std::lround(a * 255)) << 24 | ch(16) << 16 | ch(8) << 8 | ch(0);
 }
 
-// x * y / 255, rounded, for bytes.
-inline uint32_t Mul255(uint32_t x, uint32_t y) {
-  const uint32_t t = x * y + 128;
-  return (t + (t >> 8)) >> 8;
-}
-
-// `src` (premultiplied) scaled by coverage `c`, over `dst`.
-inline uint32_t Over(uint32_t dst, uint32_t src, uint32_t c) {
-  if (c != 255) {
-    src = Mul255(src >> 24, c) << 24 | Mul255((src >> 16) & 255, c) << 16 | Mul255((src >> 8) & 255, c) << 8 |
-          Mul255(src & 255, c);
-  }
-  const uint32_t k = 255 - (src >> 24);
-  if (k == 0) return src;
-  if (k == 255) return dst;
-  return ((src >> 24) + Mul255(dst >> 24, k)) << 24 | (((src >> 16) & 255) + Mul255((dst >> 16) & 255, k)) << 16 |
-         (((src >> 8) & 255) + Mul255((dst >> 8) & 255, k)) << 8 | ((src & 255) + Mul255(dst & 255, k));
+// Each channel of `p` times k / 255, rounded: two channels at a time, none spilling into the
+// next (255 * 255 + 255 fits in 16 bits).
+inline uint32_t Scale(uint32_t p, uint32_t k) {
+  uint32_t rb = (p & 0x00FF00FFu) * k + 0x00800080u;
+  rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+  uint32_t ag = ((p >> 8) & 0x00FF00FFu) * k + 0x00800080u;
+  ag = (ag + ((ag >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
+  return rb | ag;
 }
 
 }  // namespace
@@ -392,6 +383,7 @@ void Raster::Premultiplied(int from, int to, uint32_t* rows, size_t pitch) const
   struct Crossing {
     float x;
     int winding;
+    uint32_t edge;
   };
   std::vector<Crossing> crossings;
   const int right = w_ * SUBPIXEL;
@@ -416,14 +408,16 @@ void Raster::Premultiplied(int from, int to, uint32_t* rows, size_t pitch) const
         if (active.empty()) continue;
         crossings.clear();
         for (const uint32_t e : active)
-          crossings.push_back({edges[e].x + (y - edges[e].top) * edges[e].slope, edges[e].winding});
-        // Mostly in order already from the sample before: an insertion sort.
+          crossings.push_back({edges[e].x + (y - edges[e].top) * edges[e].slope, edges[e].winding, e});
+        // The active edges are kept in the order they crossed the sample before, so they are
+        // mostly in order already: an insertion sort.
         for (size_t i = 1; i < crossings.size(); ++i) {
           const Crossing c = crossings[i];
           size_t j = i;
           for (; j > 0 && crossings[j - 1].x > c.x; --j) crossings[j] = crossings[j - 1];
           crossings[j] = c;
         }
+        for (size_t i = 0; i < crossings.size(); ++i) active[i] = crossings[i].edge;
         int winding = 0;
         float start = 0;
         for (const Crossing& c : crossings) {
@@ -450,24 +444,41 @@ void Raster::Premultiplied(int from, int to, uint32_t* rows, size_t pitch) const
           reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(rows) + static_cast<size_t>(row - from) * pitch);
       int32_t acc = 0;
       const int end = std::min(hi, w_ - 1);
-      double gx = 0, gy = 0;
-      if (ramp) {  // the gradient is sampled at each pixel's corner, as the art was drawn
-        gx = ramp->inverse[0] * lo + ramp->inverse[2] * row + ramp->inverse[4];
-        gy = ramp->inverse[1] * lo + ramp->inverse[3] * row + ramp->inverse[5];
-      }
-      for (int x = lo; x <= end; ++x) {
+      // The gradient is sampled at each pixel's corner, as the art was drawn. One that runs
+      // straight down (most of the art's) is one colour along a row.
+      const double* g = ramp ? ramp->inverse : nullptr;
+      const double gx0 = g ? g[2] * row + g[4] : 0, gy0 = g ? g[3] * row + g[5] : 0;
+      uint32_t solid = layer.colour;
+      const bool level = ramp && !ramp->radial && g[1] == 0;
+      if (level) solid = ramp->colours[static_cast<int>(std::clamp(gy0, 0.0, 1.0) * 255)];
+      const bool plain = !ramp || level;
+      // Between the pixels where an edge crosses, the coverage stays as it is: runs of it.
+      for (int x = lo; x <= end;) {
         acc += cover[static_cast<size_t>(x)];
         cover[static_cast<size_t>(x)] = 0;
+        int e = x + 1;
+        while (e <= end && cover[static_cast<size_t>(e)] == 0) ++e;
         if (acc > 0) {
           const uint32_t c = static_cast<uint32_t>(std::min(255, (acc * 255 + FULL / 2) / FULL));
-          uint32_t src = layer.colour;
-          if (ramp) {
-            const double t = ramp->radial ? std::sqrt(gx * gx + gy * gy) : gy;
-            src = ramp->colours[static_cast<int>(std::clamp(t, 0.0, 1.0) * 255)];
+          if (plain) {
+            const uint32_t src = c == 255 ? solid : Scale(solid, c);
+            const uint32_t keep = 255 - (src >> 24);
+            if (keep == 0) {
+              std::fill(px + x, px + e, src);
+            } else if (keep < 255) {
+              for (int k = x; k < e; ++k) px[k] = src + Scale(px[k], keep);
+            }
+          } else {
+            for (int k = x; k < e; ++k) {
+              const double gx = gx0 + g[0] * k, gy = gy0 + g[1] * k;
+              const double t = ramp->radial ? std::sqrt(gx * gx + gy * gy) : gy;
+              uint32_t src = ramp->colours[static_cast<int>(std::clamp(t, 0.0, 1.0) * 255)];
+              if (c != 255) src = Scale(src, c);
+              px[k] = src + Scale(px[k], 255 - (src >> 24));
+            }
           }
-          if (c > 0) px[x] = Over(px[x], src, c);
         }
-        if (ramp) gx += ramp->inverse[0], gy += ramp->inverse[1];
+        x = e;
       }
       for (int x = end + 1; x <= hi; ++x) cover[static_cast<size_t>(x)] = 0;
     }
