@@ -130,9 +130,10 @@ void RasteriseRowsInto(const svg::Raster& raster, int from, int to, SDL_Surface*
 #ifndef __EMSCRIPTEN__
 constexpr int BAND_PIXELS = 128 * 1024;
 #else
-// A band is the one piece of ahead work a frame cannot split: on a slow phone a simple panel's
-// 32k pixels took 40 ms, so a band there is half that.
-constexpr int BAND_PIXELS = 16 * 1024;
+// A band is the one piece of ahead work a frame cannot split, and since it costs only what its
+// rows hold, smaller bands cost nothing more in all: 8k pixels (9 rows of a phone's 944) fit the
+// least slice a frame gives ahead work (3 ms) on a slow phone even for the busiest backdrop.
+constexpr int BAND_PIXELS = 8 * 1024;
 #endif
 // Rows of a band of a picture w wide: about BAND_PIXELS each.
 int BandRows(int w) {

@@ -427,8 +427,10 @@ void Raster::Premultiplied(int from, int to, uint32_t* rows, size_t pitch) const
           if (!was && is) {
             start = c.x;
           } else if (was && !is) {
-            const int a = std::clamp(static_cast<int>(std::lround(start * SUBPIXEL)), 0, right);
-            const int b = std::clamp(static_cast<int>(std::lround(c.x * SUBPIXEL)), 0, right);
+            // Down to the 1/256 of a pixel at the left of each end: both ends alike, so spans
+            // keep their width.
+            const int a = static_cast<int>(std::clamp(start * SUBPIXEL, 0.0f, static_cast<float>(right)));
+            const int b = static_cast<int>(std::clamp(c.x * SUBPIXEL, 0.0f, static_cast<float>(right)));
             if (b <= a) continue;
             const int ia = a / SUBPIXEL, fa = a % SUBPIXEL, ib = b / SUBPIXEL, fb = b % SUBPIXEL;
             cover[static_cast<size_t>(ia)] += SUBPIXEL - fa;
