@@ -325,7 +325,7 @@ class Builder {
     Begin();
     path_.verbs.push_back(Path::Verb::Cubic);
     const double x0 = lastX_, y0 = lastY_;
-    path_.points.insert(path_.points.end(), {x1, y1, x2, y2, x, y});
+    local_.insert(local_.end(), {x1, y1, x2, y2, x, y});
     Extend(x, y);
     // The curve's own extremes, not its control points': a gradient spans what is drawn.
     CurveExtremes(x0, x1, x2, x, y0, y1, y2, y, 0);
@@ -390,10 +390,11 @@ class Builder {
     if (path_.verbs.empty() || !any_) return false;
     shape.localBounds = {minX_, minY_, maxX_, maxY_};
     shape.transform = m;
-    for (size_t i = 0; i + 1 < path_.points.size(); i += 2) {
-      const double x = path_.points[i], y = path_.points[i + 1];
-      path_.points[i] = m[0] * x + m[2] * y + m[4];
-      path_.points[i + 1] = m[1] * x + m[3] * y + m[5];
+    path_.points.resize(local_.size());
+    for (size_t i = 0; i + 1 < local_.size(); i += 2) {
+      const double x = local_[i], y = local_[i + 1];
+      path_.points[i] = static_cast<float>(m[0] * x + m[2] * y + m[4]);
+      path_.points[i + 1] = static_cast<float>(m[1] * x + m[3] * y + m[5]);
     }
     shape.path = std::move(path_);
     return true;
@@ -407,8 +408,8 @@ class Builder {
     if (path_.verbs.empty() || path_.verbs.back() == Path::Verb::Close) Move(lastX_, lastY_);
   }
   void Point(double x, double y) {
-    path_.points.push_back(x);
-    path_.points.push_back(y);
+    local_.push_back(x);
+    local_.push_back(y);
     Extend(x, y);
   }
   void Extend(double x, double y) {
@@ -446,6 +447,7 @@ class Builder {
   }
 
   Path path_;
+  std::vector<double> local_;  // the points in the element's own coordinates
   double startX_ = 0, startY_ = 0, lastX_ = 0, lastY_ = 0;
   double minX_ = 0, minY_ = 0, maxX_ = 0, maxY_ = 0;
   bool any_ = false;

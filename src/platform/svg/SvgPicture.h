@@ -46,7 +46,7 @@ enum class LineJoin : uint8_t { Miter, Round, Bevel };
 struct Path {
   enum class Verb : uint8_t { Move, Line, Cubic, Close };  // 1, 1, 3 and 0 points
   std::vector<Verb> verbs;
-  std::vector<double> points;  // x, y pairs
+  std::vector<float> points;  // x, y pairs
 };
 
 struct Shape {
