@@ -459,7 +459,9 @@ void Raster::Premultiplied(int from, int to, uint32_t* rows, size_t pitch) const
         acc += cover[static_cast<size_t>(x)];
         cover[static_cast<size_t>(x)] = 0;
         int e = x + 1;
-        while (e <= end && cover[static_cast<size_t>(e)] == 0) ++e;
+        const int32_t* c4 = cover.data();
+        while (e + 4 <= end + 1 && (c4[e] | c4[e + 1] | c4[e + 2] | c4[e + 3]) == 0) e += 4;
+        while (e <= end && c4[e] == 0) ++e;
         if (acc > 0) {
           const uint32_t c = static_cast<uint32_t>(std::min(255, (acc * 255 + FULL / 2) / FULL));
           if (plain) {
