@@ -497,35 +497,39 @@ void Raster::Rows(int from, int to, uint32_t* rows, size_t pitch) const {
   };
   for (int y = from; y < to; ++y) std::memset(row(rows, y - from), 0, static_cast<size_t>(w_) * 4);
   Premultiplied(from, to, rows, pitch);
+  // Straight alpha; true when the row has a transparent pixel.
   auto straight = [](uint32_t* px, int n) {
+    bool clear = false;
     for (int x = 0; x < n; ++x) {
       const uint32_t p = px[x], a = p >> 24;
-      if (a == 0 || a == 255) continue;
+      if (a == 255) continue;
+      if (a == 0) {
+        clear = true;
+        continue;
+      }
       const auto ch = [&](int shift) { return std::min(255u, (((p >> shift) & 255) * 255 + a / 2) / a); };
       px[x] = a << 24 | ch(16) << 16 | ch(8) << 8 | ch(0);
     }
+    return clear;
   };
-  for (int y = from; y < to; ++y) straight(row(rows, y - from), w_);
+  std::vector<char> clear(static_cast<size_t>(to - from));
+  for (int y = from; y < to; ++y) clear[static_cast<size_t>(y - from)] = straight(row(rows, y - from), w_);
   // A transparent pixel takes the average colour of its drawn neighbours (left, right, above,
   // below). The rows just outside the band are rastered for it when the band's edge rows need
   // them, so that a band matches the whole picture.
-  auto anyClear = [&](const uint32_t* px) {
-    for (int x = 0; x < w_; ++x)
-      if ((px[x] >> 24) == 0) return true;
-    return false;
-  };
   std::vector<uint32_t> above, below;
-  if (from > 0 && anyClear(row(rows, 0))) {
+  if (from > 0 && clear.front()) {
     above.assign(static_cast<size_t>(w_), 0);
     Premultiplied(from - 1, from, above.data(), pitch);
     straight(above.data(), w_);
   }
-  if (to < h_ && anyClear(row(rows, to - 1 - from))) {
+  if (to < h_ && clear.back()) {
     below.assign(static_cast<size_t>(w_), 0);
     Premultiplied(to, to + 1, below.data(), pitch);
     straight(below.data(), w_);
   }
   for (int y = from; y < to; ++y) {
+    if (!clear[static_cast<size_t>(y - from)]) continue;
     uint32_t* px = row(rows, y - from);
     const uint32_t* up = y > from ? row(rows, y - 1 - from) : above.empty() ? nullptr : above.data();
     const uint32_t* down = y + 1 < to ? row(rows, y + 1 - from) : below.empty() ? nullptr : below.data();
