@@ -379,7 +379,6 @@ size_t Raster::Bytes() const {
 
 void Raster::Premultiplied(int from, int to, uint32_t* rows, size_t pitch) const {
   std::vector<int32_t> cover(static_cast<size_t>(w_) + 2, 0);
-  std::vector<uint32_t> active;
   struct Crossing {
     float x;
     int winding;
@@ -393,31 +392,32 @@ void Raster::Premultiplied(int from, int to, uint32_t* rows, size_t pitch) const
     if (r0 >= r1) continue;
     const Edge* edges = &edges_[layer.first];
     uint32_t next = live_[layer.live + static_cast<uint32_t>((r0 - layer.rowFrom) / LIVE_ROWS)];
-    active.clear();
+    crossings.clear();
     const Ramp* ramp = layer.ramp >= 0 ? &ramps_[static_cast<size_t>(layer.ramp)] : nullptr;
     for (int row = r0; row < r1; ++row) {
       int lo = INT_MAX, hi = -1;
       for (int s = 0; s < SAMPLES; ++s) {
         const float y = static_cast<float>(row) + (static_cast<float>(s) + 0.5f) / SAMPLES;
+        // The active edges, where they cross this row of samples: those that reach it, in the
+        // order they crossed the row before, then those that begin above it.
         size_t k = 0;
-        for (const uint32_t e : active)
-          if (edges[e].bottom > y) active[k++] = e;
-        active.resize(k);
-        for (; next < layer.count && edges[next].top <= y; ++next)
-          if (edges[next].bottom > y) active.push_back(next);
-        if (active.empty()) continue;
-        crossings.clear();
-        for (const uint32_t e : active)
-          crossings.push_back({edges[e].x + (y - edges[e].top) * edges[e].slope, edges[e].winding, e});
-        // The active edges are kept in the order they crossed the sample before, so they are
-        // mostly in order already: an insertion sort.
+        for (size_t i = 0; i < crossings.size(); ++i) {
+          const Edge& e = edges[crossings[i].edge];
+          if (e.bottom > y) crossings[k++] = {e.x + (y - e.top) * e.slope, e.winding, crossings[i].edge};
+        }
+        crossings.resize(k);
+        for (; next < layer.count && edges[next].top <= y; ++next) {
+          const Edge& e = edges[next];
+          if (e.bottom > y) crossings.push_back({e.x + (y - e.top) * e.slope, e.winding, next});
+        }
+        if (crossings.empty()) continue;
+        // Mostly in order already: an insertion sort.
         for (size_t i = 1; i < crossings.size(); ++i) {
           const Crossing c = crossings[i];
           size_t j = i;
           for (; j > 0 && crossings[j - 1].x > c.x; --j) crossings[j] = crossings[j - 1];
           crossings[j] = c;
         }
-        for (size_t i = 0; i < crossings.size(); ++i) active[i] = crossings[i].edge;
         int winding = 0;
         float start = 0;
         for (const Crossing& c : crossings) {
