@@ -17,15 +17,20 @@
 
 namespace {
 
-// The pages of the phones the browser build is tried on, held sideways, a pixel a point.
-class ArtAheadGame : public ::testing::TestWithParam<std::pair<int, int>> {
+// The pages of the phones the browser build is tried on, held sideways, a pixel a point; the
+// ahead work done in slices of any length (a slow phone's do an element, a text or a band each).
+struct Page {
+  int w, h;
+  double slice;  // seconds
+};
+class ArtAheadGame : public ::testing::TestWithParam<Page> {
  protected:
   void SetUp() override {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     eng::PlatformOptions o;
     o.offscreen = true;
-    o.width = GetParam().first;
-    o.height = GetParam().second;
+    o.width = GetParam().w;
+    o.height = GetParam().h;
     o.audio = false;
     o.assetsDir = RS_ASSETS_DIR;
     std::string error;
@@ -49,7 +54,7 @@ class ArtAheadGame : public ::testing::TestWithParam<std::pair<int, int>> {
       platform.ForceRedraw();
       platform.Draw(game->scene);
       own += art.rasterisations - art.aheadRasterisations - before;
-      while (platform.drawer()->WorkAhead(1)) {
+      while (platform.drawer()->WorkAhead(GetParam().slice)) {
       }
     }
     return own;
@@ -89,7 +94,7 @@ TEST_P(ArtAheadGame, NewScreensTheMissionAndItsBurstsFindTheirArtMade) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Phones, ArtAheadGame,
-                         ::testing::Values(std::pair{844, 390}, std::pair{915, 412}, std::pair{740, 360},
-                                           std::pair{667, 375}));
+                         ::testing::Values(Page{844, 390, 1}, Page{915, 412, 1}, Page{740, 360, 1},
+                                           Page{667, 375, 1}, Page{844, 390, 1e-9}));
 
 }  // namespace

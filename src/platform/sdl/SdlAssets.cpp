@@ -1158,7 +1158,7 @@ bool SvgCache::WorkAhead(double seconds) {
   // would not fit waits for a slice of its own, so a slice overruns by one step at most.
   Uint64 stepStart = start;
   bool stepped = false;
-  while (left() > 0) {
+  for (bool first = true; first || left() > 0; first = false) {  // a step at least, however short the slice
     const Uint64 now = SDL_GetPerformanceCounter();
     const double took = static_cast<double>(now - stepStart) / freq;
     if (took > MIN_STEP_SECONDS) lastStepSeconds_ = took, stepped = true;  // not a skip of something made

@@ -1208,8 +1208,12 @@ void SceneDrawer::AskAhead(const Scene& scene, SDL_Rect viewport) {
   aheadLaid_ = 0;
 }
 
-// A top-level element or a part of the world at a time, for as long as `more` says: a mission's
-// whole world, its units and their every look take a slow phone a few frames' worth.
+// An element at a time, for as long as `more` says: a mission's whole world, its units and their
+// every look take a slow phone a few frames' worth, and one of its parts (the scenery with its
+// strips and set pieces, a screen whose title pulses) alone more than a frame can spare. Where a
+// slice stops, the way down to the next element is kept as the place of each step among its
+// siblings, and the next slice goes straight down that way. Should the scene change between two
+// slices, an element may be laid out twice or missed, which costs a raster, never a picture.
 void SceneDrawer::LayOutAhead(const std::function<bool()>& more) {
   const Scene& scene = *aheadScene_;
   if (aheadLaid_ == 0) {
@@ -1217,26 +1221,65 @@ void SceneDrawer::LayOutAhead(const std::function<bool()>& more) {
     aheadTexts_.clear();
     aheadTextNext_ = 0;
     aheadSeen_.clear();
+    aheadPulseScales_.clear();
+    aheadWalk_.resume.clear();
   }
   const SDL_Rect keep = viewport_;
   viewport_ = aheadViewport_;  // LayoutUI's
-  size_t unit = 0, laid = 0;
-  // The next one, if this slice goes on (at least one a slice).
-  const auto next = [&] {
-    if (unit++ != aheadLaid_ || (laid++ > 0 && !more())) return false;
-    ++aheadLaid_;
-    return true;
-  };
+  aheadWalk_.more = &more;
+  aheadWalk_.at.clear();
+  aheadWalk_.resuming = !aheadWalk_.resume.empty();
+  aheadWalk_.laidOne = aheadWalk_.stopped = false;
+  uint32_t k = 0;
   for (const Canvas* c : scene.canvases) {
     const Rect full{0, 0, c->Width(), c->Height()};
     for (const GameObject* ch : c->gameObject->children())
-      if (next()) AheadUI(ch, c, full, {1, 1}, 1, false, {});
+      if (AheadStep(k++)) {
+        AheadUI(ch, c, full, {1, 1}, 1, false, {});
+        if (!AheadStepDone()) break;
+      }
   }
   const View v = ViewOf(scene, aheadViewport_);
   for (const GameObject* o : aheadWorld_)
-    if (next()) AheadWorld(o, v);
+    if (!aheadWalk_.stopped && AheadStep(k++)) {
+      AheadWorld(o, v);
+      if (!AheadStepDone()) break;
+    }
   viewport_ = keep;
-  if (aheadLaid_ == unit) aheadScene_ = nullptr, aheadLaid_ = 0;
+  if (!aheadWalk_.stopped) aheadScene_ = nullptr, aheadLaid_ = 0, aheadWalk_.resume.clear();
+}
+
+bool SceneDrawer::AheadStep(uint32_t k) {
+  AheadWalk& w = aheadWalk_;
+  if (w.stopped) return false;
+  if (w.resuming) {
+    const size_t d = w.at.size();
+    if (d < w.resume.size() && k < w.resume[d]) return false;  // done in an earlier slice
+    if (d >= w.resume.size() || k > w.resume[d]) w.resuming = false;  // the way down is gone: on from here
+  }
+  w.at.push_back(k);
+  return true;
+}
+
+bool SceneDrawer::AheadStepDone() {
+  aheadWalk_.at.pop_back();
+  return !aheadWalk_.stopped;
+}
+
+bool SceneDrawer::AheadTurn() {
+  AheadWalk& w = aheadWalk_;
+  if (w.resuming) {
+    if (w.at.size() < w.resume.size()) return false;  // on the way down: laid out before
+    w.resuming = false;                               // the element the last slice stopped at
+  }
+  if (w.laidOne && !(*w.more)()) {
+    w.stopped = true;
+    w.resume = w.at;
+    return false;
+  }
+  w.laidOne = true;
+  ++aheadLaid_;
+  return true;
 }
 
 bool SceneDrawer::WorkAhead(double seconds) {
@@ -1248,13 +1291,18 @@ bool SceneDrawer::WorkAhead(double seconds) {
     return true;
   }
   // Texts first: a screen's words are few and each is quick, but together they are a hitch.
-  for (; texts_ && aheadTextNext_ < aheadTexts_.size() && spent() < seconds; ++aheadTextNext_) {
+  const size_t textsBefore = aheadTextNext_;
+  for (; texts_ && aheadTextNext_ < aheadTexts_.size() && (aheadTextNext_ == textsBefore || spent() < seconds);
+       ++aheadTextNext_) {
     const AheadText& a = aheadTexts_[aheadTextNext_];
     if (const Text* t = a.object->GetComponent<Text>(); t && !t->text.empty())
       texts_->Get(a.object->id(), t->text, a.px, t->font, t->color, t->shadow, t->alignment);
   }
-  const bool texts = texts_ && aheadTextNext_ < aheadTexts_.size();
-  return sprites_.WorkAhead(seconds - spent()) || texts;
+  if (texts_ && aheadTextNext_ < aheadTexts_.size()) return true;
+  // A slice the texts used up leaves the rasters to the next; one they did not reach does a
+  // step of them at least, however short it is.
+  if (aheadTextNext_ > textsBefore && spent() >= seconds) return sprites_.AheadWaiting() > 0;
+  return sprites_.WorkAhead(std::max(seconds - spent(), 1e-9));
 }
 
 void SceneDrawer::AheadBlit(const std::string& name, float w, float h, float angle, bool flipX, bool flipY,
@@ -1282,7 +1330,20 @@ void SceneDrawer::AheadUI(const GameObject* o, const Canvas* canvas, Rect parent
   wanted = wanted || root;
   if (wanted && pulse.x == 0)
     if (const Animation* anim = o->GetComponent<Animation>()) {
-      // A pulsing element: laid out at each scale its animations give it, a tick apart.
+      // A pulsing element: laid out at each scale its animations give it, a tick apart. The
+      // scales are worked out once a round, as the slices after this one walk past it again.
+      const auto known = std::find_if(aheadPulseScales_.begin(), aheadPulseScales_.end(),
+                                      [&](const auto& k) { return k.first == o; });
+      if (known != aheadPulseScales_.end()) {
+        const std::vector<Vector2> scales = known->second;  // the walks below may add to the list
+        uint32_t k = 0;
+        for (const Vector2& f : scales)
+          if (AheadStep(k++)) {
+            AheadUI(o, canvas, parent, parentScale, alpha, wanted, f);
+            if (!AheadStepDone()) return;
+          }
+        return;
+      }
       std::vector<Vector2>& seen = aheadPulses_;
       seen.clear();
       seen.push_back({1, 1});
@@ -1301,34 +1362,49 @@ void SceneDrawer::AheadUI(const GameObject* o, const Canvas* canvas, Rect parent
           if (!known) seen.push_back(f);
         }
       }
+      aheadPulseScales_.emplace_back(o, seen);
       const std::vector<Vector2> scales = seen;  // the walks below use the scratch again
-      for (const Vector2& f : scales) AheadUI(o, canvas, parent, parentScale, alpha, wanted, f);
+      uint32_t k = 0;
+      for (const Vector2& f : scales)
+        if (AheadStep(k++)) {
+          AheadUI(o, canvas, parent, parentScale, alpha, wanted, f);
+          if (!AheadStepDone()) return;
+        }
       return;
     }
+  const bool mine = AheadTurn();
+  if (aheadWalk_.stopped) return;
   if (pulse.x == 0) pulse = {1, 1};
   const Vector3 ls{o->transform.localScale.x * pulse.x, o->transform.localScale.y * pulse.y, 1};
   const Vector2 scale{parentScale.x * std::fabs(ls.x), parentScale.y * std::fabs(ls.y)};
   const Rect r = PlaceInParent(*o, parent, parentScale, ls);
   float a = alpha;
   if (auto* g = o->GetComponent<CanvasGroup>()) a *= g->alpha;
-  if (wanted)
+  if (wanted && mine)
     if (const Text* t = o->GetComponent<Text>(); t && !t->text.empty() && t->color.a * a > 0.002f) {
       const float upx = static_cast<float>(viewport_.h) / (canvas ? canvas->referenceHeight : 1080.0f);
       const int px = static_cast<int>(std::lround(t->fontSize * scale.y * upx));
       if (px >= 1) aheadTexts_.push_back({o, px});
     }
-  if (wanted)
+  if (wanted && mine)
     if (const Image* img = o->GetComponent<Image>(); img && img->sprite) {
       const UIDrawItem item{
           const_cast<GameObject*>(o), const_cast<Canvas*>(canvas), r, scale, o->transform.localRotation, a};
       const UIBox b = LayoutUI(item, img);
       AheadBlit(img->sprite->name, b.dw, b.dh, -item.rotation, false, false, b.c);
     }
-  for (const GameObject* ch : o->children()) AheadUI(ch, canvas, r, scale, a, wanted, {});
+  uint32_t k = 0;
+  for (const GameObject* ch : o->children())
+    if (AheadStep(k++)) {
+      AheadUI(ch, canvas, r, scale, a, wanted, {});
+      if (!AheadStepDone()) return;
+    }
 }
 
 void SceneDrawer::AheadWorld(const GameObject* o, const View& v) {
-  if (const auto* r = o->GetComponent<SpriteRenderer>(); r && r->sprite) {
+  const bool mine = AheadTurn();
+  if (aheadWalk_.stopped) return;
+  if (const auto* r = mine ? o->GetComponent<SpriteRenderer>() : nullptr; r && r->sprite) {
     const SpriteDraw d = Place(*r, v);
     const auto ask = [&](float w, float h, float angle, float alpha) {
       Color c = r->color;
@@ -1383,7 +1459,7 @@ void SceneDrawer::AheadWorld(const GameObject* o, const View& v) {
         }
       }
   }
-  if (const auto* m = o->GetComponent<MeshRenderer>(); m && m->material.mainTexture) {
+  if (const auto* m = mine ? o->GetComponent<MeshRenderer>() : nullptr; m && m->material.mainTexture) {
     const Material& mat = m->material;
     const StripDraw q = PlaceStrip(*m, v);
     const int tw = q.tw, th = q.th;
@@ -1395,7 +1471,7 @@ void SceneDrawer::AheadWorld(const GameObject* o, const View& v) {
         sprites_.Ahead(SvgCache::Kind::Texture, mat.mainTexture->name, tw, th);
     }
   }
-  if (const auto* ps = o->GetComponent<ParticleSystem>(); ps && ps->sprite) {
+  if (const auto* ps = mine ? o->GetComponent<ParticleSystem>() : nullptr; ps && ps->sprite) {
     // Every size a particle goes through on its way from startSize to endSize, upright (the
     // turns are turned from it, a small fraction of its cost); the size it starts at at every
     // turn too, as a burst's first frame meets them all at once.
@@ -1423,7 +1499,12 @@ void SceneDrawer::AheadWorld(const GameObject* o, const View& v) {
     at(to);
   }
   // Hidden parts too: a set piece, a pooled unit or an effect is hidden until it shows.
-  for (const GameObject* ch : o->children()) AheadWorld(ch, v);
+  uint32_t k = 0;
+  for (const GameObject* ch : o->children())
+    if (AheadStep(k++)) {
+      AheadWorld(ch, v);
+      if (!AheadStepDone()) return;
+    }
 }
 
 }  // namespace eng

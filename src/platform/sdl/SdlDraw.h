@@ -181,7 +181,21 @@ class SceneDrawer {
   std::vector<const GameObject*> aheadUI_, aheadWorld_;
   const Scene* aheadScene_ = nullptr;  // to lay out again, from this viewport
   SDL_Rect aheadViewport_{};
-  size_t aheadLaid_ = 0;  // of the canvases' elements and then the world's parts, those laid out
+  size_t aheadLaid_ = 0;  // of the canvases' elements and then the world's, in walking order, those laid out
+  struct AheadWalk {  // a slice's walk
+    const std::function<bool()>* more = nullptr;
+    std::vector<uint32_t> at;      // the way down to where the walk is: each step's place among its siblings
+    std::vector<uint32_t> resume;  // the way down to the element the last slice stopped at
+    bool resuming = false, laidOne = false, stopped = false;
+  };
+  AheadWalk aheadWalk_;
+  // A step down to the k-th child (or look) of where the walk is: false when it was done in an
+  // earlier slice or the walk has stopped. A step taken is ended with AheadStepDone, false when
+  // the walk stopped inside it.
+  bool AheadStep(uint32_t k);
+  bool AheadStepDone();
+  // True when the element the walk has reached is this slice's to lay out.
+  bool AheadTurn();
   struct AheadText {
     const GameObject* object;
     int px;
@@ -190,6 +204,7 @@ class SceneDrawer {
   size_t aheadTextNext_ = 0;
   std::vector<uint64_t> aheadSeen_;  // animated looks already asked for in this round
   std::vector<Vector2> aheadPulses_;
+  std::vector<std::pair<const GameObject*, std::vector<Vector2>>> aheadPulseScales_;  // this round's
   uint64_t aheadKey_ = 0;
   uint64_t framesDrawn_ = 0;
   unsigned aheadAge_ = 0;  // Prepares since the art ahead was last asked for
