@@ -94,7 +94,7 @@ TEST_P(ArtAheadGame, NewScreensTheMissionAndItsBurstsFindTheirArtMade) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Phones, ArtAheadGame,
-                         ::testing::Values(Page{844, 390, 1}, Page{915, 412, 1}, Page{740, 360, 1},
-                                           Page{667, 375, 1}, Page{844, 390, 1e-9}));
+                         ::testing::Values(Page{844, 390, 1}, Page{915, 412, 1}, Page{740, 360, 1}, Page{667, 375, 1},
+                                           Page{844, 390, 1e-9}));
 
 }  // namespace

@@ -1254,7 +1254,7 @@ bool SceneDrawer::AheadStep(uint32_t k) {
   if (w.stopped) return false;
   if (w.resuming) {
     const size_t d = w.at.size();
-    if (d < w.resume.size() && k < w.resume[d]) return false;  // done in an earlier slice
+    if (d < w.resume.size() && k < w.resume[d]) return false;         // done in an earlier slice
     if (d >= w.resume.size() || k > w.resume[d]) w.resuming = false;  // the way down is gone: on from here
   }
   w.at.push_back(k);
@@ -1332,8 +1332,8 @@ void SceneDrawer::AheadUI(const GameObject* o, const Canvas* canvas, Rect parent
     if (const Animation* anim = o->GetComponent<Animation>()) {
       // A pulsing element: laid out at each scale its animations give it, a tick apart. The
       // scales are worked out once a round, as the slices after this one walk past it again.
-      const auto known = std::find_if(aheadPulseScales_.begin(), aheadPulseScales_.end(),
-                                      [&](const auto& k) { return k.first == o; });
+      const auto known =
+          std::find_if(aheadPulseScales_.begin(), aheadPulseScales_.end(), [&](const auto& k) { return k.first == o; });
       if (known != aheadPulseScales_.end()) {
         const std::vector<Vector2> scales = known->second;  // the walks below may add to the list
         uint32_t k = 0;

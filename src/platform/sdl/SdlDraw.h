@@ -182,7 +182,7 @@ class SceneDrawer {
   const Scene* aheadScene_ = nullptr;  // to lay out again, from this viewport
   SDL_Rect aheadViewport_{};
   size_t aheadLaid_ = 0;  // of the canvases' elements and then the world's, in walking order, those laid out
-  struct AheadWalk {  // a slice's walk
+  struct AheadWalk {      // a slice's walk
     const std::function<bool()>* more = nullptr;
     std::vector<uint32_t> at;      // the way down to where the walk is: each step's place among its siblings
     std::vector<uint32_t> resume;  // the way down to the element the last slice stopped at
