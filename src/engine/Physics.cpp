@@ -78,7 +78,6 @@ void SendEnter(GameObject* self, Collider2D& other, Rigidbody2D* body) {
 // The grid's cells are a few colliders wide; one that would cover more than this many cells
 // (the ground, a boss) is tested against everything instead.
 constexpr int32_t MAX_CELLS_PER_COLLIDER = 64;
-constexpr float FAR_OUT = 1e9f;  // shapes out here (or broken) are left out of the grid
 
 }  // namespace
 
@@ -99,6 +98,12 @@ bool Scene::Overlap(uint32_t i, uint32_t j) const {
   const float qx = std::clamp(c.center.x, box.minX, box.maxX), qy = std::clamp(c.center.y, box.minY, box.maxY);
   const float dx = c.center.x - qx, dy = c.center.y - qy, r = c.radius;
   return dx * dx + dy * dy <= r * r;
+}
+
+// Far out, or turned inside out: left out of the grid's cells.
+bool Scene::FarOut(const ShapeBox& e) {
+  return !(e.minX > -FAR_OUT && e.minY > -FAR_OUT && e.maxX < FAR_OUT && e.maxY < FAR_OUT && e.minX <= e.maxX &&
+           e.minY <= e.maxY);
 }
 
 void Scene::TestPair(uint32_t i, uint32_t j) {
@@ -134,13 +139,13 @@ void Scene::FindPairsSweep() {
 uint32_t Scene::ProbeLayers() const {
   uint32_t present = 0;
   for (int l = 0; l < 32; ++l)
-    if (layerCount_[l]) present |= uint32_t{1} << l;
+    if (tally_.layerCount[l]) present |= uint32_t{1} << l;
   int byCount[32];
   int k = 0;
   for (int l = 0; l < 32; ++l)
-    if (layerCount_[l]) byCount[k++] = l;
+    if (tally_.layerCount[l]) byCount[k++] = l;
   std::sort(byCount, byCount + k, [this](int a, int b) {
-    return layerCount_[a] != layerCount_[b] ? layerCount_[a] > layerCount_[b] : a < b;
+    return tally_.layerCount[a] != tally_.layerCount[b] ? tally_.layerCount[a] > tally_.layerCount[b] : a < b;
   });
   uint32_t inCells = present, probes = 0;
   for (int i = 0; i < k; ++i) {
@@ -172,22 +177,9 @@ void Scene::FindPairsGrid() {
   big_.clear();
   residents_.clear();
   probes_.clear();
-  double extent = 0;
-  float x0 = FAR_OUT, y0 = FAR_OUT, x1 = -FAR_OUT, y1 = -FAR_OUT;
-  size_t counted = 0;
-  std::fill(std::begin(layerCount_), std::end(layerCount_), 0);
-  const auto far = [](const ShapeBox& e) {  // far out, or turned inside out
-    return !(e.minX > -FAR_OUT && e.minY > -FAR_OUT && e.maxX < FAR_OUT && e.maxY < FAR_OUT && e.minX <= e.maxX &&
-             e.minY <= e.maxY);
-  };
-  for (size_t i = 0; i < n; ++i) {
-    const ShapeBox& e = shapes_[i];
-    if (far(e)) continue;
-    if (e.layer >= 0 && e.layer < 32) ++layerCount_[e.layer];
-    extent += std::max(e.maxX - e.minX, e.maxY - e.minY), ++counted;
-    x0 = std::min(x0, e.minX), y0 = std::min(y0, e.minY);
-    x1 = std::max(x1, e.maxX), y1 = std::max(y1, e.maxY);
-  }
+  const double extent = tally_.extent;
+  const float x0 = tally_.x0, y0 = tally_.y0, x1 = tally_.x1, y1 = tally_.y1;
+  const size_t counted = tally_.counted;
   const double w = counted ? static_cast<double>(x1) - x0 : 0, h = counted ? static_cast<double>(y1) - y0 : 0;
   double cell = counted ? 4 * extent / static_cast<double>(counted) : 1;
   const double most = 4.0 * static_cast<double>(counted) + 16;  // cells at most
@@ -208,7 +200,7 @@ void Scene::FindPairsGrid() {
   for (size_t i = 0; i < n; ++i) {
     const ShapeBox& g = shapes_[i];
     const auto index = static_cast<uint32_t>(i);
-    if (far(g)) {
+    if (FarOut(g)) {
       big_.push_back(index);
       continue;
     }
@@ -296,8 +288,10 @@ namespace {
 // The live members gathered first, then visited with the next ones and their objects already
 // on their way from memory: with thousands of objects these passes wait on memory, not on
 // arithmetic. Nothing in them switches a member on or off.
-template <class F>
-void VisitLive(const LiveList& list, std::vector<Component*>& live, F&& f,
+// `also` gives another line that a member's visit reads (a collider's body), asked for with its
+// object.
+template <class F, class Also>
+void VisitLive(const LiveList& list, std::vector<Component*>& live, F&& f, Also&& also,
                const std::vector<uint64_t>* skip = nullptr) {
   live.clear();
   list.GatherLive(live, skip);
@@ -306,7 +300,9 @@ void VisitLive(const LiveList& list, std::vector<Component*>& live, F&& f,
   for (size_t k = 0; k < n; ++k) {
     if (k + AHEAD < n) __builtin_prefetch(live[k + AHEAD]);
     if (k + AHEAD / 2 < n) {
-      __builtin_prefetch(live[k + AHEAD / 2]->gameObject);  // its transform, parent and flags: one line
+      const Component* next = live[k + AHEAD / 2];
+      __builtin_prefetch(next->gameObject);  // its transform, parent and flags: one line
+      __builtin_prefetch(also(next));
     }
     f(live[k]);
   }
@@ -362,8 +358,16 @@ void Scene::AddShape(Collider2D* c) {
   // everything or whatever a sort of NaNs happens to leave next to it.
   if (!(std::isfinite(min.x) && std::isfinite(min.y) && std::isfinite(max.x) && std::isfinite(max.y))) return;
   if (d.circle && !(std::isfinite(d.center.x) && std::isfinite(d.center.y) && std::isfinite(d.radius))) return;
-  shapes_.push_back({min.x, min.y, max.x, max.y, c->layer});
+  const ShapeBox box{min.x, min.y, max.x, max.y, c->layer};
+  shapes_.push_back(box);
   details_.push_back(d);
+  // What the grid needs to know of them all, while the box is at hand.
+  if (FarOut(box)) return;
+  ShapeTally& tally = tally_;
+  if (box.layer >= 0 && box.layer < 32) ++tally.layerCount[box.layer];
+  tally.extent += std::max(box.maxX - box.minX, box.maxY - box.minY), ++tally.counted;
+  tally.x0 = std::min(tally.x0, box.minX), tally.y0 = std::min(tally.y0, box.minY);
+  tally.x1 = std::max(tally.x1, box.maxX), tally.y1 = std::max(tally.y1, box.maxY);
 }
 
 // Every body steps, then every active collider's world shape is worked out, once. A collider
@@ -376,25 +380,30 @@ void Scene::StepPhysics() {
   const float dt = time.deltaTime;
   shapes_.clear();
   details_.clear();
+  tally_ = ShapeTally{};
   laterShapes_.clear();
   stepped_.assign(bodies.words(), 0);
-  VisitLive(colliders, physicsLive_, [&](Component* comp) {
-    auto* c = static_cast<Collider2D*>(comp);
-    GameObject* o = c->gameObject;
-    if (!o->activeInHierarchy() || c->serial_ == 0) return;
-    Rigidbody2D* rb = c->body_;
-    if (!rb || rb->gameObject != o || o->parent_ || o->hasChildren_ || o->bodyCount_ != 1) {
-      laterShapes_.push_back(c);
-      return;
-    }
-    if (!LiveList::Marked(stepped_, rb)) {
-      LiveList::Mark(stepped_, rb);
-      StepBody(rb, gravity, dt);
-    }
-    AddShape(c);
-  });
   VisitLive(
-      bodies, physicsLive_, [&](Component* c) { StepBody(static_cast<Rigidbody2D*>(c), gravity, dt); }, &stepped_);
+      colliders, physicsLive_,
+      [&](Component* comp) {
+        auto* c = static_cast<Collider2D*>(comp);
+        GameObject* o = c->gameObject;
+        if (!o->activeInHierarchy() || c->serial_ == 0) return;
+        Rigidbody2D* rb = c->body_;
+        if (!rb || rb->gameObject != o || o->parent_ || o->hasChildren_ || o->bodyCount_ != 1) {
+          laterShapes_.push_back(c);
+          return;
+        }
+        if (!LiveList::Marked(stepped_, rb)) {
+          LiveList::Mark(stepped_, rb);
+          StepBody(rb, gravity, dt);
+        }
+        AddShape(c);
+      },
+      [](const Component* c) -> const void* { return static_cast<const Collider2D*>(c)->body_; });
+  VisitLive(
+      bodies, physicsLive_, [&](Component* c) { StepBody(static_cast<Rigidbody2D*>(c), gravity, dt); },
+      [](const Component* c) -> const void* { return c; }, &stepped_);
   // These are mostly children (an enemy's hull on its turning body): the parent's line is read
   // too, and asked for once the child's has come.
   const size_t later = laterShapes_.size();

@@ -284,7 +284,17 @@ class Scene {
   std::vector<Component*> laterShapes_;  // colliders whose shapes wait until every body has stepped
   std::vector<uint64_t> stepped_;        // bodies stepped with their collider, by place in `bodies`
   uint32_t ProbeLayers() const;
-  uint32_t layerCount_[32] = {};  // colliders on each layer in the grid's current pass
+  // Of the shapes of this tick that are not far out: how many on each layer, the sum of their
+  // sizes and the box that holds them all, gathered as they are worked out.
+  static constexpr float FAR_OUT = 1e9f;  // shapes out here (or broken) are left out of the grid
+  struct ShapeTally {
+    uint32_t layerCount[32] = {};
+    double extent = 0;
+    size_t counted = 0;
+    float x0 = FAR_OUT, y0 = FAR_OUT, x1 = -FAR_OUT, y1 = -FAR_OUT;
+  };
+  ShapeTally tally_;
+  static bool FarOut(const ShapeBox& e);
   std::vector<ShapeBox> shapes_;
   std::vector<ShapeDetail> details_;
   std::vector<Component*> physicsLive_;  // the live members of a registry, gathered for one pass
