@@ -239,7 +239,7 @@ class Scene {
                  std::vector<UIDrawItem>& out) const;
 
   std::vector<GameObject*> objects_;  // creation order; owned
-  LiveList behaviours_;               // creation order
+  LiveList behaviours_;               // those with an Update of their own, in creation order
   std::vector<Behaviour*> pendingStart_;
   std::vector<GameObject*> pendingDestroy_;
   std::vector<GameObject*> built_;
