@@ -245,8 +245,8 @@ void Scene::FindPairsGrid() {
         // All at once, with one branch: most pairs in a cell miss, each test one way or the
         // other at random, and a branch per test would be guessed wrong half the time. (The
         // shapes are finite here: broken ones never reach the grid.)
-        const bool meet = (a.maxX >= o.minX) & (o.maxX >= a.minX) & (a.maxY >= o.minY) & (o.maxY >= a.minY) &
-                          (std::max(a.cellX, o.cellX) == cx) & (std::max(a.cellY, o.cellY) == cy);
+        const int meet = int{a.maxX >= o.minX} & (o.maxX >= a.minX) & (a.maxY >= o.minY) & (o.maxY >= a.minY) &
+                         (std::max(a.cellX, o.cellX) == cx) & (std::max(a.cellY, o.cellY) == cy);
         if (!meet || !LayersCollide(a.layer, o.layer)) continue;
         TestPair(a.shape, o.shape);
       }
@@ -267,8 +267,8 @@ void Scene::FindPairsGrid() {
         const CellEntry& e = cellEntries_[q];
         const Resident& o = e.r;
         const bool layers = o.layer < 0 || o.layer >= 32 || ((meets >> o.layer) & 1);
-        const bool meet = (a.maxX >= o.minX) & (o.maxX >= a.minX) & (a.maxY >= o.minY) & (o.maxY >= a.minY) &
-                          (std::max(ax, o.cellX) == e.x) & (std::max(ay, o.cellY) == y) & layers;
+        const int meet = int{a.maxX >= o.minX} & (o.maxX >= a.minX) & (a.maxY >= o.minY) & (o.maxY >= a.minY) &
+                         (std::max(ax, o.cellX) == e.x) & (std::max(ay, o.cellY) == y) & layers;
         if (meet) TestPair(i, o.shape);
       }
     }
