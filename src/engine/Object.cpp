@@ -238,12 +238,12 @@ void GameObject::GetDescendants(std::vector<GameObject*>& out) const {
   }
 }
 
-void GameObject::Attach(std::unique_ptr<Component> c) {
+void GameObject::Attach(std::unique_ptr<Component> c, bool updates) {
   Component* raw = c.get();
   raw->gameObject = this;
   components_.push_back(std::move(c));
   raw->OnAttached();
-  if (auto* b = dynamic_cast<Behaviour*>(raw)) scene_->RegisterBehaviour(b);
+  if (auto* b = dynamic_cast<Behaviour*>(raw); b && updates) scene_->RegisterBehaviour(b);
   if (!scene_->building() && activeInHierarchy_) {
     raw->OnActivated();
     if (auto* b = dynamic_cast<Behaviour*>(raw)) {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "engine/Math.h"
@@ -197,7 +198,7 @@ class alignas(64) GameObject {
   T* AddComponent(Args&&... args) {
     auto c = std::make_unique<T>(std::forward<Args>(args)...);
     T* raw = c.get();
-    Attach(std::move(c));
+    Attach(std::move(c), Updates<T>());
     return raw;
   }
   template <class T>
@@ -239,7 +240,16 @@ class alignas(64) GameObject {
       if (auto* p = dynamic_cast<T*>(c.get())) out.push_back(p);
     for (auto* ch : o->children_) CollectInChildren<T>(ch, includeInactive, out);
   }
-  void Attach(std::unique_ptr<Component> c);
+  // Whether the per-frame pass has anything to call on a T: a behaviour whose class (or a base
+  // between it and Behaviour) has an Update of its own. The others are never visited by it.
+  template <class T>
+  static constexpr bool Updates() {
+    if constexpr (std::is_base_of_v<Behaviour, T>)
+      return !std::is_same_v<decltype(&T::Update), void (Behaviour::*)()>;
+    else
+      return false;
+  }
+  void Attach(std::unique_ptr<Component> c, bool updates);
   void Propagate(bool newActive);
   void CollectChange(bool newActive, std::vector<GameObject*>& out);
 

@@ -78,32 +78,40 @@ void SendEnter(GameObject* self, Collider2D& other, Rigidbody2D* body) {
 // The grid's cells are a few colliders wide; one that would cover more than this many cells
 // (the ground, a boss) is tested against everything instead.
 constexpr int32_t MAX_CELLS_PER_COLLIDER = 64;
-constexpr float FAR_OUT = 1e9f;  // shapes out here (or broken) are left out of the grid
 
 }  // namespace
 
 // The exact test, on the shapes worked out for this tick: boxes by their world boxes, circles
 // by centre and radius.
-bool Scene::Overlap(const ColliderEntry& a, const ColliderEntry& b) const {
-  if (a.max.y < b.min.y || b.max.y < a.min.y || a.max.x < b.min.x || b.max.x < a.min.x) return false;
-  if (!a.circle && !b.circle) return true;
-  if (a.circle && b.circle) {
-    const Vector2 d = a.center - b.center;
-    const float r = a.radius + b.radius;
+bool Scene::Overlap(uint32_t i, uint32_t j) const {
+  const ShapeBox &a = shapes_[i], &b = shapes_[j];
+  if (a.maxY < b.minY || b.maxY < a.minY || a.maxX < b.minX || b.maxX < a.minX) return false;
+  const ShapeDetail &da = details_[i], &db = details_[j];
+  if (!da.circle && !db.circle) return true;
+  if (da.circle && db.circle) {
+    const Vector2 d = da.center - db.center;
+    const float r = da.radius + db.radius;
     return d.x * d.x + d.y * d.y <= r * r;
   }
-  const ColliderEntry& c = a.circle ? a : b;
-  const ColliderEntry& box = a.circle ? b : a;
-  const float qx = std::clamp(c.center.x, box.min.x, box.max.x), qy = std::clamp(c.center.y, box.min.y, box.max.y);
+  const ShapeDetail& c = da.circle ? da : db;
+  const ShapeBox& box = da.circle ? b : a;
+  const float qx = std::clamp(c.center.x, box.minX, box.maxX), qy = std::clamp(c.center.y, box.minY, box.maxY);
   const float dx = c.center.x - qx, dy = c.center.y - qy, r = c.radius;
   return dx * dx + dy * dy <= r * r;
 }
 
-void Scene::TestPair(const ColliderEntry& a, const ColliderEntry& b) {
-  if (!LayersCollide(a.layer, b.layer)) return;
+// Far out, or turned inside out: left out of the grid's cells.
+bool Scene::FarOut(const ShapeBox& e) {
+  return !(e.minX > -FAR_OUT && e.minY > -FAR_OUT && e.maxX < FAR_OUT && e.maxY < FAR_OUT && e.minX <= e.maxX &&
+           e.minY <= e.maxY);
+}
+
+void Scene::TestPair(uint32_t i, uint32_t j) {
+  if (!LayersCollide(shapes_[i].layer, shapes_[j].layer)) return;
+  const ShapeDetail &a = details_[i], &b = details_[j];
   if (!a.trigger && !b.trigger) return;
   if (a.body && a.body == b.body) return;
-  if (!Overlap(a, b)) return;
+  if (!Overlap(i, j)) return;
   const uint32_t lo = std::min(a.serial, b.serial), hi = std::max(a.serial, b.serial);
   pairs_.push_back((static_cast<uint64_t>(lo) << 32) | hi);
   newContacts_.emplace_back(a.serial < b.serial ? a.c : b.c, a.serial < b.serial ? b.c : a.c);
@@ -112,14 +120,14 @@ void Scene::TestPair(const ColliderEntry& a, const ColliderEntry& b) {
 // Few colliders: sorted on x and swept.
 void Scene::FindPairsSweep() {
   order_.clear();
-  for (size_t i = 0; i < sweep_.size(); ++i) order_.push_back({sweep_[i].min.x, static_cast<uint32_t>(i)});
+  for (size_t i = 0; i < shapes_.size(); ++i) order_.push_back({shapes_[i].minX, static_cast<uint32_t>(i)});
   std::sort(order_.begin(), order_.end(), [](const SweepKey& a, const SweepKey& b) {
     return a.minX != b.minX ? a.minX < b.minX : a.index < b.index;
   });
   for (size_t i = 0; i < order_.size(); ++i) {
-    const ColliderEntry& a = sweep_[order_[i].index];
-    const float maxX = a.max.x;
-    for (size_t j = i + 1; j < order_.size() && order_[j].minX <= maxX; ++j) TestPair(a, sweep_[order_[j].index]);
+    const uint32_t a = order_[i].index;
+    const float maxX = shapes_[a].maxX;
+    for (size_t j = i + 1; j < order_.size() && order_[j].minX <= maxX; ++j) TestPair(a, order_[j].index);
   }
 }
 
@@ -131,13 +139,13 @@ void Scene::FindPairsSweep() {
 uint32_t Scene::ProbeLayers() const {
   uint32_t present = 0;
   for (int l = 0; l < 32; ++l)
-    if (layerCount_[l]) present |= uint32_t{1} << l;
+    if (tally_.layerCount[l]) present |= uint32_t{1} << l;
   int byCount[32];
   int k = 0;
   for (int l = 0; l < 32; ++l)
-    if (layerCount_[l]) byCount[k++] = l;
+    if (tally_.layerCount[l]) byCount[k++] = l;
   std::sort(byCount, byCount + k, [this](int a, int b) {
-    return layerCount_[a] != layerCount_[b] ? layerCount_[a] > layerCount_[b] : a < b;
+    return tally_.layerCount[a] != tally_.layerCount[b] ? tally_.layerCount[a] > tally_.layerCount[b] : a < b;
   });
   uint32_t inCells = present, probes = 0;
   for (int i = 0; i < k; ++i) {
@@ -159,35 +167,19 @@ uint32_t Scene::ProbeLayers() const {
 // cell holds both whenever the boxes overlap. Linear in the colliders for any layout where each
 // cell holds a bounded number.
 //
-// The passes walk one compact array of boxes in order, and the cells hold only indices into it:
-// filling the cells scatters four bytes per entry into an array that stays in the nearest caches,
-// where copies of whole boxes, one cache line apart each, waited on memory at every store.
+// The shapes are read in order from their compact array of boxes. The cells hold copies of the
+// residents' boxes (the fewer colliders, when shots are many), so that they stay in the nearest
+// caches; the probes are sorted by their first cell, and a run of probes side by side reads the
+// same few cells over again, where probes in the order of their registry went all over the grid
+// and waited on memory at every look.
 void Scene::FindPairsGrid() {
-  const size_t n = sweep_.size();
+  const size_t n = shapes_.size();
   big_.clear();
-  double extent = 0;
-  float x0 = FAR_OUT, y0 = FAR_OUT, x1 = -FAR_OUT, y1 = -FAR_OUT;
-  size_t counted = 0;
-  gridBoxes_.resize(n);
-  std::fill(std::begin(layerCount_), std::end(layerCount_), 0);
-  for (size_t i = 0; i < n; ++i) {
-    const ColliderEntry& e = sweep_[i];
-    GridBox& g = gridBoxes_[i];
-    g.minX = e.min.x, g.minY = e.min.y, g.maxX = e.max.x, g.maxY = e.max.y;
-    g.layer = e.layer;
-    g.cellX = g.cellY = g.lastX = g.lastY = 0;
-    // Far out (or turned inside out): the big list.
-    if (!(e.min.x > -FAR_OUT && e.min.y > -FAR_OUT && e.max.x < FAR_OUT && e.max.y < FAR_OUT && e.min.x <= e.max.x &&
-          e.min.y <= e.max.y)) {
-      g.cellX = 1;  // an empty range: in no cell
-      big_.push_back(static_cast<uint32_t>(i));
-      continue;
-    }
-    if (e.layer >= 0 && e.layer < 32) ++layerCount_[e.layer];
-    extent += std::max(e.max.x - e.min.x, e.max.y - e.min.y), ++counted;
-    x0 = std::min(x0, e.min.x), y0 = std::min(y0, e.min.y);
-    x1 = std::max(x1, e.max.x), y1 = std::max(y1, e.max.y);
-  }
+  residents_.clear();
+  probes_.clear();
+  const double extent = tally_.extent;
+  const float x0 = tally_.x0, y0 = tally_.y0, x1 = tally_.x1, y1 = tally_.y1;
+  const size_t counted = tally_.counted;
   const double w = counted ? static_cast<double>(x1) - x0 : 0, h = counted ? static_cast<double>(y1) - y0 : 0;
   double cell = counted ? 4 * extent / static_cast<double>(counted) : 1;
   const double most = 4.0 * static_cast<double>(counted) + 16;  // cells at most
@@ -196,97 +188,110 @@ void Scene::FindPairsGrid() {
   if (!(cell > 1e-6)) cell = 1e-6;
   const float inv = static_cast<float>(1 / cell);
   const int32_t cols = static_cast<int32_t>(w / cell) + 2, rows = static_cast<int32_t>(h / cell) + 2;
+  const size_t stride = static_cast<size_t>(cols);
   const auto cellOf = [&](float v, float origin, int32_t count) {
     return std::clamp(static_cast<int32_t>((v - origin) * inv), 0, count - 1);
   };
   const uint32_t probes = ProbeLayers();
   const auto isProbe = [probes](int layer) { return layer >= 0 && layer < 32 && ((probes >> layer) & 1); };
-  cellCount_.assign(static_cast<size_t>(cols) * static_cast<size_t>(rows) + 1, 0);
+  // Each collider to the big list, the probes or the residents; the residents counted by cell.
+  cellCount_.assign(stride * static_cast<size_t>(rows) + 1, 0);
+  probeCount_.assign(cellCount_.size(), 0);
   for (size_t i = 0; i < n; ++i) {
-    GridBox& g = gridBoxes_[i];
-    if (g.cellX > g.lastX) continue;  // broken, already on the big list
-    g.cellX = cellOf(g.minX, x0, cols), g.cellY = cellOf(g.minY, y0, rows);
-    g.lastX = cellOf(g.maxX, x0, cols), g.lastY = cellOf(g.maxY, y0, rows);
-    if (int64_t{g.lastX - g.cellX + 1} * int64_t{g.lastY - g.cellY + 1} > MAX_CELLS_PER_COLLIDER) {
-      g.cellX = 1, g.lastX = 0;
-      big_.push_back(static_cast<uint32_t>(i));
+    const ShapeBox& g = shapes_[i];
+    const auto index = static_cast<uint32_t>(i);
+    if (FarOut(g)) {
+      big_.push_back(index);
       continue;
     }
-    if (isProbe(g.layer)) continue;  // looks into the cells later, is in none
-    for (int32_t y = g.cellY; y <= g.lastY; ++y)
-      for (int32_t x = g.cellX; x <= g.lastX; ++x) ++cellCount_[static_cast<size_t>(y * cols + x) + 1];
+    const int32_t cx = cellOf(g.minX, x0, cols), cy = cellOf(g.minY, y0, rows);
+    const int32_t lx = cellOf(g.maxX, x0, cols), ly = cellOf(g.maxY, y0, rows);
+    if (int64_t{lx - cx + 1} * int64_t{ly - cy + 1} > MAX_CELLS_PER_COLLIDER) {
+      big_.push_back(index);
+      continue;
+    }
+    if (isProbe(g.layer)) {
+      probes_.push_back({index, cx, cy, lx, ly});  // looks into the cells later, is in none
+      ++probeCount_[static_cast<size_t>(cy) * stride + static_cast<size_t>(cx) + 1];
+      continue;
+    }
+    residents_.push_back({g.minX, g.minY, g.maxX, g.maxY, cx, cy, g.layer, index});
+    for (int32_t y = cy; y <= ly; ++y)
+      for (int32_t x = cx; x <= lx; ++x) ++cellCount_[static_cast<size_t>(y) * stride + static_cast<size_t>(x) + 1];
   }
-  std::sort(big_.begin(), big_.end());
-  // Counting sort of (cell, collider).
+  // Counting sort of (cell, resident).
   const size_t cells = cellCount_.size() - 1;
-  for (size_t c = 0; c < cells; ++c) cellCount_[c + 1] += cellCount_[c];
-  cellItems_.resize(cellCount_[cells]);
+  for (size_t c = 0; c < cells; ++c) cellCount_[c + 1] += cellCount_[c], probeCount_[c + 1] += probeCount_[c];
+  probesByCell_.resize(probes_.size());
+  for (const Probe& p : probes_)
+    probesByCell_[probeCount_[static_cast<size_t>(p.cellY) * stride + static_cast<size_t>(p.cellX)]++] = p;
+  cellEntries_.resize(cellCount_[cells]);
   cellNext_.assign(cellCount_.begin(), cellCount_.end() - 1);
-  for (size_t i = 0; i < n; ++i) {
-    const GridBox& g = gridBoxes_[i];
-    if (g.cellX > g.lastX || isProbe(g.layer)) continue;
-    for (int32_t y = g.cellY; y <= g.lastY; ++y)
-      for (int32_t x = g.cellX; x <= g.lastX; ++x)
-        cellItems_[cellNext_[static_cast<size_t>(y) * static_cast<size_t>(cols) + static_cast<size_t>(x)]++] =
-            static_cast<uint32_t>(i);
+  for (size_t r = 0; r < residents_.size(); ++r) {
+    const Resident& g = residents_[r];
+    const int32_t lx = cellOf(g.maxX, x0, cols), ly = cellOf(g.maxY, y0, rows);
+    for (int32_t y = g.cellY; y <= ly; ++y)
+      for (int32_t x = g.cellX; x <= lx; ++x)
+        cellEntries_[cellNext_[static_cast<size_t>(y) * stride + static_cast<size_t>(x)]++] = {g, x};
   }
   for (size_t c = 0; c < cells; ++c) {
     const uint32_t from = cellCount_[c], to = cellCount_[c + 1];
     if (to - from < 2) continue;
-    const int32_t cx = static_cast<int32_t>(c % static_cast<size_t>(cols)),
-                  cy = static_cast<int32_t>(c / static_cast<size_t>(cols));
+    const int32_t cx = static_cast<int32_t>(c % stride), cy = static_cast<int32_t>(c / stride);
     for (uint32_t p = from; p + 1 < to; ++p) {
-      const uint32_t ai = cellItems_[p];
-      const GridBox a = gridBoxes_[ai];
+      const Resident a = cellEntries_[p].r;
       for (uint32_t q = p + 1; q < to; ++q) {
-        const uint32_t oi = cellItems_[q];
-        const GridBox& o = gridBoxes_[oi];
+        const Resident& o = cellEntries_[q].r;
         // All at once, with one branch: most pairs in a cell miss, each test one way or the
         // other at random, and a branch per test would be guessed wrong half the time. (The
         // shapes are finite here: broken ones never reach the grid.)
-        const bool meet = (a.maxX >= o.minX) & (o.maxX >= a.minX) & (a.maxY >= o.minY) & (o.maxY >= a.minY) &
-                          (std::max(a.cellX, o.cellX) == cx) & (std::max(a.cellY, o.cellY) == cy);
+        const int meet = int{a.maxX >= o.minX} & (o.maxX >= a.minX) & (a.maxY >= o.minY) & (o.maxY >= a.minY) &
+                         (std::max(a.cellX, o.cellX) == cx) & (std::max(a.cellY, o.cellY) == cy);
         if (!meet || !LayersCollide(a.layer, o.layer)) continue;
-        TestPair(sweep_[ai], sweep_[oi]);
+        TestPair(a.shape, o.shape);
       }
     }
   }
   // The probes against what the cells hold, by the same rule of the cell where they meet.
-  if (probes)
-    for (size_t i = 0; i < n; ++i) {
-      const GridBox a = gridBoxes_[i];
-      if (a.cellX > a.lastX || !isProbe(a.layer)) continue;
-      const uint64_t meets = layerMask_[a.layer];
-      for (int32_t y = a.cellY; y <= a.lastY; ++y)
-        for (int32_t x = a.cellX; x <= a.lastX; ++x) {
-          const size_t c = static_cast<size_t>(y) * static_cast<size_t>(cols) + static_cast<size_t>(x);
-          for (uint32_t q = cellCount_[c], to = cellCount_[c + 1]; q < to; ++q) {
-            const uint32_t oi = cellItems_[q];
-            const GridBox& o = gridBoxes_[oi];
-            const bool layers = o.layer < 0 || o.layer >= 32 || ((meets >> o.layer) & 1);
-            const bool meet = (a.maxX >= o.minX) & (o.maxX >= a.minX) & (a.maxY >= o.minY) & (o.maxY >= a.minY) &
-                              (std::max(a.cellX, o.cellX) == x) & (std::max(a.cellY, o.cellY) == y) & layers;
-            if (meet) TestPair(sweep_[i], sweep_[oi]);
-          }
-        }
-    }
-  // The big ones against everything (each other once).
-  for (size_t k = 0; k < big_.size(); ++k) {
-    const uint32_t i = big_[k];
-    for (size_t j = 0; j < n; ++j) {
-      const bool jBig = gridBoxes_[j].cellX > gridBoxes_[j].lastX;
-      if (j == i || (jBig && j < i)) continue;
-      TestPair(sweep_[i], sweep_[j]);
+  for (const Probe& p : probesByCell_) {
+    const uint32_t i = p.shape;
+    const ShapeBox& a = shapes_[i];
+    const int32_t ax = p.cellX, ay = p.cellY, lx = p.lastX, ly = p.lastY;
+    const uint64_t meets = layerMask_[a.layer];
+    // A row's cells lie one after the other: their entries are looked through in one go, each
+    // knowing its cell.
+    for (int32_t y = ay; y <= ly; ++y) {
+      const size_t row = static_cast<size_t>(y) * stride;
+      for (uint32_t q = cellCount_[row + static_cast<size_t>(ax)], to = cellCount_[row + static_cast<size_t>(lx) + 1];
+           q < to; ++q) {
+        const CellEntry& e = cellEntries_[q];
+        const Resident& o = e.r;
+        const bool layers = o.layer < 0 || o.layer >= 32 || ((meets >> o.layer) & 1);
+        const int meet = int{a.maxX >= o.minX} & (o.maxX >= a.minX) & (a.maxY >= o.minY) & (o.maxY >= a.minY) &
+                         (std::max(ax, o.cellX) == e.x) & (std::max(ay, o.cellY) == y) & layers;
+        if (meet) TestPair(i, o.shape);
+      }
     }
   }
+  // The big ones against everything (each other once).
+  if (big_.empty()) return;
+  isBig_.assign(n, 0);
+  for (const uint32_t i : big_) isBig_[i] = 1;
+  for (const uint32_t i : big_)
+    for (size_t j = 0; j < n; ++j) {
+      if (j == i || (isBig_[j] && j < i)) continue;
+      TestPair(i, static_cast<uint32_t>(j));
+    }
 }
 
 namespace {
 // The live members gathered first, then visited with the next ones and their objects already
 // on their way from memory: with thousands of objects these passes wait on memory, not on
 // arithmetic. Nothing in them switches a member on or off.
-template <class F>
-void VisitLive(const LiveList& list, std::vector<Component*>& live, F&& f,
+// `also` gives another line that a member's visit reads (a collider's body), asked for with its
+// object.
+template <class F, class Also>
+void VisitLive(const LiveList& list, std::vector<Component*>& live, F&& f, Also&& also,
                const std::vector<uint64_t>* skip = nullptr) {
   live.clear();
   list.GatherLive(live, skip);
@@ -295,7 +300,9 @@ void VisitLive(const LiveList& list, std::vector<Component*>& live, F&& f,
   for (size_t k = 0; k < n; ++k) {
     if (k + AHEAD < n) __builtin_prefetch(live[k + AHEAD]);
     if (k + AHEAD / 2 < n) {
-      __builtin_prefetch(live[k + AHEAD / 2]->gameObject);  // its transform, parent and flags: one line
+      const Component* next = live[k + AHEAD / 2];
+      __builtin_prefetch(next->gameObject);  // its transform, parent and flags: one line
+      __builtin_prefetch(also(next));
     }
     f(live[k]);
   }
@@ -327,15 +334,14 @@ void StepBody(Rigidbody2D* rb, Vector2 gravity, float dt) {
 }
 }  // namespace
 
-// A collider's world shape for this tick, into sweep_.
+// A collider's world shape for this tick, into shapes_ and details_.
 void Scene::AddShape(Collider2D* c) {
-  ColliderEntry e{};
-  e.c = c;
-  e.body = c->body_;
-  e.serial = c->serial_;
-  e.layer = c->layer;
-  e.trigger = c->isTrigger;
-  e.circle = c->IsCircle();
+  ShapeDetail d;
+  d.c = c;
+  d.body = c->body_;
+  d.serial = c->serial_;
+  d.trigger = c->isTrigger;
+  d.circle = c->IsCircle();
   Vector3 pos, scale;
   float rot;
   const Transform& t = c->gameObject->transform;
@@ -343,14 +349,25 @@ void Scene::AddShape(Collider2D* c) {
     pos = t.localPosition, rot = t.localRotation, scale = t.localScale;
   else
     t.World(pos, rot, scale);
-  const Bounds b = c->WorldBoundsAt(pos, scale, e.center, e.radius);
-  e.min = b.Min();
-  e.max = b.Max();
+  // Called by class, not through the table: the two kinds' own shapes, worked out in line.
+  const Bounds b =
+      d.circle ? static_cast<CircleCollider2D*>(c)->CircleCollider2D::WorldBoundsAt(pos, scale, d.center, d.radius)
+               : static_cast<BoxCollider2D*>(c)->BoxCollider2D::WorldBoundsAt(pos, scale, d.center, d.radius);
+  const Vector3 min = b.Min(), max = b.Max();
   // A shape at a broken place or of a broken size (NaN, infinite) touches nothing, rather than
   // everything or whatever a sort of NaNs happens to leave next to it.
-  if (!(std::isfinite(e.min.x) && std::isfinite(e.min.y) && std::isfinite(e.max.x) && std::isfinite(e.max.y))) return;
-  if (e.circle && !(std::isfinite(e.center.x) && std::isfinite(e.center.y) && std::isfinite(e.radius))) return;
-  sweep_.push_back(e);
+  if (!(std::isfinite(min.x) && std::isfinite(min.y) && std::isfinite(max.x) && std::isfinite(max.y))) return;
+  if (d.circle && !(std::isfinite(d.center.x) && std::isfinite(d.center.y) && std::isfinite(d.radius))) return;
+  const ShapeBox box{min.x, min.y, max.x, max.y, c->layer};
+  shapes_.push_back(box);
+  details_.push_back(d);
+  // What the grid needs to know of them all, while the box is at hand.
+  if (FarOut(box)) return;
+  ShapeTally& tally = tally_;
+  if (box.layer >= 0 && box.layer < 32) ++tally.layerCount[box.layer];
+  tally.extent += std::max(box.maxX - box.minX, box.maxY - box.minY), ++tally.counted;
+  tally.x0 = std::min(tally.x0, box.minX), tally.y0 = std::min(tally.y0, box.minY);
+  tally.x1 = std::max(tally.x1, box.maxX), tally.y1 = std::max(tally.y1, box.maxY);
 }
 
 // Every body steps, then every active collider's world shape is worked out, once. A collider
@@ -361,33 +378,44 @@ void Scene::AddShape(Collider2D* c) {
 // other colliders' shapes follow.
 void Scene::StepPhysics() {
   const float dt = time.deltaTime;
-  sweep_.clear();
+  shapes_.clear();
+  details_.clear();
+  tally_ = ShapeTally{};
   laterShapes_.clear();
   stepped_.assign(bodies.words(), 0);
-  VisitLive(colliders, physicsLive_, [&](Component* comp) {
-    auto* c = static_cast<Collider2D*>(comp);
-    GameObject* o = c->gameObject;
-    if (!o->activeInHierarchy() || c->serial_ == 0) return;
-    Rigidbody2D* rb = c->body_;
-    if (!rb || rb->gameObject != o || o->parent_ || o->hasChildren_ || o->bodyCount_ != 1) {
-      laterShapes_.push_back(c);
-      return;
-    }
-    if (!LiveList::Marked(stepped_, rb)) {
-      LiveList::Mark(stepped_, rb);
-      StepBody(rb, gravity, dt);
-    }
-    AddShape(c);
-  });
   VisitLive(
-      bodies, physicsLive_, [&](Component* c) { StepBody(static_cast<Rigidbody2D*>(c), gravity, dt); }, &stepped_);
-  for (size_t k = 0; k < laterShapes_.size(); ++k) {
-    if (k + 8 < laterShapes_.size()) __builtin_prefetch(laterShapes_[k + 8]->gameObject);
+      colliders, physicsLive_,
+      [&](Component* comp) {
+        auto* c = static_cast<Collider2D*>(comp);
+        GameObject* o = c->gameObject;
+        if (!o->activeInHierarchy() || c->serial_ == 0) return;
+        Rigidbody2D* rb = c->body_;
+        if (!rb || rb->gameObject != o || o->parent_ || o->hasChildren_ || o->bodyCount_ != 1) {
+          laterShapes_.push_back(c);
+          return;
+        }
+        if (!LiveList::Marked(stepped_, rb)) {
+          LiveList::Mark(stepped_, rb);
+          StepBody(rb, gravity, dt);
+        }
+        AddShape(c);
+      },
+      [](const Component* c) -> const void* { return static_cast<const Collider2D*>(c)->body_; });
+  VisitLive(
+      bodies, physicsLive_, [&](Component* c) { StepBody(static_cast<Rigidbody2D*>(c), gravity, dt); },
+      [](const Component* c) -> const void* { return c; }, &stepped_);
+  // These are mostly children (an enemy's hull on its turning body): the parent's line is read
+  // too, and asked for once the child's has come.
+  const size_t later = laterShapes_.size();
+  for (size_t k = 0; k < later; ++k) {
+    if (k + 16 < later) __builtin_prefetch(laterShapes_[k + 16]);
+    if (k + 8 < later) __builtin_prefetch(laterShapes_[k + 8]->gameObject);
+    if (k + 4 < later) __builtin_prefetch(laterShapes_[k + 4]->gameObject->parent());
     AddShape(static_cast<Collider2D*>(laterShapes_[k]));
   }
   pairs_.clear();
   newContacts_.clear();
-  if (static_cast<int>(sweep_.size()) < gridFrom)
+  if (static_cast<int>(shapes_.size()) < gridFrom)
     FindPairsSweep();
   else
     FindPairsGrid();
@@ -396,9 +424,10 @@ void Scene::StepPhysics() {
   std::vector<std::pair<Collider2D*, Collider2D*>>& fresh = newContacts_;
   size_t keep = 0;
   for (size_t k = 0; k < pairs_.size(); ++k)
-    if (!std::binary_search(prevPairs_.begin(), prevPairs_.end(), pairs_[k])) fresh[keep++] = fresh[k];
+    if (!lastPairs_.Contains(pairs_[k])) fresh[keep++] = fresh[k];
   fresh.resize(keep);
-  std::sort(pairs_.begin(), pairs_.end());
+  lastPairs_.Reset(pairs_.size());
+  for (const uint64_t p : pairs_) lastPairs_.Insert(p);
   prevPairs_.swap(pairs_);
   // Contacts in a stable order (older colliders first), each side told in turn; a handler
   // may switch either object off, which ends that contact for everyone after it.

@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -9,6 +10,7 @@
 #include "engine/Animation.h"
 #include "engine/Audio.h"
 #include "engine/Object.h"
+#include "engine/PairSet.h"
 #include "engine/Physics.h"
 #include "engine/Random.h"
 #include "engine/Render.h"
@@ -207,7 +209,10 @@ class Scene {
   int InternName(std::string_view name);
   uint32_t NextColliderSerial() { return ++colliderSerial_; }
   // Contact pairs of the last physics step, as (older serial << 32 | newer serial), sorted.
-  const std::vector<uint64_t>& ContactPairs() const { return prevPairs_; }
+  const std::vector<uint64_t>& ContactPairs() const {
+    std::sort(prevPairs_.begin(), prevPairs_.end());  // kept in the order found, for tests and tools
+    return prevPairs_;
+  }
   // The broad phase: fewer colliders than this are sorted and swept on x, which is quickest for
   // a handful; more go through a grid, which stays linear however they are spread (a sweep on x
   // meets everything above and below in a crowded field: already at a hundred colliders the grid
@@ -234,7 +239,7 @@ class Scene {
                  std::vector<UIDrawItem>& out) const;
 
   std::vector<GameObject*> objects_;  // creation order; owned
-  LiveList behaviours_;               // creation order
+  LiveList behaviours_;               // those with an Update of their own, in creation order
   std::vector<Behaviour*> pendingStart_;
   std::vector<GameObject*> pendingDestroy_;
   std::vector<GameObject*> built_;
@@ -256,40 +261,73 @@ class Scene {
   std::vector<PointerCapture> captures_;
   mutable std::vector<UIDrawItem> uiScratch_;
 
-  // A collider as the contact pass sees it: its world shape worked out once for the tick.
-  struct ColliderEntry {
+  // A collider as the contact pass sees it, its world shape worked out once for the tick, in two
+  // arrays by the same place: the box and layer, which the broad phase reads for every
+  // collider, and what only a pair whose boxes meet needs.
+  struct ShapeBox {
+    float minX, minY, maxX, maxY;
+    int layer;
+  };
+  struct ShapeDetail {
     Collider2D* c;
     Rigidbody2D* body;
-    Vector3 min, max;  // of its world box
-    Vector2 center;    // circles: centre and radius
+    Vector2 center;  // circles: centre and radius
     float radius;
     uint32_t serial;
-    int layer;
     bool circle, trigger;
   };
-  bool Overlap(const ColliderEntry& a, const ColliderEntry& b) const;
-  void TestPair(const ColliderEntry& a, const ColliderEntry& b);
+  bool Overlap(uint32_t a, uint32_t b) const;
+  void TestPair(uint32_t a, uint32_t b);
   void FindPairsSweep();
   void FindPairsGrid();
   void AddShape(Collider2D* c);
   std::vector<Component*> laterShapes_;  // colliders whose shapes wait until every body has stepped
   std::vector<uint64_t> stepped_;        // bodies stepped with their collider, by place in `bodies`
   uint32_t ProbeLayers() const;
-  uint32_t layerCount_[32] = {};  // colliders on each layer in the grid's current pass
-  std::vector<ColliderEntry> sweep_;
-  std::vector<Component*> physicsLive_;  // the live members of a registry, gathered for one pass
-  // A collider as the grid sees it (by its place in sweep_): its world box, the cells it spans
-  // (first column and row, last column and row; first > last when it is in none) and its layer.
-  struct GridBox {
-    float minX, minY, maxX, maxY;
-    int32_t cellX, cellY, lastX, lastY;
-    int layer;
+  // Of the shapes of this tick that are not far out: how many on each layer, the sum of their
+  // sizes and the box that holds them all, gathered as they are worked out.
+  static constexpr float FAR_OUT = 1e9f;  // shapes out here (or broken) are left out of the grid
+  struct ShapeTally {
+    uint32_t layerCount[32] = {};
+    double extent = 0;
+    size_t counted = 0;
+    float x0 = FAR_OUT, y0 = FAR_OUT, x1 = -FAR_OUT, y1 = -FAR_OUT;
   };
-  std::vector<GridBox> gridBoxes_;
-  std::vector<uint32_t> cellCount_, cellNext_;
-  std::vector<uint32_t> cellItems_;  // indices into gridBoxes_, cell after cell
-  std::vector<uint32_t> big_;        // entries too big or too far out for the grid
-  std::vector<uint64_t> pairs_, prevPairs_;
+  ShapeTally tally_;
+  static bool FarOut(const ShapeBox& e);
+  std::vector<ShapeBox> shapes_;
+  std::vector<ShapeDetail> details_;
+  std::vector<Component*> physicsLive_;  // the live members of a registry, gathered for one pass
+  // The grid's two kinds of collider. A resident is in the cells: its box, the first cell it is
+  // in (column and row), its layer and its place in shapes_; the cells hold copies of the
+  // residents, each with the column of its cell, so that a look into a row of cells reads one
+  // stretch of memory, and what it reads is already the box. A probe (most colliders, when
+  // shots are many) looks into the cells it spans, from its first one to its last; the probes go
+  // cell by cell, so that those side by side read the same cells while they are at hand.
+  struct Resident {
+    float minX, minY, maxX, maxY;
+    int32_t cellX, cellY;
+    int layer;
+    uint32_t shape;
+  };
+  struct CellEntry {
+    Resident r;
+    int32_t x;
+  };
+  struct Probe {
+    uint32_t shape;
+    int32_t cellX, cellY, lastX, lastY;
+  };
+  std::vector<Resident> residents_;
+  std::vector<uint32_t> cellCount_, cellNext_;  // where each cell's entries begin, cell after cell
+  std::vector<CellEntry> cellEntries_;
+  std::vector<Probe> probes_, probesByCell_;
+  std::vector<uint32_t> probeCount_;  // where each cell's probes (by their first cell) begin
+  std::vector<uint32_t> big_;         // entries too big or too far out for the grid
+  std::vector<uint8_t> isBig_;        // by place in shapes_, while big_ has any
+  std::vector<uint64_t> pairs_;
+  mutable std::vector<uint64_t> prevPairs_;
+  PairSet lastPairs_;  // prevPairs_, to be asked of
   struct SweepKey {
     float minX;
     uint32_t index;

@@ -238,3 +238,59 @@ TEST(Updates, ThePassSeesSwitchesMadeDuringItInCreationOrder) {
   s.Tick();
   EXPECT_EQ(log, (std::vector<std::string>{"o0", "o2", "o3", "o69", "o70", "o71"}));
 }
+
+// The per-frame pass visits only behaviours with an Update of their own somewhere between their
+// class and Behaviour; every other part of the lifecycle, the routines and the contacts reach
+// them all alike, whether they came with a built object or were added in play.
+TEST(Updates, OnlyBehavioursWithAnUpdateAreCalledAndAllTheRestOfTheLifecycleReachesEveryOne) {
+  struct Record : Behaviour {
+    std::vector<std::string>* log = nullptr;
+    void Start() override {
+      log->push_back(gameObject->name + ".Start");
+      StartRoutine([](Record* self) -> Routine {
+        co_await NextFrame();
+        self->log->push_back(self->gameObject->name + ".routine");
+      }(this));
+    }
+    void OnTriggerEnter2D(Collider2D&) override { log->push_back(gameObject->name + ".contact"); }
+  };
+  struct Ticking : Record {
+    void Update() override { log->push_back(gameObject->name + ".Update"); }
+  };
+  struct TickingByItsBase : Ticking {};  // the Update it runs is its base's
+  struct Quiet : Record {};
+  struct QuietByItsBase : Quiet {};
+  struct Case {
+    const char* name;
+    Behaviour* (*add)(GameObject*);
+    bool updated;
+  };
+  const Case cases[] = {
+      {"quiet", [](GameObject* o) -> Behaviour* { return o->AddComponent<Quiet>(); }, false},
+      {"quietBelow", [](GameObject* o) -> Behaviour* { return o->AddComponent<QuietByItsBase>(); }, false},
+      {"ticking", [](GameObject* o) -> Behaviour* { return o->AddComponent<Ticking>(); }, true},
+      {"tickingBelow", [](GameObject* o) -> Behaviour* { return o->AddComponent<TickingByItsBase>(); }, true},
+  };
+  for (const bool inPlay : {false, true}) {
+    for (const Case& c : cases) {
+      Scene s;
+      std::vector<std::string> log;
+      GameObject* other = s.CreateObject("other");
+      other->AddComponent<BoxCollider2D>();
+      if (!inPlay) s.BeginBuild();
+      GameObject* o = s.CreateObject(c.name);
+      o->AddComponent<BoxCollider2D>();
+      static_cast<Record*>(c.add(o))->log = &log;
+      if (!inPlay) s.EndBuild();
+      s.RunTicks(3);
+      const std::string n = c.name;
+      // Contacts come before Start in a tick, routines after Update, and a routine's next frame
+      // is the next tick.
+      std::vector<std::string> want{n + ".contact", n + ".Start"};
+      if (c.updated) want.insert(want.end(), {n + ".Update", n + ".Update"});
+      want.push_back(n + ".routine");
+      if (c.updated) want.push_back(n + ".Update");
+      EXPECT_EQ(log, want) << c.name << (inPlay ? ", added in play" : ", built");
+    }
+  }
+}

@@ -265,3 +265,40 @@ TEST(Physics, TheGridFindsTheSweepsPairsWhateverLayersMeet) {
     EXPECT_EQ(grid.hits, sweep.hits) << name;
   }
 }
+
+// The set of last tick's pairs, asked of for every pair of this tick: keys of the game's shape
+// (two serials), keys that differ only in the high half or only by steps of a power of two (what
+// a weak hash would pile into one slot), a table kept large after a busy tick and refilled small.
+TEST(PairSet, HoldsWhatWasPutInSinceTheResetAndNothingElse) {
+  auto key = [](uint64_t lo, uint64_t hi) { return (lo << 32) | hi; };
+  struct Case {
+    const char* name;
+    std::vector<uint64_t> in, out;
+  };
+  std::vector<Case> cases;
+  Case serials{"serials counting up", {}, {}};
+  for (uint64_t a = 1; a <= 40; ++a)
+    for (uint64_t b = a + 1; b <= 40; b += 3) (a % 2 ? serials.in : serials.out).push_back(key(a, b));
+  cases.push_back(serials);
+  Case high{"only the high half differs", {}, {}};
+  for (uint64_t a = 1; a <= 300; ++a) (a % 3 ? high.in : high.out).push_back(key(a, 7));
+  cases.push_back(high);
+  Case steps{"steps of a power of two", {}, {}};
+  for (uint64_t a = 0; a < 256; ++a) (a % 2 ? steps.in : steps.out).push_back((a + 1) << 20);
+  cases.push_back(steps);
+  cases.push_back({"one pair put in again and again", {key(3, 9), key(3, 9), key(3, 9)}, {key(9, 3), key(3, 8)}});
+  cases.push_back({"nothing", {}, {key(1, 2)}});
+
+  PairSet set;
+  EXPECT_FALSE(set.Contains(key(1, 2))) << "a set never filled holds nothing";
+  for (const Case& c : cases) {
+    set.Reset(c.in.size());
+    for (uint64_t k : c.in) set.Insert(k);
+    for (uint64_t k : c.in) EXPECT_TRUE(set.Contains(k)) << c.name << ": " << k;
+    for (uint64_t k : c.out) EXPECT_FALSE(set.Contains(k)) << c.name << ": " << k;
+  }
+  // A reset forgets the last tick's pairs, whatever the size of the table it keeps.
+  set.Reset(1);
+  for (const Case& c : cases)
+    for (uint64_t k : c.in) EXPECT_FALSE(set.Contains(k)) << c.name << ", after the reset: " << k;
+}
