@@ -390,6 +390,69 @@ TEST_F(DrawTest, AMenuElementThatOnlyChangesItsLooksIsDrawnAgainAloneAndRight) {
   EXPECT_FALSE(platform.drawer()->partial());
 }
 
+// A label fading alone is drawn again over a copy of what lies under it, and then only where its
+// glyphs were; the copy must follow anything under it that changes, and a label that faded out
+// completely must leave its place clean.
+TEST_F(DrawTest, AFadingLabelOverAKeptCopyOfItsBackdropLooksAsAWholeFrame) {
+  GameObject* canvas = scene.CreateObject("canvas");
+  canvas->AddComponent<Canvas>();
+  GameObject* backdrop = scene.CreateObject("backdrop", canvas);
+  backdrop->AddComponent<RectTransform>()->stretch = true;
+  backdrop->AddComponent<Image>()->sprite = MakeSprite("halves");
+  GameObject* badge = scene.CreateObject("badge", canvas);  // under the label's middle
+  badge->AddComponent<RectTransform>()->size = {200, 200};
+  Image* img = badge->AddComponent<Image>();
+  img->sprite = MakeSprite("green");
+  GameObject* label = scene.CreateObject("label", canvas);
+  label->AddComponent<RectTransform>()->size = {1200, 300};
+  Text* t = label->AddComponent<Text>();
+  t->text = "TAP TO START";
+  t->fontSize = 200;
+  GameObject* corner = scene.CreateObject("corner", canvas);  // far from the label
+  corner->AddComponent<RectTransform>()->size = {100, 100};
+  corner->transform.localPosition = {-850, -450, 0};
+  corner->AddComponent<Image>()->sprite = MakeSprite("blue");
+  SdlPlatform fresh;
+  PlatformOptions o;
+  o.offscreen = true, o.width = 192, o.height = 108, o.audio = false, o.assetsDir = TestArtDir();
+  std::string error;
+  ASSERT_TRUE(fresh.Init(o, error)) << error;
+  struct Frame {
+    const char* what;
+    float label, badge;  // the label's alpha, the badge's
+    float cornerX;       // a move elsewhere makes a whole frame
+  } frames[] = {
+      {"whole", 1, 1, -850},
+      {"the label fades: the copy is made", 0.5f, 1, -850},
+      {"from the copy", 0.25f, 1, -850},
+      {"faded out", 0, 1, -850},
+      {"back", 0.75f, 1, -850},
+      {"the badge under it changes too", 0.6f, 0.5f, -850},
+      {"the label alone again, over the badge as it is now", 0.3f, 0.5f, -850},
+      {"and again", 0.9f, 0.5f, -850},
+      {"the badge changes in a whole frame", 0.9f, 0.8f, -840},
+      {"the label alone: not over the old copy", 0.4f, 0.8f, -840},
+  };
+  std::vector<uint32_t> whole, now;
+  int w = 0, h = 0;
+  for (const Frame& f : frames) {
+    SCOPED_TRACE(f.what);
+    t->color.a = f.label;
+    img->color.a = f.badge;
+    const bool moved = corner->transform.localPosition.x != f.cornerX;
+    corner->transform.localPosition.x = f.cornerX;
+    EXPECT_TRUE(platform.Draw(scene));
+    if (&f != frames) {
+      EXPECT_EQ(platform.drawer()->partial(), !moved);
+    }
+    ASSERT_TRUE(platform.ReadPixels(now, w, h));
+    fresh.ForceRedraw();
+    EXPECT_TRUE(fresh.Draw(scene));
+    ASSERT_TRUE(fresh.ReadPixels(whole, w, h));
+    EXPECT_EQ(now, whole);
+  }
+}
+
 TEST(SizeBucket, ExactWhenSmallThenFineSteps) {
   struct Case {
     float px;

@@ -281,6 +281,7 @@ void SceneDrawer::DirectBlit(const SpriteSurface& s, int x, int y, const SDL_Rec
 
 void SceneDrawer::Forget() {
   shownValid_ = repaintable_ = false;
+  under_ = Under();
   sprites_.Clear();
   if (texts_) texts_->Clear();
 }
@@ -758,8 +759,12 @@ void SceneDrawer::DrawUI(const Scene& scene, const UIDrawItem& item) {
     if (measuring_) return;
     if (!reach && target_ && tt->surface && !SDL_MUSTLOCK(target_)) {
       if (queued_) SDL_RenderFlush(renderer_), queued_ = false;
-      if (BlendText(tt->surface, target_, d, clip_, Byte(a), &tt->runs)) return;
+      if (BlendText(tt->surface, target_, d, clip_, Byte(a), &tt->runs)) {
+        if (noteGlyphs_) NoteGlyphs(tt->surface, tt->runs, d);
+        return;
+      }
     }
+    if (noteGlyphs_) under_.touchedKnown = false;  // anywhere in its box
     SDL_SetTextureAlphaMod(tt->texture, Byte(a));
     queued_ = true;
     if (std::fabs(item.rotation) > 0.01f)
@@ -888,6 +893,7 @@ uint64_t SceneDrawer::Prepare(const Scene& scene, SDL_Rect viewport) {
   // Only some elements changed their looks over a still backdrop: draw again only where they are.
   partial_ = false;
   dirty_ = {};
+  firstChanged_ = items_.size();
   if (!drawWorld_ && Direct() && shownValid_ && shownViewport_.x == viewport.x && shownViewport_.y == viewport.y &&
       shownViewport_.w == viewport.w && shownViewport_.h == viewport.h && shownFirstUI_ == firstUI_ &&
       shown_.size() == items_.size()) {
@@ -895,6 +901,7 @@ uint64_t SceneDrawer::Prepare(const Scene& scene, SDL_Rect viewport) {
     for (size_t k = 0; k < items_.size() && same; ++k) {
       same = items_[k].id == shown_[k].id && items_[k].geometry == shown_[k].geometry;
       if (!same || items_[k].look == shown_[k].look) continue;
+      firstChanged_ = std::min(firstChanged_, k);
       if (SDL_RectEmpty(&shown_[k].drawn))
         same = false;  // never seen: nobody knows where it goes
       else if (SDL_RectEmpty(&dirty_))
@@ -939,18 +946,117 @@ void SceneDrawer::FinishFrame() {
 }
 
 // The menus over a still backdrop, drawn again inside dirty_ only: every element that reaches
-// into it, in order, clipped to it.
+// into it, in order, clipped to it; those before the first that changed come from the copy kept
+// of what they drew there, once they have drawn it.
 void SceneDrawer::DrawChanged(const Scene& scene) {
   clip_ = dirty_;
   SDL_RenderSetClipRect(renderer_, &clip_);
+  const size_t first = firstUI_ + firstChanged_;
+  const uint64_t key = UnderKey(firstChanged_);
+  const bool kept = UnderKept(key);
+  if (kept) RestoreUnder();
+  // A text alone, with nothing drawn over it here, changes no pixel but those of its glyphs.
+  bool last = true;
+  for (size_t i = first + 1; i < ui_.size() && last; ++i)
+    last = !SDL_HasIntersection(&shown_[i - firstUI_].drawn, &dirty_);
+  const GameObject* changed = ui_[first].object;
+  const bool glyphs = last && changed->GetComponent<Text>() && !changed->GetComponent<Image>();
   for (size_t i = firstUI_; i < ui_.size(); ++i) {
     Item& it = items_[i - firstUI_];
     it.drawn = shown_[i - firstUI_].drawn;  // the same place: it may not draw at all this time
+    if (i < first && kept) continue;
+    if (i == first && !kept) KeepUnder(key);
     if (!SDL_HasIntersection(&it.drawn, &dirty_)) continue;
     noting_ = &it.drawn;
+    if (i == first) {
+      under_.touched.clear();
+      under_.touchedKnown = noteGlyphs_ = glyphs;
+    }
     DrawUI(scene, ui_[i]);
+    noteGlyphs_ = false;
   }
   FinishFrame();
+}
+
+// Everything the pixels under the first changed element depend on in dirty_: the target, the
+// place, and every element drawn before it with its looks.
+uint64_t SceneDrawer::UnderKey(size_t first) const {
+  FrameHash h;
+  h.U(reinterpret_cast<uintptr_t>(target_)), h.I(target_->w), h.I(target_->h), h.I(target_->pitch);
+  h.U(target_->format->format);
+  h.I(viewport_.x), h.I(viewport_.y), h.I(viewport_.w), h.I(viewport_.h);
+  h.I(dirty_.x), h.I(dirty_.y), h.I(dirty_.w), h.I(dirty_.h);
+  h.U(firstUI_), h.U(first);
+  for (size_t k = 0; k <= first && k < items_.size(); ++k) {
+    h.U(items_[k].id), h.U(items_[k].geometry);
+    if (k < first) h.U(items_[k].look);
+  }
+  return h.h;
+}
+
+bool SceneDrawer::UnderKept(uint64_t key) const {
+  return !under_.pixels.empty() && under_.key == key && SDL_RectEquals(&under_.rect, &dirty_);
+}
+
+void SceneDrawer::KeepUnder(uint64_t key) {
+  under_.key = 0;
+  under_.touched.clear();
+  under_.touchedKnown = false;
+  if (target_->format->BytesPerPixel != 4 || SDL_MUSTLOCK(target_) || SDL_RectEmpty(&dirty_)) {
+    std::vector<Uint32>().swap(under_.pixels);
+    return;
+  }
+  if (queued_) SDL_RenderFlush(renderer_), queued_ = false;  // what the elements before drew
+  const SDL_Rect& r = dirty_;
+  under_.pixels.resize(static_cast<size_t>(r.w) * static_cast<size_t>(r.h));
+  for (int y = 0; y < r.h; ++y)
+    std::memcpy(&under_.pixels[static_cast<size_t>(y) * static_cast<size_t>(r.w)],
+                static_cast<const Uint32*>(target_->pixels) +
+                    static_cast<size_t>(r.y + y) * static_cast<size_t>(target_->pitch / 4) + r.x,
+                static_cast<size_t>(r.w) * 4);
+  under_.rect = r;
+  under_.key = key;
+}
+
+// The target as it was before the changed element drew last time: where it touched, or all of
+// the rectangle when nobody knows where.
+void SceneDrawer::RestoreUnder() {
+  if (queued_) SDL_RenderFlush(renderer_), queued_ = false;
+  const SDL_Rect& r = under_.rect;
+  auto put = [&](int y, int x, int n) {
+    std::memcpy(
+        static_cast<Uint32*>(target_->pixels) + static_cast<size_t>(y) * static_cast<size_t>(target_->pitch / 4) + x,
+        &under_.pixels[static_cast<size_t>(y - r.y) * static_cast<size_t>(r.w) + static_cast<size_t>(x - r.x)],
+        static_cast<size_t>(n) * 4);
+  };
+  if (under_.touchedKnown) {
+    for (const Under::Span& s : under_.touched) put(s.y, s.x, s.n);
+  } else {
+    for (int y = r.y; y < r.y + r.h; ++y) put(y, r.x, r.w);
+  }
+}
+
+// The spans BlendTinted blends, each row's runs of the art cut to the clip, as one stretch a
+// row from the first to the last: putting back more of the copy than was touched costs nothing
+// in pixels (the rest still is the copy), and one copy a row is cheaper than one a run.
+void SceneDrawer::NoteGlyphs(const SDL_Surface* src, const PixelRuns& runs, const SDL_Rect& at) {
+  SDL_Rect area;
+  if (!SDL_IntersectRect(&at, &clip_, &area)) return;
+  if (runs.rowStart.size() != static_cast<size_t>(src->h) + 1) {
+    under_.touchedKnown = false;  // blended over its whole box
+    return;
+  }
+  const int x0 = area.x - at.x, x1 = x0 + area.w;
+  for (int y = area.y; y < area.y + area.h; ++y) {
+    const size_t row = static_cast<size_t>(y - at.y);
+    int from = x1, to = x0;
+    for (uint32_t k = runs.rowStart[row]; k < runs.rowStart[row + 1]; ++k) {
+      const PixelSpan& sp = runs.spans[k];
+      const int a = std::max<int>(sp.x, x0), e = std::min<int>(sp.x + sp.n, x1);
+      if (a < e) from = std::min(from, a), to = std::max(to, e);
+    }
+    if (from < to) under_.touched.push_back({y, at.x + from, to - from});
+  }
 }
 
 void SceneDrawer::Draw(const Scene& scene, SDL_Rect viewport) {
@@ -971,6 +1077,10 @@ void SceneDrawer::DrawPrepared(const Scene& scene) {
     return;
   }
   partial_ = false;
+  // A whole frame leaves the changed element drawn who knows where over the copy; in a mission
+  // the menus' copy is let go.
+  under_.touchedKnown = false;
+  if (drawWorld_) under_ = Under();
   SDL_RenderSetClipRect(renderer_, nullptr);
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);

@@ -84,6 +84,14 @@ class SceneDrawer {
   void KeepShown();
   void FinishFrame();
   void DrawChanged(const Scene& scene);
+  // The under-layer of a partial frame (see under_): its fingerprint for the element `first`
+  // changed first, whether the one kept is it, and keeping and bringing it back.
+  uint64_t UnderKey(size_t first) const;
+  bool UnderKept(uint64_t key) const;
+  void KeepUnder(uint64_t key);
+  void RestoreUnder();
+  // Where a text drawn by BlendText touched the target: its runs within the clip.
+  void NoteGlyphs(const SDL_Surface* src, const PixelRuns& runs, const SDL_Rect& at);
   // Draws the world and the UI inside `area` alone (the whole viewport, or one of repaint_).
   void DrawArea(const Scene& scene, const View& v, const SDL_Rect& area, bool whole);
   // Works out what changed since the frame on screen and fills repaint_ with where; false when
@@ -212,7 +220,25 @@ class SceneDrawer {
   std::vector<SDL_Rect> repaint_, open_;
   SDL_Rect shownViewport_{}, dirty_{};
   size_t shownFirstUI_ = 0;
+  size_t firstChanged_ = 0;  // of items_, in a partial frame: the first element whose looks changed
   bool shownValid_ = false, partial_ = false;
+  // What the elements before the first changed one make of dirty_, kept from the partial frame
+  // that drew them: while none of them changes, a fading label is drawn again over a copy of its
+  // backdrop instead of over the backdrop drawn again. When the label is the last thing there and
+  // drew through BlendText, only the pixels its glyphs touched (`touched`, rows of the output)
+  // differ from the copy, and only those are put back.
+  struct Under {
+    uint64_t key = 0;
+    SDL_Rect rect{};
+    std::vector<Uint32> pixels;  // rect.w x rect.h
+    struct Span {
+      int y, x, n;
+    };
+    std::vector<Span> touched;
+    bool touchedKnown = false;  // else the whole rectangle may differ from the copy
+  };
+  Under under_;
+  bool noteGlyphs_ = false;  // the text being drawn says where its glyphs went (NoteGlyphs)
 };
 
 }  // namespace eng
