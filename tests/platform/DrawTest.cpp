@@ -889,6 +889,49 @@ TEST(HandBlend, GivesThePlainPerChannelValuesOverAnyPixels) {
   }
 }
 
+// A fading label is blended over a copy of what lies under it, straight onto the target: every
+// pixel its art shows in must be what the hand blend gives over the copy's pixel, at every fade,
+// and every other pixel of the target must be left as it was.
+TEST(HandBlend, AFadeOverACopyIsTheBlendOverTheCopysPixels) {
+  constexpr int W = 7, H = 5;
+  for (const Uint32 format :
+       {SDL_PIXELFORMAT_RGB888, SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_BGR888, SDL_PIXELFORMAT_ABGR8888}) {
+    SCOPED_TRACE(SDL_GetPixelFormatName(format));
+    const bool keepAlpha = SDL_ISPIXELFORMAT_ALPHA(format);
+    const bool redFirst = format == SDL_PIXELFORMAT_BGR888 || format == SDL_PIXELFORMAT_ABGR8888;
+    const auto ours = [&](uint32_t p) { return redFirst ? SwapRedBlue(p) : p; };  // as B, G, R, A
+    SDL_Surface* art = RandomPixels(W, H, SDL_PIXELFORMAT_ARGB8888, 99);
+    PixelRuns runs;
+    runs.Build(art);
+    // The target is bigger than the art, and the copy is of a rectangle of it the art lies in.
+    const SDL_Rect at{2, 1, W, H}, copyRect{1, 0, W + 2, H + 2};
+    SDL_Surface* copy = RandomPixels(copyRect.w, copyRect.h, format, 3);
+    const auto* under = static_cast<const Uint32*>(copy->pixels);
+    for (const int alpha : {0, 1, 3, 82, 128, 200, 254, 255}) {
+      SCOPED_TRACE(alpha);
+      SDL_Surface* target = RandomPixels(W + 4, H + 3, format, 5);
+      SDL_Surface* before = RandomPixels(W + 4, H + 3, format, 5);
+      ASSERT_TRUE(FadeOver(art, runs, at, copyRect, static_cast<Uint8>(alpha), target, under, copyRect));
+      for (int y = 0; y < target->h; ++y)
+        for (int x = 0; x < target->w; ++x) {
+          const bool onArt = x >= at.x && x < at.x + W && y >= at.y && y < at.y + H;
+          if (!onArt || (At(art, x - at.x, y - at.y) >> 24) == 0) {
+            ASSERT_EQ(At(target, x, y), At(before, x, y)) << "left alone at " << x << "," << y;
+            continue;
+          }
+          const uint32_t q = At(copy, x - copyRect.x, y - copyRect.y);
+          ASSERT_EQ(ours(At(target, x, y)),
+                    ReferenceBlend(At(art, x - at.x, y - at.y), ours(q), 255, 255, 255, alpha, keepAlpha))
+              << "at " << x << "," << y;
+        }
+      SDL_FreeSurface(before);
+      SDL_FreeSurface(target);
+    }
+    SDL_FreeSurface(copy);
+    SDL_FreeSurface(art);
+  }
+}
+
 // A frame of the world is drawn again only where something changed, over what the target still
 // holds of the frame before. Every such frame must be the very picture a whole new frame gives,
 // through moves, scrolls, texts and fades, things coming and going, a faded overlay over the

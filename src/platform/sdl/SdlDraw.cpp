@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace eng {
 
@@ -227,6 +230,98 @@ inline bool BlendText(const SDL_Surface* src, SDL_Surface* dst, SDL_Rect at, con
                       const PixelRuns* runs) {
   return BlendTinted(src, dst, at, clip, 255, 255, 255, alpha, runs);
 }
+
+// Round255 in two steps: (x + 128) * 257 / 65536 rounded down is the same number for every x up to
+// 255 * 255, and the high half of a 16-bit product is one instruction where there is SSE2.
+Lanes Round255Mul(Lanes x) {
+  x += 128;
+#ifdef __SSE2__
+  __m128i v;
+  std::memcpy(&v, &x, sizeof v);
+  v = _mm_mulhi_epu16(v, _mm_set1_epi16(257));
+  std::memcpy(&x, &v, sizeof v);
+  return x;
+#else
+  return (x + (x >> 8)) >> 8;
+#endif
+}
+
+// BlendPair for untinted art (a tint of 255 leaves every channel as it is, so it is not multiplied
+// in), over `q`, the pixels the target had under it. Over a target without alpha, where nothing
+// shows the blend gives back q as it is (q * 255 / 255), so nothing needs telling apart there.
+template <bool KEEP_ALPHA>
+Lanes FadePair(Lanes p, Lanes q, Lanes alpha) {
+  const Lanes colour = PerChannel(0xFFFF, 0xFFFF, 0xFFFF, 0);
+  const Lanes a = Round255Mul(__builtin_shufflevector(p, p, 3, 3, 3, 3, 7, 7, 7, 7) * alpha);
+  const Lanes n = Round255Mul(p * a + q * (255 - a));
+  if constexpr (!KEEP_ALPHA) {
+    return (n & colour) | (q & ~colour);
+  } else {
+    const Lanes none = ((a + 255) >> 8) - 1;  // all ones where nothing shows
+    return (q & none) | (((n & colour) | (~colour & 255)) & ~none);
+  }
+}
+
+template <bool KEEP_ALPHA>
+void FadeRun(const Uint32* s, const Uint32* q, Uint32* d, int n, Lanes fade, bool redFirst) {
+  int x = 0;
+  for (; x + 2 <= n; x += 2) StorePair(d + x, FadePair<KEEP_ALPHA>(LoadArt(s + x, redFirst), LoadPair(q + x), fade));
+  if (x < n) {
+    Uint32 sp[2] = {s[x], 0}, qp[2] = {q[x], 0}, out[2];
+    StorePair(out, FadePair<KEEP_ALPHA>(LoadArt(sp, redFirst), LoadPair(qp), fade));
+    d[x] = out[0];
+  }
+}
+
+}  // namespace
+
+// A text faded over a copy of what lies under it, with nothing put back first.
+bool FadeOver(const SDL_Surface* src, const PixelRuns& runs, SDL_Rect at, const SDL_Rect& clip, Uint8 alpha,
+              SDL_Surface* dst, const Uint32* under, const SDL_Rect& ur) {
+  bool redFirst = false;
+  if (src->format->format != SDL_PIXELFORMAT_ARGB8888 || !HandTarget(dst->format->format, redFirst) ||
+      runs.rowStart.size() != static_cast<size_t>(src->h) + 1)
+    return false;
+  SDL_Rect area;
+  if (!SDL_IntersectRect(&at, &clip, &area)) return true;
+  const bool keepAlpha = SDL_ISPIXELFORMAT_ALPHA(dst->format->format);
+  const Lanes fade = Splat(alpha);
+  const int x0 = area.x - at.x, x1 = x0 + area.w, base = at.x - ur.x;  // base + x0 >= 0: the clip is in ur
+  for (int y = area.y; y < area.y + area.h; ++y) {
+    const size_t row = static_cast<size_t>(y - at.y);
+    const auto* s =
+        reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(src->pixels) + row * static_cast<size_t>(src->pitch));
+    auto* d = reinterpret_cast<Uint32*>(static_cast<Uint8*>(dst->pixels) +
+                                        static_cast<size_t>(y) * static_cast<size_t>(dst->pitch)) +
+              at.x;
+    const Uint32* u = under + static_cast<size_t>(y - ur.y) * static_cast<size_t>(ur.w);
+    for (uint32_t k = runs.rowStart[row]; k < runs.rowStart[row + 1]; ++k) {
+      const PixelSpan& sp = runs.spans[k];
+      const int a = std::max<int>(sp.x, x0), e = std::min<int>(sp.x + sp.n, x1);
+      if (a >= e) continue;
+      const Uint32* q = u + (base + a);  // under d[a]
+      Uint32* to = d + a;
+      const Uint32* from = s + a;
+      const int n = e - a;
+      if (alpha != 255 || !sp.opaque) {
+        if (keepAlpha)
+          FadeRun<true>(from, q, to, n, fade, redFirst);
+        else
+          FadeRun<false>(from, q, to, n, fade, redFirst);
+      } else if (redFirst) {  // opaque and unfaded: copied, as BlendTinted does
+        for (int x = 0; x < n; ++x)
+          to[x] = keepAlpha ? SwapRedBlue(from[x]) : (q[x] & 0xFF000000u) | SwapRedBlue(from[x] & 0x00FFFFFFu);
+      } else if (keepAlpha) {
+        std::memcpy(to, from, static_cast<size_t>(n) * 4);
+      } else {
+        for (int x = 0; x < n; ++x) to[x] = (q[x] & 0xFF000000u) | (from[x] & 0x00FFFFFFu);
+      }
+    }
+  }
+  return true;
+}
+
+namespace {
 
 // Particles: sizes in steps of a quarter of an octave, turns in steps of 360/16 degrees, so that
 // bursts growing, shrinking and spinning reuse a bounded set of rasters (a puff of smoke a few
@@ -759,11 +854,14 @@ void SceneDrawer::DrawUI(const Scene& scene, const UIDrawItem& item) {
     if (measuring_) return;
     if (!reach && target_ && tt->surface && !SDL_MUSTLOCK(target_)) {
       if (queued_) SDL_RenderFlush(renderer_), queued_ = false;
+      if (overCopy_ && FadeOverCopy(tt->surface, tt->runs, d, Byte(a))) return;
+      if (overCopy_) LeaveCopy();
       if (BlendText(tt->surface, target_, d, clip_, Byte(a), &tt->runs)) {
-        if (noteGlyphs_) NoteGlyphs(tt->surface, tt->runs, d);
+        if (noteGlyphs_ && !GlyphRows(tt->surface, tt->runs, d, under_.touched)) under_.touchedKnown = false;
         return;
       }
     }
+    if (overCopy_) LeaveCopy();
     if (noteGlyphs_) under_.touchedKnown = false;  // anywhere in its box
     SDL_SetTextureAlphaMod(tt->texture, Byte(a));
     queued_ = true;
@@ -954,13 +1052,15 @@ void SceneDrawer::DrawChanged(const Scene& scene) {
   const size_t first = firstUI_ + firstChanged_;
   const uint64_t key = UnderKey(firstChanged_);
   const bool kept = UnderKept(key);
-  if (kept) RestoreUnder();
-  // A text alone, with nothing drawn over it here, changes no pixel but those of its glyphs.
+  // A text alone, with nothing drawn over it here, changes no pixel but those of its glyphs:
+  // over the copy it is faded straight from it (FadeOverCopy), else it is put back first.
   bool last = true;
   for (size_t i = first + 1; i < ui_.size() && last; ++i)
     last = !SDL_HasIntersection(&shown_[i - firstUI_].drawn, &dirty_);
   const GameObject* changed = ui_[first].object;
   const bool glyphs = last && changed->GetComponent<Text>() && !changed->GetComponent<Image>();
+  overCopy_ = kept && glyphs;
+  if (kept && !glyphs) RestoreUnder();
   for (size_t i = firstUI_; i < ui_.size(); ++i) {
     Item& it = items_[i - firstUI_];
     it.drawn = shown_[i - firstUI_].drawn;  // the same place: it may not draw at all this time
@@ -968,13 +1068,20 @@ void SceneDrawer::DrawChanged(const Scene& scene) {
     if (i == first && !kept) KeepUnder(key);
     if (!SDL_HasIntersection(&it.drawn, &dirty_)) continue;
     noting_ = &it.drawn;
-    if (i == first) {
+    if (i == first && !overCopy_) {
       under_.touched.clear();
       under_.touchedKnown = noteGlyphs_ = glyphs;
     }
     DrawUI(scene, ui_[i]);
     noteGlyphs_ = false;
+    if (i == first && overCopy_) {  // it drew nothing (faded out): its place is the copy again
+      RestoreUnder();
+      under_.touched.clear();
+      under_.touchedKnown = true;
+      overCopy_ = false;
+    }
   }
+  overCopy_ = false;
   FinishFrame();
 }
 
@@ -1038,14 +1145,14 @@ void SceneDrawer::RestoreUnder() {
 
 // The spans BlendTinted blends, each row's runs of the art cut to the clip, as one stretch a
 // row from the first to the last: putting back more of the copy than was touched costs nothing
-// in pixels (the rest still is the copy), and one copy a row is cheaper than one a run.
-void SceneDrawer::NoteGlyphs(const SDL_Surface* src, const PixelRuns& runs, const SDL_Rect& at) {
+// in pixels (the rest still is the copy), and one copy a row is cheaper than one a run. False
+// when the runs are not the art's (it is blended over its whole box then).
+bool SceneDrawer::GlyphRows(const SDL_Surface* src, const PixelRuns& runs, const SDL_Rect& at,
+                            std::vector<Under::Span>& rows) const {
+  rows.clear();
+  if (runs.rowStart.size() != static_cast<size_t>(src->h) + 1) return false;
   SDL_Rect area;
-  if (!SDL_IntersectRect(&at, &clip_, &area)) return;
-  if (runs.rowStart.size() != static_cast<size_t>(src->h) + 1) {
-    under_.touchedKnown = false;  // blended over its whole box
-    return;
-  }
+  if (!SDL_IntersectRect(&at, &clip_, &area)) return true;
   const int x0 = area.x - at.x, x1 = x0 + area.w;
   for (int y = area.y; y < area.y + area.h; ++y) {
     const size_t row = static_cast<size_t>(y - at.y);
@@ -1055,8 +1162,32 @@ void SceneDrawer::NoteGlyphs(const SDL_Surface* src, const PixelRuns& runs, cons
       const int a = std::max<int>(sp.x, x0), e = std::min<int>(sp.x + sp.n, x1);
       if (a < e) from = std::min(from, a), to = std::max(to, e);
     }
-    if (from < to) under_.touched.push_back({y, at.x + from, to - from});
+    if (from < to) rows.push_back({y, at.x + from, to - from});
   }
+  return true;
+}
+
+// The changed text cannot be faded over the copy after all: the copy is put back whole, and the
+// text drawn as it would be anywhere, who knows where exactly.
+void SceneDrawer::LeaveCopy() {
+  RestoreUnder();
+  under_.touchedKnown = overCopy_ = false;
+}
+
+// The changed text over the kept copy: where it drew last time and does not now is put back
+// (nothing, when it is the same text in the same place), then its glyphs are faded over the copy
+// straight onto the target. False, having done nothing, when it cannot be drawn so.
+bool SceneDrawer::FadeOverCopy(const SDL_Surface* src, const PixelRuns& runs, const SDL_Rect& at, Uint8 alpha) {
+  bool redFirst = false;
+  if (src->format->format != SDL_PIXELFORMAT_ARGB8888 || !HandTarget(target_->format->format, redFirst) ||
+      !GlyphRows(src, runs, at, glyphRows_))
+    return false;
+  if (!under_.touchedKnown || under_.touched != glyphRows_) RestoreUnder();
+  FadeOver(src, runs, at, clip_, alpha, target_, under_.pixels.data(), under_.rect);
+  under_.touched.swap(glyphRows_);
+  under_.touchedKnown = true;
+  overCopy_ = false;
+  return true;
 }
 
 void SceneDrawer::Draw(const Scene& scene, SDL_Rect viewport) {
