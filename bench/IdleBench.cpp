@@ -5,6 +5,7 @@
 // SynthBench's ThemeMinute, and the window's own share (presenting, sleeping) is scripts/perf's.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -35,7 +36,7 @@ void BM_HomeScreenSecond(benchmark::State& state) {
   game.scene.audio = platform.Audio();
   game.scene.services = &platform;
   game.Start();
-  platform.drawer()->aheadSliceSeconds = 0;  // as in a window, where it is done while the loop sleeps
+  platform.drawer()->aheadSliceSeconds = 0;         // as in a window, where it is done while the loop sleeps
   for (int i = 0; i < 120; ++i) game.scene.Tick();  // the home screen, faded in and settled
   platform.Draw(game.scene);
   int partial = 0, frames = 0;
