@@ -421,6 +421,7 @@ TEST_F(DrawTest, AFadingLabelOverAKeptCopyOfItsBackdropLooksAsAWholeFrame) {
     const char* what;
     float label, badge;  // the label's alpha, the badge's
     float cornerX;       // a move elsewhere makes a whole frame
+    float blue = 1;      // of the label's colour: another raster of the same glyphs
   } frames[] = {
       {"whole", 1, 1, -850},
       {"the label fades: the copy is made", 0.5f, 1, -850},
@@ -432,12 +433,15 @@ TEST_F(DrawTest, AFadingLabelOverAKeptCopyOfItsBackdropLooksAsAWholeFrame) {
       {"and again", 0.9f, 0.5f, -850},
       {"the badge changes in a whole frame", 0.9f, 0.8f, -840},
       {"the label alone: not over the old copy", 0.4f, 0.8f, -840},
+      {"the label turns yellow as it fades", 0.7f, 0.8f, -840, 0},
+      {"and fades on, yellow", 0.2f, 0.8f, -840, 0},
   };
   std::vector<uint32_t> whole, now;
   int w = 0, h = 0;
   for (const Frame& f : frames) {
     SCOPED_TRACE(f.what);
     t->color.a = f.label;
+    t->color.b = f.blue;
     img->color.a = f.badge;
     const bool moved = corner->transform.localPosition.x != f.cornerX;
     corner->transform.localPosition.x = f.cornerX;

@@ -857,7 +857,8 @@ void SceneDrawer::DrawUI(const Scene& scene, const UIDrawItem& item) {
       if (overCopy_ && FadeOverCopy(tt->surface, tt->runs, d, Byte(a))) return;
       if (overCopy_) LeaveCopy();
       if (BlendText(tt->surface, target_, d, clip_, Byte(a), &tt->runs)) {
-        if (noteGlyphs_ && !GlyphRows(tt->surface, tt->runs, d, under_.touched)) under_.touchedKnown = false;
+        if (noteGlyphs_ && !GlyphRows(tt->surface, tt->runs, d, under_.touched, under_.runsKey))
+          under_.touchedKnown = false;
         return;
       }
     }
@@ -1145,25 +1146,34 @@ void SceneDrawer::RestoreUnder() {
 
 // The spans BlendTinted blends, each row's runs of the art cut to the clip, as one stretch a
 // row from the first to the last: putting back more of the copy than was touched costs nothing
-// in pixels (the rest still is the copy), and one copy a row is cheaper than one a run. False
-// when the runs are not the art's (it is blended over its whole box then).
+// in pixels (the rest still is the copy), and one copy a row is cheaper than one a run. `runsKey`
+// tells the very runs apart, which the stretches alone do not. False when the runs are not the
+// art's (it is blended over its whole box then).
 bool SceneDrawer::GlyphRows(const SDL_Surface* src, const PixelRuns& runs, const SDL_Rect& at,
-                            std::vector<Under::Span>& rows) const {
+                            std::vector<Under::Span>& rows, uint64_t& runsKey) const {
   rows.clear();
+  uint64_t sum = 0;  // of every run's ends, each row weighed apart: cheap, and a hash of the sum below
   if (runs.rowStart.size() != static_cast<size_t>(src->h) + 1) return false;
   SDL_Rect area;
-  if (!SDL_IntersectRect(&at, &clip_, &area)) return true;
-  const int x0 = area.x - at.x, x1 = x0 + area.w;
-  for (int y = area.y; y < area.y + area.h; ++y) {
-    const size_t row = static_cast<size_t>(y - at.y);
-    int from = x1, to = x0;
-    for (uint32_t k = runs.rowStart[row]; k < runs.rowStart[row + 1]; ++k) {
-      const PixelSpan& sp = runs.spans[k];
-      const int a = std::max<int>(sp.x, x0), e = std::min<int>(sp.x + sp.n, x1);
-      if (a < e) from = std::min(from, a), to = std::max(to, e);
+  if (SDL_IntersectRect(&at, &clip_, &area)) {
+    const int x0 = area.x - at.x, x1 = x0 + area.w;
+    for (int y = area.y; y < area.y + area.h; ++y) {
+      const size_t row = static_cast<size_t>(y - at.y);
+      int from = x1, to = x0;
+      for (uint32_t k = runs.rowStart[row]; k < runs.rowStart[row + 1]; ++k) {
+        const PixelSpan& sp = runs.spans[k];
+        const int a = std::max<int>(sp.x, x0), e = std::min<int>(sp.x + sp.n, x1);
+        if (a >= e) continue;
+        from = std::min(from, a), to = std::max(to, e);
+        sum += (static_cast<uint64_t>(a) * 0x9E3779B1u + static_cast<uint64_t>(e)) * (row + 1);
+      }
+      if (from < to) rows.push_back({y, at.x + from, to - from});
     }
-    if (from < to) rows.push_back({y, at.x + from, to - from});
   }
+  FrameHash key;
+  key.U(sum), key.U(reinterpret_cast<uintptr_t>(runs.spans.data())), key.U(runs.spans.size());
+  key.I(at.x), key.I(at.y);
+  runsKey = key.h;
   return true;
 }
 
@@ -1174,17 +1184,20 @@ void SceneDrawer::LeaveCopy() {
   under_.touchedKnown = overCopy_ = false;
 }
 
-// The changed text over the kept copy: where it drew last time and does not now is put back
-// (nothing, when it is the same text in the same place), then its glyphs are faded over the copy
-// straight onto the target. False, having done nothing, when it cannot be drawn so.
+// The changed text over the kept copy: unless it is the very runs it drew last time, all it
+// touched then is put back first (nothing is, the same text in the same place); then its glyphs
+// are faded over the copy straight onto the target. False, having done nothing, when it cannot be
+// drawn so.
 bool SceneDrawer::FadeOverCopy(const SDL_Surface* src, const PixelRuns& runs, const SDL_Rect& at, Uint8 alpha) {
   bool redFirst = false;
+  uint64_t runsKey = 0;
   if (src->format->format != SDL_PIXELFORMAT_ARGB8888 || !HandTarget(target_->format->format, redFirst) ||
-      !GlyphRows(src, runs, at, glyphRows_))
+      !GlyphRows(src, runs, at, glyphRows_, runsKey))
     return false;
-  if (!under_.touchedKnown || under_.touched != glyphRows_) RestoreUnder();
+  if (!under_.touchedKnown || runsKey != under_.runsKey || under_.touched != glyphRows_) RestoreUnder();
   FadeOver(src, runs, at, clip_, alpha, target_, under_.pixels.data(), under_.rect);
   under_.touched.swap(glyphRows_);
+  under_.runsKey = runsKey;
   under_.touchedKnown = true;
   overCopy_ = false;
   return true;

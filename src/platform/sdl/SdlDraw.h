@@ -241,6 +241,7 @@ class SceneDrawer {
       bool operator==(const Span&) const = default;
     };
     std::vector<Span> touched;
+    uint64_t runsKey = 0;       // of the runs of the text that touched them
     bool touchedKnown = false;  // else the whole rectangle may differ from the copy
   };
   Under under_;
@@ -248,8 +249,8 @@ class SceneDrawer {
   bool overCopy_ = false;    // the text being drawn is faded straight over the copy (FadeOverCopy)
   std::vector<Under::Span> glyphRows_;
   // Where a text drawn by BlendText touches the target, a stretch a row; false when unknown.
-  bool GlyphRows(const SDL_Surface* src, const PixelRuns& runs, const SDL_Rect& at,
-                 std::vector<Under::Span>& rows) const;
+  bool GlyphRows(const SDL_Surface* src, const PixelRuns& runs, const SDL_Rect& at, std::vector<Under::Span>& rows,
+                 uint64_t& runsKey) const;
   bool FadeOverCopy(const SDL_Surface* src, const PixelRuns& runs, const SDL_Rect& at, Uint8 alpha);
   void LeaveCopy();
 };
