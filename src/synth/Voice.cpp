@@ -215,6 +215,31 @@ void Voice::Start(const LayerDef& l, const VoiceParams& vp) {
 }
 
 void Voice::Render(float* out, size_t n) {
+  switch (layer_->wave) {
+    case Wave::SINE:
+      RenderAs<Wave::SINE>(out, n);
+      break;
+    case Wave::SQUARE:
+      RenderAs<Wave::SQUARE>(out, n);
+      break;
+    case Wave::SAW:
+      RenderAs<Wave::SAW>(out, n);
+      break;
+    case Wave::TRIANGLE:
+      RenderAs<Wave::TRIANGLE>(out, n);
+      break;
+    case Wave::NOISE:
+      RenderAs<Wave::NOISE>(out, n);
+      break;
+  }
+}
+
+// One loop for each wave, so no sample asks which it is; and everything the loop changes or
+// reads is a local for its length, pitch and filters too: written through `out`, floats of the
+// voice itself would otherwise be read again after every sample, as nothing says they are not
+// the same memory. The sums are the same sums in the same order, so the samples are the same.
+template <Wave W>
+void Voice::RenderAs(float* out, size_t n) {
   const LayerDef& l = *layer_;
   const EnvDef& env = l.env;
   const float* sine = SineTable().data();
@@ -224,34 +249,40 @@ void Voice::Render(float* out, size_t n) {
   const float driveGain = l.drive;
   const float driveNorm = driveNorm_;
   const float crushSteps = static_cast<float>(l.crush);
+  const float duty = l.duty, tremoloDepth = l.tremoloDepth, sustain = env.sustain;
+  const bool perc = env.perc, hasFreq = l.hasFreq;
   const double attackS = attackS_, decayS = decayS_, gateS = gateS_, releaseS = releaseS_;
   const double invAttack = invAttack_, invDecay = invDecay_, invRelease = invRelease_;
   const double percMul = percMul_, gateLevel = gateLevel_;
   const double vibInc = vibInc_, vibDepth = vibDepth_, tremInc = tremInc_, detune = detune_;
-  const bool twoOsc = twoOsc_;
+  const bool twoOsc = twoOsc_, anySweep = anySweep_;
+  const size_t filterCount = filterCount_;
   double percLevel = percLevel_;
   double phase = phase_, phase2 = phase2_, vibPhase = vibPhase_, tremPhase = tremPhase_;
   uint32_t rng = rng_;
   float held = held_;
+  Glide pitch = pitch_, bend = bend_;
+  Filter filters[4];
+  for (size_t f = 0; f < filterCount; ++f) filters[f] = filters_[f];
   auto adsrBeforeGate = [&](double t) {
     if (t < attackS) return t * invAttack;
-    if (t < attackS + decayS) return 1.0 - (1.0 - env.sustain) * (t - attackS) * invDecay;
-    return static_cast<double>(env.sustain);
+    if (t < attackS + decayS) return 1.0 - (1.0 - sustain) * (t - attackS) * invDecay;
+    return static_cast<double>(sustain);
   };
 
   const size_t end = pos_ + n;
   const size_t dryEnd = std::min(end, dryLength_);
   size_t k = 0;
   for (size_t i = pos_; i < dryEnd; ++i, ++k) {
-    if (anySweep_ && i % FILTER_UPDATE == 0) {
-      for (size_t f = 0; f < filterCount_; ++f) {
-        if (filters_[f].cutoff.Moving()) {
-          filters_[f].cutoff.Next(FILTER_UPDATE);
-          filters_[f].Set(filters_[f].cutoff.value);
+    if (anySweep && i % FILTER_UPDATE == 0) {
+      for (size_t f = 0; f < filterCount; ++f) {
+        if (filters[f].cutoff.Moving()) {
+          filters[f].cutoff.Next(FILTER_UPDATE);
+          filters[f].Set(filters[f].cutoff.value);
         }
       }
     }
-    double freq = pitch_.Next() * bend_.Next();
+    double freq = pitch.Next() * bend.Next();
     if (vibDepth > 0.0) {
       freq *= 1.0 + vibDepth * TableSin(sine, vibPhase);
       vibPhase += vibInc;
@@ -261,38 +292,31 @@ void Voice::Render(float* out, size_t n) {
     const double dt = freq * invSr;
 
     float s = 0.0f;
-    switch (l.wave) {
-      case Wave::SINE:
-        s = TableSin(sine, phase);
-        if (twoOsc) s = 0.5f * (s + TableSin(sine, phase2));
-        break;
-      case Wave::TRIANGLE:
-        s = static_cast<float>(4.0 * std::fabs(phase - 0.5) - 1.0);
-        if (twoOsc) s = 0.5f * (s + static_cast<float>(4.0 * std::fabs(phase2 - 0.5) - 1.0));
-        break;
-      case Wave::SAW:
-        s = static_cast<float>(2.0 * phase - 1.0) - PolyBlep(phase, dt);
-        if (twoOsc) s = 0.5f * (s + static_cast<float>(2.0 * phase2 - 1.0) - PolyBlep(phase2, dt * detune));
-        break;
-      case Wave::SQUARE: {
-        const float dcOffset = 2.0f * l.duty - 1.0f;
-        auto sq = [&](double p, double d) {
-          double q = p + 1.0 - l.duty;
-          if (q >= 1.0) q -= 1.0;
-          // Minus the pulse's mean, so narrow pulses don't push the mix off centre.
-          return (p < l.duty ? 1.0f : -1.0f) + PolyBlep(p, d) - PolyBlep(q, d) - dcOffset;
-        };
-        s = sq(phase, dt);
-        if (twoOsc) s = 0.5f * (s + sq(phase2, dt * detune));
-        break;
-      }
-      case Wave::NOISE:
-        // With a 'freq' the noise is held between steps: grittier, and its pitch can sweep.
-        if (l.hasFreq)
-          s = held;
-        else
-          s = NoiseSample(rng);
-        break;
+    if constexpr (W == Wave::SINE) {
+      s = TableSin(sine, phase);
+      if (twoOsc) s = 0.5f * (s + TableSin(sine, phase2));
+    } else if constexpr (W == Wave::TRIANGLE) {
+      s = static_cast<float>(4.0 * std::fabs(phase - 0.5) - 1.0);
+      if (twoOsc) s = 0.5f * (s + static_cast<float>(4.0 * std::fabs(phase2 - 0.5) - 1.0));
+    } else if constexpr (W == Wave::SAW) {
+      s = static_cast<float>(2.0 * phase - 1.0) - PolyBlep(phase, dt);
+      if (twoOsc) s = 0.5f * (s + static_cast<float>(2.0 * phase2 - 1.0) - PolyBlep(phase2, dt * detune));
+    } else if constexpr (W == Wave::SQUARE) {
+      const float dcOffset = 2.0f * duty - 1.0f;
+      auto sq = [&](double p, double d) {
+        double q = p + 1.0 - duty;
+        if (q >= 1.0) q -= 1.0;
+        // Minus the pulse's mean, so narrow pulses don't push the mix off centre.
+        return (p < duty ? 1.0f : -1.0f) + PolyBlep(p, d) - PolyBlep(q, d) - dcOffset;
+      };
+      s = sq(phase, dt);
+      if (twoOsc) s = 0.5f * (s + sq(phase2, dt * detune));
+    } else {
+      // With a 'freq' the noise is held between steps: grittier, and its pitch can sweep.
+      if (hasFreq)
+        s = held;
+      else
+        s = NoiseSample(rng);
     }
     if (twoOsc) {
       phase2 += dt * detune;
@@ -301,14 +325,14 @@ void Voice::Render(float* out, size_t n) {
     phase += dt;
     if (phase >= 1.0) {
       phase -= 1.0;
-      if (l.wave == Wave::NOISE) held = NoiseSample(rng);
+      if constexpr (W == Wave::NOISE) held = NoiseSample(rng);
     }
 
-    for (size_t f = 0; f < filterCount_; ++f) s = filters_[f].Process(s);
+    for (size_t f = 0; f < filterCount; ++f) s = filters[f].Process(s);
 
     double level;
     const double t = static_cast<double>(i);
-    if (env.perc) {
+    if (perc) {
       if (t < attackS) {
         level = t * invAttack;
       } else {
@@ -322,7 +346,7 @@ void Voice::Render(float* out, size_t n) {
       if (level < 0.0) level = 0.0;
     }
     if (tremInc > 0.0) {
-      level *= 1.0 - l.tremoloDepth * (0.5 + 0.5 * TableSin(sine, tremPhase));
+      level *= 1.0 - tremoloDepth * (0.5 + 0.5 * TableSin(sine, tremPhase));
       tremPhase += tremInc;
       if (tremPhase >= 1.0) tremPhase -= 1.0;
     }
@@ -336,16 +360,20 @@ void Voice::Render(float* out, size_t n) {
   if (!echo_.empty()) {
     const size_t e = echo_.size();
     const float fb = l.echoFeedback;
+    float* echo = echo_.data();
     size_t at = echoAt_;
     for (size_t j = 0, i = pos_; j < n; ++j, ++i) {
-      // echo_[at] holds what the voice put out one delay ago.
-      if (i >= e) out[j] += fb * echo_[at];
-      echo_[at] = out[j];
+      // echo[at] holds what the voice put out one delay ago.
+      if (i >= e) out[j] += fb * echo[at];
+      echo[at] = out[j];
       if (++at == e) at = 0;
     }
     echoAt_ = at;
   }
 
+  for (size_t f = 0; f < filterCount; ++f) filters_[f] = filters[f];
+  pitch_ = pitch;
+  bend_ = bend;
   percLevel_ = percLevel;
   phase_ = phase;
   phase2_ = phase2;

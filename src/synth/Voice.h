@@ -33,6 +33,8 @@ class Voice {
   void Render(float* out, size_t n);
 
  private:
+  template <Wave W>
+  void RenderAs(float* out, size_t n);
   struct Glide {
     double value = 0.0, target = 0.0, step = 0.0;
     int remaining = 0;

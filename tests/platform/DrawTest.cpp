@@ -390,6 +390,73 @@ TEST_F(DrawTest, AMenuElementThatOnlyChangesItsLooksIsDrawnAgainAloneAndRight) {
   EXPECT_FALSE(platform.drawer()->partial());
 }
 
+// A label fading alone is drawn again over a copy of what lies under it, and then only where its
+// glyphs were; the copy must follow anything under it that changes, and a label that faded out
+// completely must leave its place clean.
+TEST_F(DrawTest, AFadingLabelOverAKeptCopyOfItsBackdropLooksAsAWholeFrame) {
+  GameObject* canvas = scene.CreateObject("canvas");
+  canvas->AddComponent<Canvas>();
+  GameObject* backdrop = scene.CreateObject("backdrop", canvas);
+  backdrop->AddComponent<RectTransform>()->stretch = true;
+  backdrop->AddComponent<Image>()->sprite = MakeSprite("halves");
+  GameObject* badge = scene.CreateObject("badge", canvas);  // under the label's middle
+  badge->AddComponent<RectTransform>()->size = {200, 200};
+  Image* img = badge->AddComponent<Image>();
+  img->sprite = MakeSprite("green");
+  GameObject* label = scene.CreateObject("label", canvas);
+  label->AddComponent<RectTransform>()->size = {1200, 300};
+  Text* t = label->AddComponent<Text>();
+  t->text = "TAP TO START";
+  t->fontSize = 200;
+  GameObject* corner = scene.CreateObject("corner", canvas);  // far from the label
+  corner->AddComponent<RectTransform>()->size = {100, 100};
+  corner->transform.localPosition = {-850, -450, 0};
+  corner->AddComponent<Image>()->sprite = MakeSprite("blue");
+  SdlPlatform fresh;
+  PlatformOptions o;
+  o.offscreen = true, o.width = 192, o.height = 108, o.audio = false, o.assetsDir = TestArtDir();
+  std::string error;
+  ASSERT_TRUE(fresh.Init(o, error)) << error;
+  struct Frame {
+    const char* what;
+    float label, badge;  // the label's alpha, the badge's
+    float cornerX;       // a move elsewhere makes a whole frame
+    float blue = 1;      // of the label's colour: another raster of the same glyphs
+  } frames[] = {
+      {"whole", 1, 1, -850},
+      {"the label fades: the copy is made", 0.5f, 1, -850},
+      {"from the copy", 0.25f, 1, -850},
+      {"faded out", 0, 1, -850},
+      {"back", 0.75f, 1, -850},
+      {"the badge under it changes too", 0.6f, 0.5f, -850},
+      {"the label alone again, over the badge as it is now", 0.3f, 0.5f, -850},
+      {"and again", 0.9f, 0.5f, -850},
+      {"the badge changes in a whole frame", 0.9f, 0.8f, -840},
+      {"the label alone: not over the old copy", 0.4f, 0.8f, -840},
+      {"the label turns yellow as it fades", 0.7f, 0.8f, -840, 0},
+      {"and fades on, yellow", 0.2f, 0.8f, -840, 0},
+  };
+  std::vector<uint32_t> whole, now;
+  int w = 0, h = 0;
+  for (const Frame& f : frames) {
+    SCOPED_TRACE(f.what);
+    t->color.a = f.label;
+    t->color.b = f.blue;
+    img->color.a = f.badge;
+    const bool moved = corner->transform.localPosition.x != f.cornerX;
+    corner->transform.localPosition.x = f.cornerX;
+    EXPECT_TRUE(platform.Draw(scene));
+    if (&f != frames) {
+      EXPECT_EQ(platform.drawer()->partial(), !moved);
+    }
+    ASSERT_TRUE(platform.ReadPixels(now, w, h));
+    fresh.ForceRedraw();
+    EXPECT_TRUE(fresh.Draw(scene));
+    ASSERT_TRUE(fresh.ReadPixels(whole, w, h));
+    EXPECT_EQ(now, whole);
+  }
+}
+
 TEST(SizeBucket, ExactWhenSmallThenFineSteps) {
   struct Case {
     float px;
@@ -823,6 +890,49 @@ TEST(HandBlend, GivesThePlainPerChannelValuesOverAnyPixels) {
       }
       SDL_FreeSurface(art);
     }
+  }
+}
+
+// A fading label is blended over a copy of what lies under it, straight onto the target: every
+// pixel its art shows in must be what the hand blend gives over the copy's pixel, at every fade,
+// and every other pixel of the target must be left as it was.
+TEST(HandBlend, AFadeOverACopyIsTheBlendOverTheCopysPixels) {
+  constexpr int W = 7, H = 5;
+  for (const Uint32 format :
+       {SDL_PIXELFORMAT_RGB888, SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_BGR888, SDL_PIXELFORMAT_ABGR8888}) {
+    SCOPED_TRACE(SDL_GetPixelFormatName(format));
+    const bool keepAlpha = SDL_ISPIXELFORMAT_ALPHA(format);
+    const bool redFirst = format == SDL_PIXELFORMAT_BGR888 || format == SDL_PIXELFORMAT_ABGR8888;
+    const auto ours = [&](uint32_t p) { return redFirst ? SwapRedBlue(p) : p; };  // as B, G, R, A
+    SDL_Surface* art = RandomPixels(W, H, SDL_PIXELFORMAT_ARGB8888, 99);
+    PixelRuns runs;
+    runs.Build(art);
+    // The target is bigger than the art, and the copy is of a rectangle of it the art lies in.
+    const SDL_Rect at{2, 1, W, H}, copyRect{1, 0, W + 2, H + 2};
+    SDL_Surface* copy = RandomPixels(copyRect.w, copyRect.h, format, 3);
+    const auto* under = static_cast<const Uint32*>(copy->pixels);
+    for (const int alpha : {0, 1, 3, 82, 128, 200, 254, 255}) {
+      SCOPED_TRACE(alpha);
+      SDL_Surface* target = RandomPixels(W + 4, H + 3, format, 5);
+      SDL_Surface* before = RandomPixels(W + 4, H + 3, format, 5);
+      ASSERT_TRUE(FadeOver(art, runs, at, copyRect, static_cast<Uint8>(alpha), target, under, copyRect));
+      for (int y = 0; y < target->h; ++y)
+        for (int x = 0; x < target->w; ++x) {
+          const bool onArt = x >= at.x && x < at.x + W && y >= at.y && y < at.y + H;
+          if (!onArt || (At(art, x - at.x, y - at.y) >> 24) == 0) {
+            ASSERT_EQ(At(target, x, y), At(before, x, y)) << "left alone at " << x << "," << y;
+            continue;
+          }
+          const uint32_t q = At(copy, x - copyRect.x, y - copyRect.y);
+          ASSERT_EQ(ours(At(target, x, y)),
+                    ReferenceBlend(At(art, x - at.x, y - at.y), ours(q), 255, 255, 255, alpha, keepAlpha))
+              << "at " << x << "," << y;
+        }
+      SDL_FreeSurface(before);
+      SDL_FreeSurface(target);
+    }
+    SDL_FreeSurface(copy);
+    SDL_FreeSurface(art);
   }
 }
 

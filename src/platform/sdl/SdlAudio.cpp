@@ -20,9 +20,11 @@ constexpr size_t MUSIC_RING_FRAMES = size_t{3} * SdlAudio::SAMPLE_RATE;
 // Music less than this far ahead is rendered before anything else; then the effects get their
 // turn, then the music again up to its ring.
 constexpr size_t MUSIC_LEAD_FRAMES = SdlAudio::SAMPLE_RATE;
-// With nothing to do, the worker looks again this often: the music's rings drain as they play
-// (a slice's worth in 46 ms), and nobody tells it so.
-constexpr auto WORKER_NAP = std::chrono::milliseconds(20);
+// With nothing to do, the worker looks again this often: the music's rings drain as they play,
+// and nobody tells it so. A ring holds three seconds, so a quarter of a second leaves it well
+// over two ahead, and the worker wakes four times a second instead of fifty (each wake costs
+// more than the sound it renders); anything new to do (a theme asked for, the bank) wakes it at once.
+constexpr auto WORKER_NAP = std::chrono::milliseconds(250);
 thread_local bool onWorker = false;
 }  // namespace
 

@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace eng {
 
@@ -228,6 +231,98 @@ inline bool BlendText(const SDL_Surface* src, SDL_Surface* dst, SDL_Rect at, con
   return BlendTinted(src, dst, at, clip, 255, 255, 255, alpha, runs);
 }
 
+// Round255 in two steps: (x + 128) * 257 / 65536 rounded down is the same number for every x up to
+// 255 * 255, and the high half of a 16-bit product is one instruction where there is SSE2.
+Lanes Round255Mul(Lanes x) {
+  x += 128;
+#ifdef __SSE2__
+  __m128i v;
+  std::memcpy(&v, &x, sizeof v);
+  v = _mm_mulhi_epu16(v, _mm_set1_epi16(257));
+  std::memcpy(&x, &v, sizeof v);
+  return x;
+#else
+  return (x + (x >> 8)) >> 8;
+#endif
+}
+
+// BlendPair for untinted art (a tint of 255 leaves every channel as it is, so it is not multiplied
+// in), over `q`, the pixels the target had under it. Over a target without alpha, where nothing
+// shows the blend gives back q as it is (q * 255 / 255), so nothing needs telling apart there.
+template <bool KEEP_ALPHA>
+Lanes FadePair(Lanes p, Lanes q, Lanes alpha) {
+  const Lanes colour = PerChannel(0xFFFF, 0xFFFF, 0xFFFF, 0);
+  const Lanes a = Round255Mul(__builtin_shufflevector(p, p, 3, 3, 3, 3, 7, 7, 7, 7) * alpha);
+  const Lanes n = Round255Mul(p * a + q * (255 - a));
+  if constexpr (!KEEP_ALPHA) {
+    return (n & colour) | (q & ~colour);
+  } else {
+    const Lanes none = ((a + 255) >> 8) - 1;  // all ones where nothing shows
+    return (q & none) | (((n & colour) | (~colour & 255)) & ~none);
+  }
+}
+
+template <bool KEEP_ALPHA>
+void FadeRun(const Uint32* s, const Uint32* q, Uint32* d, int n, Lanes fade, bool redFirst) {
+  int x = 0;
+  for (; x + 2 <= n; x += 2) StorePair(d + x, FadePair<KEEP_ALPHA>(LoadArt(s + x, redFirst), LoadPair(q + x), fade));
+  if (x < n) {
+    Uint32 sp[2] = {s[x], 0}, qp[2] = {q[x], 0}, out[2];
+    StorePair(out, FadePair<KEEP_ALPHA>(LoadArt(sp, redFirst), LoadPair(qp), fade));
+    d[x] = out[0];
+  }
+}
+
+}  // namespace
+
+// A text faded over a copy of what lies under it, with nothing put back first.
+bool FadeOver(const SDL_Surface* src, const PixelRuns& runs, SDL_Rect at, const SDL_Rect& clip, Uint8 alpha,
+              SDL_Surface* dst, const Uint32* under, const SDL_Rect& ur) {
+  bool redFirst = false;
+  if (src->format->format != SDL_PIXELFORMAT_ARGB8888 || !HandTarget(dst->format->format, redFirst) ||
+      runs.rowStart.size() != static_cast<size_t>(src->h) + 1)
+    return false;
+  SDL_Rect area;
+  if (!SDL_IntersectRect(&at, &clip, &area)) return true;
+  const bool keepAlpha = SDL_ISPIXELFORMAT_ALPHA(dst->format->format);
+  const Lanes fade = Splat(alpha);
+  const int x0 = area.x - at.x, x1 = x0 + area.w, base = at.x - ur.x;  // base + x0 >= 0: the clip is in ur
+  for (int y = area.y; y < area.y + area.h; ++y) {
+    const size_t row = static_cast<size_t>(y - at.y);
+    const auto* s =
+        reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(src->pixels) + row * static_cast<size_t>(src->pitch));
+    auto* d = reinterpret_cast<Uint32*>(static_cast<Uint8*>(dst->pixels) +
+                                        static_cast<size_t>(y) * static_cast<size_t>(dst->pitch)) +
+              at.x;
+    const Uint32* u = under + static_cast<size_t>(y - ur.y) * static_cast<size_t>(ur.w);
+    for (uint32_t k = runs.rowStart[row]; k < runs.rowStart[row + 1]; ++k) {
+      const PixelSpan& sp = runs.spans[k];
+      const int a = std::max<int>(sp.x, x0), e = std::min<int>(sp.x + sp.n, x1);
+      if (a >= e) continue;
+      const Uint32* q = u + (base + a);  // under d[a]
+      Uint32* to = d + a;
+      const Uint32* from = s + a;
+      const int n = e - a;
+      if (alpha != 255 || !sp.opaque) {
+        if (keepAlpha)
+          FadeRun<true>(from, q, to, n, fade, redFirst);
+        else
+          FadeRun<false>(from, q, to, n, fade, redFirst);
+      } else if (redFirst) {  // opaque and unfaded: copied, as BlendTinted does
+        for (int x = 0; x < n; ++x)
+          to[x] = keepAlpha ? SwapRedBlue(from[x]) : (q[x] & 0xFF000000u) | SwapRedBlue(from[x] & 0x00FFFFFFu);
+      } else if (keepAlpha) {
+        std::memcpy(to, from, static_cast<size_t>(n) * 4);
+      } else {
+        for (int x = 0; x < n; ++x) to[x] = (q[x] & 0xFF000000u) | (from[x] & 0x00FFFFFFu);
+      }
+    }
+  }
+  return true;
+}
+
+namespace {
+
 // Particles: sizes in steps of a quarter of an octave, turns in steps of 360/16 degrees, so that
 // bursts growing, shrinking and spinning reuse a bounded set of rasters (a puff of smoke a few
 // per cent bigger or smaller than asked is not seen in the middle of an explosion).
@@ -281,6 +376,7 @@ void SceneDrawer::DirectBlit(const SpriteSurface& s, int x, int y, const SDL_Rec
 
 void SceneDrawer::Forget() {
   shownValid_ = repaintable_ = false;
+  under_ = Under();
   sprites_.Clear();
   if (texts_) texts_->Clear();
 }
@@ -758,8 +854,16 @@ void SceneDrawer::DrawUI(const Scene& scene, const UIDrawItem& item) {
     if (measuring_) return;
     if (!reach && target_ && tt->surface && !SDL_MUSTLOCK(target_)) {
       if (queued_) SDL_RenderFlush(renderer_), queued_ = false;
-      if (BlendText(tt->surface, target_, d, clip_, Byte(a), &tt->runs)) return;
+      if (overCopy_ && FadeOverCopy(tt->surface, tt->runs, d, Byte(a))) return;
+      if (overCopy_) LeaveCopy();
+      if (BlendText(tt->surface, target_, d, clip_, Byte(a), &tt->runs)) {
+        if (noteGlyphs_ && !GlyphRows(tt->surface, tt->runs, d, under_.touched, under_.runsKey))
+          under_.touchedKnown = false;
+        return;
+      }
     }
+    if (overCopy_) LeaveCopy();
+    if (noteGlyphs_) under_.touchedKnown = false;  // anywhere in its box
     SDL_SetTextureAlphaMod(tt->texture, Byte(a));
     queued_ = true;
     if (std::fabs(item.rotation) > 0.01f)
@@ -888,6 +992,7 @@ uint64_t SceneDrawer::Prepare(const Scene& scene, SDL_Rect viewport) {
   // Only some elements changed their looks over a still backdrop: draw again only where they are.
   partial_ = false;
   dirty_ = {};
+  firstChanged_ = items_.size();
   if (!drawWorld_ && Direct() && shownValid_ && shownViewport_.x == viewport.x && shownViewport_.y == viewport.y &&
       shownViewport_.w == viewport.w && shownViewport_.h == viewport.h && shownFirstUI_ == firstUI_ &&
       shown_.size() == items_.size()) {
@@ -895,6 +1000,7 @@ uint64_t SceneDrawer::Prepare(const Scene& scene, SDL_Rect viewport) {
     for (size_t k = 0; k < items_.size() && same; ++k) {
       same = items_[k].id == shown_[k].id && items_[k].geometry == shown_[k].geometry;
       if (!same || items_[k].look == shown_[k].look) continue;
+      firstChanged_ = std::min(firstChanged_, k);
       if (SDL_RectEmpty(&shown_[k].drawn))
         same = false;  // never seen: nobody knows where it goes
       else if (SDL_RectEmpty(&dirty_))
@@ -939,18 +1045,162 @@ void SceneDrawer::FinishFrame() {
 }
 
 // The menus over a still backdrop, drawn again inside dirty_ only: every element that reaches
-// into it, in order, clipped to it.
+// into it, in order, clipped to it; those before the first that changed come from the copy kept
+// of what they drew there, once they have drawn it.
 void SceneDrawer::DrawChanged(const Scene& scene) {
   clip_ = dirty_;
   SDL_RenderSetClipRect(renderer_, &clip_);
+  const size_t first = firstUI_ + firstChanged_;
+  const uint64_t key = UnderKey(firstChanged_);
+  const bool kept = UnderKept(key);
+  // A text alone, with nothing drawn over it here, changes no pixel but those of its glyphs:
+  // over the copy it is faded straight from it (FadeOverCopy), else it is put back first.
+  bool last = true;
+  for (size_t i = first + 1; i < ui_.size() && last; ++i)
+    last = !SDL_HasIntersection(&shown_[i - firstUI_].drawn, &dirty_);
+  const GameObject* changed = ui_[first].object;
+  const bool glyphs = last && changed->GetComponent<Text>() && !changed->GetComponent<Image>();
+  overCopy_ = kept && glyphs;
+  if (kept && !glyphs) RestoreUnder();
   for (size_t i = firstUI_; i < ui_.size(); ++i) {
     Item& it = items_[i - firstUI_];
     it.drawn = shown_[i - firstUI_].drawn;  // the same place: it may not draw at all this time
+    if (i < first && kept) continue;
+    if (i == first && !kept) KeepUnder(key);
     if (!SDL_HasIntersection(&it.drawn, &dirty_)) continue;
     noting_ = &it.drawn;
+    if (i == first && !overCopy_) {
+      under_.touched.clear();
+      under_.touchedKnown = noteGlyphs_ = glyphs;
+    }
     DrawUI(scene, ui_[i]);
+    noteGlyphs_ = false;
+    if (i == first && overCopy_) {  // it drew nothing (faded out): its place is the copy again
+      RestoreUnder();
+      under_.touched.clear();
+      under_.touchedKnown = true;
+      overCopy_ = false;
+    }
   }
+  overCopy_ = false;
   FinishFrame();
+}
+
+// Everything the pixels under the first changed element depend on in dirty_: the target, the
+// place, and every element drawn before it with its looks.
+uint64_t SceneDrawer::UnderKey(size_t first) const {
+  FrameHash h;
+  h.U(reinterpret_cast<uintptr_t>(target_)), h.I(target_->w), h.I(target_->h), h.I(target_->pitch);
+  h.U(target_->format->format);
+  h.I(viewport_.x), h.I(viewport_.y), h.I(viewport_.w), h.I(viewport_.h);
+  h.I(dirty_.x), h.I(dirty_.y), h.I(dirty_.w), h.I(dirty_.h);
+  h.U(firstUI_), h.U(first);
+  for (size_t k = 0; k <= first && k < items_.size(); ++k) {
+    h.U(items_[k].id), h.U(items_[k].geometry);
+    if (k < first) h.U(items_[k].look);
+  }
+  return h.h;
+}
+
+bool SceneDrawer::UnderKept(uint64_t key) const {
+  return !under_.pixels.empty() && under_.key == key && SDL_RectEquals(&under_.rect, &dirty_);
+}
+
+void SceneDrawer::KeepUnder(uint64_t key) {
+  under_.key = 0;
+  under_.touched.clear();
+  under_.touchedKnown = false;
+  if (target_->format->BytesPerPixel != 4 || SDL_MUSTLOCK(target_) || SDL_RectEmpty(&dirty_)) {
+    std::vector<Uint32>().swap(under_.pixels);
+    return;
+  }
+  if (queued_) SDL_RenderFlush(renderer_), queued_ = false;  // what the elements before drew
+  const SDL_Rect& r = dirty_;
+  under_.pixels.resize(static_cast<size_t>(r.w) * static_cast<size_t>(r.h));
+  for (int y = 0; y < r.h; ++y)
+    std::memcpy(&under_.pixels[static_cast<size_t>(y) * static_cast<size_t>(r.w)],
+                static_cast<const Uint32*>(target_->pixels) +
+                    static_cast<size_t>(r.y + y) * static_cast<size_t>(target_->pitch / 4) + r.x,
+                static_cast<size_t>(r.w) * 4);
+  under_.rect = r;
+  under_.key = key;
+}
+
+// The target as it was before the changed element drew last time: where it touched, or all of
+// the rectangle when nobody knows where.
+void SceneDrawer::RestoreUnder() {
+  if (queued_) SDL_RenderFlush(renderer_), queued_ = false;
+  const SDL_Rect& r = under_.rect;
+  auto put = [&](int y, int x, int n) {
+    std::memcpy(
+        static_cast<Uint32*>(target_->pixels) + static_cast<size_t>(y) * static_cast<size_t>(target_->pitch / 4) + x,
+        &under_.pixels[static_cast<size_t>(y - r.y) * static_cast<size_t>(r.w) + static_cast<size_t>(x - r.x)],
+        static_cast<size_t>(n) * 4);
+  };
+  if (under_.touchedKnown) {
+    for (const Under::Span& s : under_.touched) put(s.y, s.x, s.n);
+  } else {
+    for (int y = r.y; y < r.y + r.h; ++y) put(y, r.x, r.w);
+  }
+}
+
+// The spans BlendTinted blends, each row's runs of the art cut to the clip, as one stretch a
+// row from the first to the last: putting back more of the copy than was touched costs nothing
+// in pixels (the rest still is the copy), and one copy a row is cheaper than one a run. `runsKey`
+// tells the very runs apart, which the stretches alone do not. False when the runs are not the
+// art's (it is blended over its whole box then).
+bool SceneDrawer::GlyphRows(const SDL_Surface* src, const PixelRuns& runs, const SDL_Rect& at,
+                            std::vector<Under::Span>& rows, uint64_t& runsKey) const {
+  rows.clear();
+  uint64_t sum = 0;  // of every run's ends, each row weighed apart: cheap, and a hash of the sum below
+  if (runs.rowStart.size() != static_cast<size_t>(src->h) + 1) return false;
+  SDL_Rect area;
+  if (SDL_IntersectRect(&at, &clip_, &area)) {
+    const int x0 = area.x - at.x, x1 = x0 + area.w;
+    for (int y = area.y; y < area.y + area.h; ++y) {
+      const size_t row = static_cast<size_t>(y - at.y);
+      int from = x1, to = x0;
+      for (uint32_t k = runs.rowStart[row]; k < runs.rowStart[row + 1]; ++k) {
+        const PixelSpan& sp = runs.spans[k];
+        const int a = std::max<int>(sp.x, x0), e = std::min<int>(sp.x + sp.n, x1);
+        if (a >= e) continue;
+        from = std::min(from, a), to = std::max(to, e);
+        sum += (static_cast<uint64_t>(a) * 0x9E3779B1u + static_cast<uint64_t>(e)) * (row + 1);
+      }
+      if (from < to) rows.push_back({y, at.x + from, to - from});
+    }
+  }
+  FrameHash key;
+  key.U(sum), key.U(reinterpret_cast<uintptr_t>(runs.spans.data())), key.U(runs.spans.size());
+  key.I(at.x), key.I(at.y);
+  runsKey = key.h;
+  return true;
+}
+
+// The changed text cannot be faded over the copy after all: the copy is put back whole, and the
+// text drawn as it would be anywhere, who knows where exactly.
+void SceneDrawer::LeaveCopy() {
+  RestoreUnder();
+  under_.touchedKnown = overCopy_ = false;
+}
+
+// The changed text over the kept copy: unless it is the very runs it drew last time, all it
+// touched then is put back first (nothing is, the same text in the same place); then its glyphs
+// are faded over the copy straight onto the target. False, having done nothing, when it cannot be
+// drawn so.
+bool SceneDrawer::FadeOverCopy(const SDL_Surface* src, const PixelRuns& runs, const SDL_Rect& at, Uint8 alpha) {
+  bool redFirst = false;
+  uint64_t runsKey = 0;
+  if (src->format->format != SDL_PIXELFORMAT_ARGB8888 || !HandTarget(target_->format->format, redFirst) ||
+      !GlyphRows(src, runs, at, glyphRows_, runsKey))
+    return false;
+  if (!under_.touchedKnown || runsKey != under_.runsKey || under_.touched != glyphRows_) RestoreUnder();
+  FadeOver(src, runs, at, clip_, alpha, target_, under_.pixels.data(), under_.rect);
+  under_.touched.swap(glyphRows_);
+  under_.runsKey = runsKey;
+  under_.touchedKnown = true;
+  overCopy_ = false;
+  return true;
 }
 
 void SceneDrawer::Draw(const Scene& scene, SDL_Rect viewport) {
@@ -971,6 +1221,10 @@ void SceneDrawer::DrawPrepared(const Scene& scene) {
     return;
   }
   partial_ = false;
+  // A whole frame leaves the changed element drawn who knows where over the copy; in a mission
+  // the menus' copy is let go.
+  under_.touchedKnown = false;
+  if (drawWorld_) under_ = Under();
   SDL_RenderSetClipRect(renderer_, nullptr);
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);

@@ -23,6 +23,13 @@ SDL_Rect Letterbox(int outputW, int outputH, int logicalW, int logicalH);
 // only where the art shows, its opaque stretches copied when it is untinted and unfaded.
 bool BlendTinted(const SDL_Surface* src, SDL_Surface* dst, SDL_Rect at, const SDL_Rect& clip, Uint8 r, Uint8 g, Uint8 b,
                  Uint8 alpha, const PixelRuns* runs = nullptr);
+// Untinted art (a text) faded by `alpha` where its runs show, over `under`, a copy of the
+// target's rectangle `ur` (which holds the clip), written to the target: the very pixels
+// BlendTinted gives over those of the copy, in one pass. Pixels where the art shows nothing are
+// left alone. False, having done nothing, when the formats are not BlendTinted's or the runs
+// not the art's.
+bool FadeOver(const SDL_Surface* src, const PixelRuns& runs, SDL_Rect at, const SDL_Rect& clip, Uint8 alpha,
+              SDL_Surface* dst, const Uint32* under, const SDL_Rect& ur);
 // A rectangle of one colour faded by `a`, to exactly the values of SDL's own blended fill.
 bool BlendFill(SDL_Surface* dst, SDL_Rect box, const SDL_Rect& clip, Uint8 r, Uint8 g, Uint8 b, Uint8 a);
 
@@ -84,6 +91,12 @@ class SceneDrawer {
   void KeepShown();
   void FinishFrame();
   void DrawChanged(const Scene& scene);
+  // The under-layer of a partial frame (see under_): its fingerprint for the element `first`
+  // changed first, whether the one kept is it, and keeping and bringing it back.
+  uint64_t UnderKey(size_t first) const;
+  bool UnderKept(uint64_t key) const;
+  void KeepUnder(uint64_t key);
+  void RestoreUnder();
   // Draws the world and the UI inside `area` alone (the whole viewport, or one of repaint_).
   void DrawArea(const Scene& scene, const View& v, const SDL_Rect& area, bool whole);
   // Works out what changed since the frame on screen and fills repaint_ with where; false when
@@ -227,7 +240,34 @@ class SceneDrawer {
   std::vector<SDL_Rect> repaint_, open_;
   SDL_Rect shownViewport_{}, dirty_{};
   size_t shownFirstUI_ = 0;
+  size_t firstChanged_ = 0;  // of items_, in a partial frame: the first element whose looks changed
   bool shownValid_ = false, partial_ = false;
+  // What the elements before the first changed one make of dirty_, kept from the partial frame
+  // that drew them: while none of them changes, a fading label is drawn again over a copy of its
+  // backdrop instead of over the backdrop drawn again. When the label is the last thing there and
+  // drew through BlendText, only the pixels its glyphs touched (`touched`, rows of the output)
+  // differ from the copy, and only those are put back.
+  struct Under {
+    uint64_t key = 0;
+    SDL_Rect rect{};
+    std::vector<Uint32> pixels;  // rect.w x rect.h
+    struct Span {
+      int y, x, n;
+      bool operator==(const Span&) const = default;
+    };
+    std::vector<Span> touched;
+    uint64_t runsKey = 0;       // of the runs of the text that touched them
+    bool touchedKnown = false;  // else the whole rectangle may differ from the copy
+  };
+  Under under_;
+  bool noteGlyphs_ = false;  // the text being drawn says where its glyphs went (GlyphRows)
+  bool overCopy_ = false;    // the text being drawn is faded straight over the copy (FadeOverCopy)
+  std::vector<Under::Span> glyphRows_;
+  // Where a text drawn by BlendText touches the target, a stretch a row; false when unknown.
+  bool GlyphRows(const SDL_Surface* src, const PixelRuns& runs, const SDL_Rect& at, std::vector<Under::Span>& rows,
+                 uint64_t& runsKey) const;
+  bool FadeOverCopy(const SDL_Surface* src, const PixelRuns& runs, const SDL_Rect& at, Uint8 alpha);
+  void LeaveCopy();
 };
 
 }  // namespace eng
