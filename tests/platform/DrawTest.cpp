@@ -12,10 +12,15 @@ namespace {
 using DrawTest = OffscreenTest;
 
 // Art 20 x 10, clear in its upper half and yellow in its lower: a layer's hills over the sky.
+// And a round hill, soft-edged as rastered, with a lake that lets the sky through.
 void WriteHillsArt() {
   std::ofstream(TestArtDir() + "/art/lower_yellow.svg")
       << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20\" height=\"10\" viewBox=\"0 0 20 10\">"
          "<rect x=\"0\" y=\"5\" width=\"20\" height=\"5\" fill=\"#ffff00\"/></svg>";
+  std::ofstream(TestArtDir() + "/art/round_hill.svg")
+      << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20\" height=\"10\" viewBox=\"0 0 20 10\">"
+         "<path d=\"M0 10 A10 9.5 0 0 1 20 10 Z M6 6 h3 v2 h-3 Z\" fill=\"#ff8000\" fill-rule=\"evenodd\"/>"
+         "<rect x=\"12\" y=\"4\" width=\"4\" height=\"3\" fill=\"#0000ff\" opacity=\"0.5\"/></svg>";
 }
 
 TEST_F(DrawTest, SpriteLandsWhereTheCameraPutsIt) {
@@ -874,6 +879,8 @@ TEST_F(DrawTest, AFrameDrawnOnlyWhereItChangedIsTheWholeFrame) {
   WriteHillsArt();
   SpriteRenderer* hills = AddSprite("lower_yellow", {2, -1, 0}, 8, 4);  // clear above its yellow half
   hills->sortingLayer = 1;
+  SpriteRenderer* hill = AddSprite("round_hill", {-5, -2, 0}, 10, 5);  // a wide one, in front of the hills
+  hill->sortingLayer = 1, hill->sortingOrder = 1;
   GameObject* canvas = scene.CreateObject("canvas");
   canvas->AddComponent<Canvas>();
   GameObject* band = scene.CreateObject("band", canvas);
@@ -924,6 +931,11 @@ TEST_F(DrawTest, AFrameDrawnOnlyWhereItChangedIsTheWholeFrame) {
       {"the hills slide a pixel", [&] { move(hills, -1.0f / K, 0); }, true},
       {"the hills slide less than a pixel", [&] { move(hills, -0.3f / K, 0); }, true},
       {"the hills rise into the plane", [&] { move(hills, 0, 2.5f); }, true},
+      {"the round hill slides over the hills", [&] { move(hill, 4.3f, 0.6f); }, true},
+      {"the round hill slides on, a pixel", [&] { move(hill, 1.0f / K, 0); }, true},
+      {"the hills slide under it", [&] { move(hills, -1.7f, -0.4f); }, true},
+      {"the round hill goes", [&] { hill->gameObject->SetActive(false); }, true},
+      {"and comes back, under the sky's edge", [&] { hill->gameObject->SetActive(true), move(hill, 0, 3); }, true},
       {"the score changes", [&] { scoreText->text = "1250"; }, true},
       {"the shot goes", [&] { shot->gameObject->SetActive(false); }, true},
       {"the plane flies under the band", [&] { move(plane, 0, 2.2f); }, true},
