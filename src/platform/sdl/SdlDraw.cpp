@@ -280,6 +280,21 @@ void SceneDrawer::DirectBlit(const SpriteSurface& s, int x, int y, const SDL_Rec
   for (const SpritePiece& p : s.pieces) {
     SDL_Rect d{x + p.x, y + p.y, p.surface->w, p.surface->h};
     if (d.x >= clip.x + clip.w || d.y >= clip.y + clip.h || d.x + d.w <= clip.x || d.y + d.h <= clip.y) continue;
+    SDL_Rect area;
+    if (p.opaque && p.surface->format->format == target_->format->format && !SDL_MUSTLOCK(target_) &&
+        !SDL_MUSTLOCK(p.surface)) {
+      // An opaque band in the target's own format is copied row by row. SDL's own copy takes a
+      // slow path of 8-byte moves whenever the rows do not start on 16 bytes, which a scrolling
+      // strip's seldom do.
+      if (!SDL_IntersectRect(&d, &target_->clip_rect, &area)) continue;
+      const ptrdiff_t px = target_->format->BytesPerPixel;
+      for (int y = area.y; y < area.y + area.h; ++y)
+        std::memcpy(static_cast<Uint8*>(target_->pixels) + static_cast<ptrdiff_t>(y) * target_->pitch + area.x * px,
+                    static_cast<const Uint8*>(p.surface->pixels) + static_cast<ptrdiff_t>(y - d.y) * p.surface->pitch +
+                        (area.x - d.x) * px,
+                    static_cast<size_t>(area.w * px));
+      continue;
+    }
     SDL_BlitSurface(p.surface, nullptr, target_, &d);
   }
 }
