@@ -96,6 +96,8 @@ TEST(ArtPieces, APictureCutBandByBandIsThePictureMadeWhole) {
       if (p.opaque) {
         ++opaque;
         EXPECT_GE(p.surface->h, 8) << "at row " << p.y;
+        EXPECT_EQ(p.surface->format->format, static_cast<Uint32>(SDL_PIXELFORMAT_RGB888))
+            << "in the target's own format, so that drawing it is a plain copy";
       } else {
         ++blended;
         EXPECT_LE(p.surface->h, 64) << "at row " << p.y;

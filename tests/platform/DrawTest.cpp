@@ -11,6 +11,18 @@ namespace {
 
 using DrawTest = OffscreenTest;
 
+// Art 20 x 10, clear in its upper half and yellow in its lower: a layer's hills over the sky.
+// And a round hill, soft-edged as rastered, with a lake that lets the sky through.
+void WriteHillsArt() {
+  std::ofstream(TestArtDir() + "/art/lower_yellow.svg")
+      << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20\" height=\"10\" viewBox=\"0 0 20 10\">"
+         "<rect x=\"0\" y=\"5\" width=\"20\" height=\"5\" fill=\"#ffff00\"/></svg>";
+  std::ofstream(TestArtDir() + "/art/round_hill.svg")
+      << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20\" height=\"10\" viewBox=\"0 0 20 10\">"
+         "<path d=\"M0 10 A10 9.5 0 0 1 20 10 Z M6 6 h3 v2 h-3 Z\" fill=\"#ff8000\" fill-rule=\"evenodd\"/>"
+         "<rect x=\"12\" y=\"4\" width=\"4\" height=\"3\" fill=\"#0000ff\" opacity=\"0.5\"/></svg>";
+}
+
 TEST_F(DrawTest, SpriteLandsWhereTheCameraPutsIt) {
   AddSprite("red", {2, 1, 0});
   AddSprite("green", {-8, -4, 0}, 2, 1);
@@ -941,6 +953,25 @@ TEST(HandBlend, AFadeOverACopyIsTheBlendOverTheCopysPixels) {
 // through moves, scrolls, texts and fades, things coming and going, a faded overlay over the
 // world, a menu's backdrop hiding it and going away again, a sky that no longer covers the view,
 // and a new output size.
+// A tile of a parallax layer moves every frame: only the rows where its art is count as changed,
+// not the clear rows above its hills, nor a margin around it.
+TEST_F(DrawTest, AMovingTileIsDrawnAgainOnlyWhereItsArtIs) {
+  WriteHillsArt();
+  AddSprite("green", {0, 0, 0}, 24, 12);  // the sky
+  // 99 pixels wide, rows 47-97: clear, then yellow from row 72.
+  SpriteRenderer* hills = AddSprite("lower_yellow", {0, -2, 0}, 11, 5.5f);
+  hills->sortingLayer = 1;
+  platform.Draw(scene);
+  for (const float dx : {1.0f, 0.5f, 2.0f}) {
+    SCOPED_TRACE(dx);
+    hills->gameObject->transform.localPosition.x += dx / K;
+    platform.Draw(scene);
+    const std::vector<SDL_Rect>& repainted = platform.drawer()->repainted();
+    ASSERT_FALSE(repainted.empty());
+    for (const SDL_Rect& r : repainted) EXPECT_GE(r.y, 64) << "the cells from row 64 hold the yellow";
+  }
+}
+
 TEST_F(DrawTest, AFrameDrawnOnlyWhereItChangedIsTheWholeFrame) {
   SpriteRenderer* sky = AddSprite("green", {0, 0, 0}, 24, 12);
   auto* strip = scene.CreateObject("strip")->AddComponent<MeshRenderer>();
@@ -955,6 +986,11 @@ TEST_F(DrawTest, AFrameDrawnOnlyWhereItChangedIsTheWholeFrame) {
   SpriteRenderer* shot = AddSprite("halves", {0, 0, 0}, 1, 0.5f);
   shot->sortingLayer = 2;
   shot->gameObject->SetActive(false);
+  WriteHillsArt();
+  SpriteRenderer* hills = AddSprite("lower_yellow", {2, -1, 0}, 8, 4);  // clear above its yellow half
+  hills->sortingLayer = 1;
+  SpriteRenderer* hill = AddSprite("round_hill", {-5, -2, 0}, 10, 5);  // a wide one, in front of the hills
+  hill->sortingLayer = 1, hill->sortingOrder = 1;
   GameObject* canvas = scene.CreateObject("canvas");
   canvas->AddComponent<Canvas>();
   GameObject* band = scene.CreateObject("band", canvas);
@@ -1002,6 +1038,14 @@ TEST_F(DrawTest, AFrameDrawnOnlyWhereItChangedIsTheWholeFrame) {
        },
        true},
       {"the strip scrolls", [&] { strip->material.mainTextureOffset.x += 0.13f; }, true},
+      {"the hills slide a pixel", [&] { move(hills, -1.0f / K, 0); }, true},
+      {"the hills slide less than a pixel", [&] { move(hills, -0.3f / K, 0); }, true},
+      {"the hills rise into the plane", [&] { move(hills, 0, 2.5f); }, true},
+      {"the round hill slides over the hills", [&] { move(hill, 4.3f, 0.6f); }, true},
+      {"the round hill slides on, a pixel", [&] { move(hill, 1.0f / K, 0); }, true},
+      {"the hills slide under it", [&] { move(hills, -1.7f, -0.4f); }, true},
+      {"the round hill goes", [&] { hill->gameObject->SetActive(false); }, true},
+      {"and comes back, under the sky's edge", [&] { hill->gameObject->SetActive(true), move(hill, 0, 3); }, true},
       {"the score changes", [&] { scoreText->text = "1250"; }, true},
       {"the shot goes", [&] { shot->gameObject->SetActive(false); }, true},
       {"the plane flies under the band", [&] { move(plane, 0, 2.2f); }, true},

@@ -184,7 +184,9 @@ constexpr int MAX_BLENDED_BAND = 64;
 // piece and a few rows per column, never the picture.
 struct SvgCache::Cutter {
   Cutter(int width, int height, Uint32 opaqueFormat) : w(width), h(height) {
-    solidFormat = opaqueFormat != SDL_PIXELFORMAT_UNKNOWN && SDL_BITSPERPIXEL(opaqueFormat) == 32
+    // By its bytes: a window's RGB888 has 24 bits per pixel in 4 bytes, and opaque rows kept in
+    // ARGB8888 for it were masked pixel by pixel onto it on every frame instead of copied.
+    solidFormat = opaqueFormat != SDL_PIXELFORMAT_UNKNOWN && SDL_BYTESPERPIXEL(opaqueFormat) == 4
                       ? opaqueFormat
                       : static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888);
     const int n = (w + MAX_TEXTURE_SIZE - 1) / MAX_TEXTURE_SIZE;

@@ -362,6 +362,11 @@ void SceneDrawer::Note(int x, int y, int w, int h) {
     SDL_UnionRect(noting_, &out, noting_);
 }
 
+void SceneDrawer::NotePieces(const SpriteSurface& s, int x, int y) {
+  if (!noting_) return;
+  for (const SpritePiece& p : s.pieces) Note(x + p.x, y + p.y, p.surface->w, p.surface->h);
+}
+
 void SceneDrawer::DirectBlit(const SpriteSurface& s, int x, int y, const SDL_Rect& clip) {
   if (!target_) return;
   // The renderer's queued draws come first: they were asked for first.
@@ -370,6 +375,21 @@ void SceneDrawer::DirectBlit(const SpriteSurface& s, int x, int y, const SDL_Rec
   for (const SpritePiece& p : s.pieces) {
     SDL_Rect d{x + p.x, y + p.y, p.surface->w, p.surface->h};
     if (d.x >= clip.x + clip.w || d.y >= clip.y + clip.h || d.x + d.w <= clip.x || d.y + d.h <= clip.y) continue;
+    SDL_Rect area;
+    if (p.opaque && p.surface->format->format == target_->format->format && !SDL_MUSTLOCK(target_) &&
+        !SDL_MUSTLOCK(p.surface)) {
+      // An opaque band in the target's own format is copied row by row. SDL's own copy takes a
+      // slow path of 8-byte moves whenever the rows do not start on 16 bytes, which a scrolling
+      // strip's seldom do.
+      if (!SDL_IntersectRect(&d, &target_->clip_rect, &area)) continue;
+      const ptrdiff_t px = target_->format->BytesPerPixel;
+      for (int y = area.y; y < area.y + area.h; ++y)
+        std::memcpy(static_cast<Uint8*>(target_->pixels) + static_cast<ptrdiff_t>(y) * target_->pitch + area.x * px,
+                    static_cast<const Uint8*>(p.surface->pixels) + static_cast<ptrdiff_t>(y - d.y) * p.surface->pitch +
+                        (area.x - d.x) * px,
+                    static_cast<size_t>(area.w * px));
+      continue;
+    }
     SDL_BlitSurface(p.surface, nullptr, target_, &d);
   }
 }
@@ -390,23 +410,27 @@ void SceneDrawer::Blit(const std::string& name, float cx, float cy, float w, flo
   // bucket, drawn at its own size when close), and a pixel more all round for rounding.
   const float slack = 2 + 0.04f * std::max(w, h);
   const float hx = (rotated ? reach : w * 0.5f) + slack, hy = (rotated ? reach : h * 0.5f) + slack;
-  Note(static_cast<int>(std::floor(cx - hx)) - 1, static_cast<int>(std::floor(cy - hy)) - 1,
-       static_cast<int>(std::ceil(2 * hx)) + 3, static_cast<int>(std::ceil(2 * hy)) + 3);
-  if (measuring_) return;
-  if (cx + hx < static_cast<float>(clip_.x) || cx - hx > static_cast<float>(clip_.x + clip_.w) ||
-      cy + hy < static_cast<float>(clip_.y) || cy - hy > static_cast<float>(clip_.y + clip_.h))
-    return;
+  const SDL_Rect around{static_cast<int>(std::floor(cx - hx)) - 1, static_cast<int>(std::floor(cy - hy)) - 1,
+                        static_cast<int>(std::ceil(2 * hx)) + 3, static_cast<int>(std::ceil(2 * hy)) + 3};
   const Uint8 r = Byte(color.r), g = Byte(color.g), b = Byte(color.b), alpha = Byte(color.a);
-  if (Direct() && !rotated && (r & g & b & alpha) == 255) {
-    // Plain art, as drawn: straight onto the target, whatever its size.
+  const SDL_Rect& reachable = measuring_ ? viewport_ : clip_;
+  if (Direct() && !rotated && (r & g & b & alpha) == 255 && SDL_HasIntersection(&around, &reachable)) {
+    // Plain art, as drawn: straight onto the target, whatever its size. Its pieces are exactly
+    // what it touches: a scenery tile's empty rows above its hills are no change when it moves.
     const SpriteSurface& s = sprites_.GetSurface(name, SizeBucket(w, false, MAX_SURFACE_SIZE),
                                                  SizeBucket(h, false, MAX_SURFACE_SIZE), flipX, flipY);
     const SDL_Rect d = SoftwareRect(s.w, s.h, cx, cy, w, h);
     if (d.w == s.w && d.h == s.h) {
-      DirectBlit(s, d.x, d.y, clip_);
+      NotePieces(s, d.x, d.y);
+      if (!measuring_) DirectBlit(s, d.x, d.y, clip_);
       return;
     }
   }
+  Note(around.x, around.y, around.w, around.h);
+  if (measuring_) return;
+  if (cx + hx < static_cast<float>(clip_.x) || cx - hx > static_cast<float>(clip_.x + clip_.w) ||
+      cy + hy < static_cast<float>(clip_.y) || cy - hy > static_cast<float>(clip_.y + clip_.h))
+    return;
   if (Direct() && target_ && rotated && w < 1024 && h < 1024 && !SDL_MUSTLOCK(target_)) {
     // Turned by hand, to the nearest degree, and blended with its colour: the renderer's turned
     // copies make and free scratch surfaces on every draw.

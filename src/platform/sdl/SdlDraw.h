@@ -87,7 +87,8 @@ class SceneDrawer {
   // The same, unturned and unflipped, added to what is under it as light.
   void BlitAdditive(const std::string& name, float cx, float cy, float w, float h, Color color);
   void FillRect(float x, float y, float w, float h, Color color);
-  void Note(int x, int y, int w, int h);  // a draw of the current element may touch this
+  void Note(int x, int y, int w, int h);                  // a draw of the current element may touch this
+  void NotePieces(const SpriteSurface& s, int x, int y);  // a DirectBlit at (x, y) touches these
   void KeepShown();
   void FinishFrame();
   void DrawChanged(const Scene& scene);
