@@ -161,6 +161,140 @@ bool BlendTinted(const SDL_Surface* src, SDL_Surface* dst, SDL_Rect at, const SD
   return true;
 }
 
+SDL_Point TurnedSize(int w, int h, int degrees) {
+  const double r = degrees * 3.14159265358979323846 / 180, c = std::fabs(std::cos(r)), s = std::fabs(std::sin(r));
+  return {std::max(1, static_cast<int>(std::ceil(w * c + h * s - 1e-6))),
+          std::max(1, static_cast<int>(std::ceil(w * s + h * c - 1e-6)))};
+}
+
+namespace {
+// Bilinear samples of a Turnable raster (premultiplied, so a transparent pixel's colour does not
+// bleed into its neighbours), at points in 16.16 fixed point of its padded pixels. Each weight is
+// a byte's fraction of 256, and each mix a + (b - a) t in 16-bit lanes: the differences wrap, but
+// what they add up to is in range, so the sum comes out right.
+struct Sampler {
+  const Uint8* pixels;
+  size_t pitch;
+  unsigned lastX, lastY;  // the last column and row a sample's top left may be in
+
+  // The two columns around (fx, fy) mixed down its two rows, as bytes: the left one in the low
+  // lanes, the right one in the high; none off the picture.
+  Lanes Down(int32_t fx, int32_t fy) const {
+    const int x0 = fx >> 16, y0 = fy >> 16;  // floor, also left of and above the picture
+    if (static_cast<unsigned>(x0) >= lastX || static_cast<unsigned>(y0) >= lastY) return Splat(0);
+    const auto* row = reinterpret_cast<const Uint32*>(pixels + static_cast<size_t>(y0) * pitch) + x0;
+    const Lanes top = LoadPair(row);
+    const Lanes bottom = LoadPair(reinterpret_cast<const Uint32*>(reinterpret_cast<const Uint8*>(row) + pitch));
+    return ((top << 8) + (bottom - top) * Splat(static_cast<uint16_t>((fy >> 8) & 255)) + 128) >> 8;
+  }
+  // Two samples side by side as a pixel pair: the first at (fx, fy), the next a step further.
+  Lanes Pair(int32_t fx, int32_t fy, int32_t stepX, int32_t stepY) const {
+    const Lanes a = Down(fx, fy), b = Down(fx + stepX, fy + stepY);
+    const Lanes left = __builtin_shufflevector(a, b, 0, 1, 2, 3, 8, 9, 10, 11);
+    const Lanes right = __builtin_shufflevector(a, b, 4, 5, 6, 7, 12, 13, 14, 15);
+    const auto ta = static_cast<uint16_t>((fx >> 8) & 255), tb = static_cast<uint16_t>(((fx + stepX) >> 8) & 255);
+    return ((left << 8) + (right - left) * Lanes{ta, ta, ta, ta, tb, tb, tb, tb} + 128) >> 8;
+  }
+};
+
+// A premultiplied pixel pair p, tinted by `tint` and faded by `alpha`, over the target's pair q:
+// as BlendPair, with the art's colour already carrying its alpha.
+Lanes BlendPremultipliedPair(Lanes p, Lanes q, Lanes tint, Lanes alpha, Lanes opaqueAlpha) {
+  const Lanes colour = PerChannel(0xFFFF, 0xFFFF, 0xFFFF, 0);
+  const Lanes a = Round255(__builtin_shufflevector(p, p, 3, 3, 3, 3, 7, 7, 7, 7) * alpha);
+  // A premultiplied channel never exceeds its alpha, so this sum stays within 255 * 255.
+  const Lanes n = Round255(Round255(p * tint) * alpha + q * (255 - a));
+  const Lanes none = ((a + 255) >> 8) - 1;
+  const Lanes blended = (n & colour) | (q & ~colour & ~opaqueAlpha) | (opaqueAlpha & ~colour & 255);
+  return (q & none) | (blended & ~none);
+}
+}  // namespace
+
+bool BlendTurned(const SDL_Surface* src, SDL_Surface* dst, SDL_Rect at, int degrees, const SDL_Rect& clip, Uint8 r,
+                 Uint8 g, Uint8 b, Uint8 alpha) {
+  const Uint32 f = dst->format->format;
+  bool redFirst = false;
+  if (src->format->format != SDL_PIXELFORMAT_ARGB8888 || !HandTarget(f, redFirst)) return false;
+  SDL_Rect area;
+  const int w = src->w - 2, h = src->h - 2;  // the picture inside its transparent border
+  if (!SDL_IntersectRect(&at, &clip, &area) || w < 1 || h < 1) return true;
+  const Lanes tint = redFirst ? PerChannel(r, g, b, 255) : PerChannel(b, g, r, 255), fade = Splat(alpha),
+              opaqueAlpha = Splat(SDL_ISPIXELFORMAT_ALPHA(f) ? 0xFFFF : 0);
+  const auto* pixels = static_cast<const Uint8*>(src->pixels);
+  const auto pitch = static_cast<size_t>(src->pitch);
+  degrees = ((degrees % 360) + 360) % 360;
+  if (degrees == 0 && at.w == w && at.h == h) {
+    // Upright: each pixel as it is, none sampled between.
+    for (int y = area.y; y < area.y + area.h; ++y) {
+      const auto* s = reinterpret_cast<const Uint32*>(pixels + static_cast<size_t>(y - at.y + 1) * pitch) + 1 - at.x;
+      auto* d = reinterpret_cast<Uint32*>(static_cast<Uint8*>(dst->pixels) +
+                                          static_cast<size_t>(y) * static_cast<size_t>(dst->pitch));
+      int x = area.x;
+      for (; x + 2 <= area.x + area.w; x += 2)
+        if ((s[x] | s[x + 1]) >> 24)
+          StorePair(d + x, BlendPremultipliedPair(LoadArt(s + x, redFirst), LoadPair(d + x), tint, fade, opaqueAlpha));
+      if (x < area.x + area.w && (s[x] >> 24)) {
+        Uint32 sp[2] = {s[x], 0}, dp[2] = {d[x], 0};
+        StorePair(dp, BlendPremultipliedPair(LoadArt(sp, redFirst), LoadPair(dp), tint, fade, opaqueAlpha));
+        d[x] = dp[0];
+      }
+    }
+    return true;
+  }
+  const Sampler sample{pixels, pitch, static_cast<unsigned>(w + 1), static_cast<unsigned>(h + 1)};
+  // Sampled in the art's order, each channel on its own: red and blue trade places after.
+  const auto inOrder = [redFirst](Lanes p) {
+    return redFirst ? __builtin_shufflevector(p, p, 2, 1, 0, 3, 6, 5, 4, 7) : p;
+  };
+  const double rad = degrees * 3.14159265358979323846 / 180, c = std::cos(rad), s = std::sin(rad);
+  constexpr double ONE = 65536;
+  const auto stepX = static_cast<int32_t>(std::lround(c * ONE)), stepY = static_cast<int32_t>(std::lround(-s * ONE));
+  // In the padded raster's pixels: the picture's own start one in.
+  const double picX = w * 0.5 + 0.5, picY = h * 0.5 + 0.5;
+  for (int y = area.y; y < area.y + area.h; ++y) {
+    // Back from the turned box (clockwise on screen, y down) to the upright picture, from the
+    // centre of each pixel; along the row in whole steps of fixed point from the box's first
+    // column, so that a pixel samples the same place however the box is clipped.
+    const double dx = 0.5 - at.w * 0.5, dy = y - at.y + 0.5 - at.h * 0.5;
+    const double fx = dx * c + dy * s + picX, fy = -dx * s + dy * c + picY;
+    // Only the columns whose samples can reach the picture: 0 < fx + k c < w + 1, and so for fy.
+    int from = area.x - at.x, to = from + area.w;
+    const auto narrow = [&](double start, double step, double edge) {
+      if (std::fabs(step) < 1e-9) {
+        if (!(start > 0 && start < edge)) to = from;
+        return;
+      }
+      double k0 = -start / step, k1 = (edge - start) / step;
+      if (k0 > k1) std::swap(k0, k1);
+      from = std::max(from, static_cast<int>(std::floor(k0)));
+      to = std::min(to, static_cast<int>(std::ceil(k1)) + 1);
+    };
+    narrow(fx, c, w + 1);
+    narrow(fy, -s, h + 1);
+    if (from >= to) continue;
+    auto sx = static_cast<int32_t>(std::lround(fx * ONE)) + from * stepX,
+         sy = static_cast<int32_t>(std::lround(fy * ONE)) + from * stepY;
+    auto* d = reinterpret_cast<Uint32*>(static_cast<Uint8*>(dst->pixels) +
+                                        static_cast<size_t>(y) * static_cast<size_t>(dst->pitch)) +
+              at.x;
+    int x = from;
+    for (; x + 2 <= to; x += 2) {
+      const Lanes p = inOrder(sample.Pair(sx, sy, stepX, stepY));
+      sx += 2 * stepX, sy += 2 * stepY;
+      if ((p[3] | p[7]) == 0) continue;  // nothing shows here: much of a particle's box
+      StorePair(d + x, BlendPremultipliedPair(p, LoadPair(d + x), tint, fade, opaqueAlpha));
+    }
+    if (x < to) {
+      const Lanes p = inOrder(sample.Pair(sx, sy, stepX, stepY));
+      if (p[3] == 0) continue;
+      Uint32 pair[2] = {d[x], 0};
+      StorePair(pair, BlendPremultipliedPair(p, LoadPair(pair), tint, fade, opaqueAlpha));
+      d[x] = pair[0];
+    }
+  }
+  return true;
+}
+
 // A rectangle of one colour faded by `a` over a 32-bit target, exactly as SDL's own blended fill
 // makes it: each channel d * (255 - a) / 255 + c * a / 255, rounded down at each step; a target
 // without alpha gets 0 there, one with alpha blends it like a channel.
@@ -285,6 +419,17 @@ void SceneDrawer::Forget() {
   if (texts_) texts_->Clear();
 }
 
+bool SceneDrawer::DrawTurned(const std::string& name, int w, int h, float cx, float cy, int degrees, bool flipX,
+                             bool flipY, Uint8 r, Uint8 g, Uint8 b, Uint8 alpha) {
+  const SDL_Surface* t = sprites_.GetTurnable(name, w, h, flipX, flipY);
+  if (!t) return false;
+  const SDL_Point box = TurnedSize(t->w - 2, t->h - 2, degrees);
+  const SDL_Rect at{static_cast<int>(std::lround(cx - static_cast<float>(box.x) * 0.5f)),
+                    static_cast<int>(std::lround(cy - static_cast<float>(box.y) * 0.5f)), box.x, box.y};
+  if (queued_) SDL_RenderFlush(renderer_), queued_ = false;
+  return BlendTurned(t, target_, at, degrees, clip_, r, g, b, alpha);
+}
+
 void SceneDrawer::Blit(const std::string& name, float cx, float cy, float w, float h, float angle, bool flipX,
                        bool flipY, Color color) {
   if (!(w >= 0.5f && h >= 0.5f) || color.a <= 0.002f) return;
@@ -312,18 +457,11 @@ void SceneDrawer::Blit(const std::string& name, float cx, float cy, float w, flo
     }
   }
   if (Direct() && target_ && rotated && w < 1024 && h < 1024 && !SDL_MUSTLOCK(target_)) {
-    // Turned by hand, to the nearest degree, and blended with its colour: the renderer's turned
-    // copies make and free scratch surfaces on every draw.
-    const int turn = static_cast<int>(std::lround(angle));
-    const PixelRuns* runs = nullptr;
-    const SDL_Surface* t =
-        sprites_.GetTurned(name, SizeBucket(w, false), SizeBucket(h, false), turn, flipX, flipY, &runs);
-    if (t) {
-      const SDL_Rect at{static_cast<int>(std::lround(cx - static_cast<float>(t->w) * 0.5f)),
-                        static_cast<int>(std::lround(cy - static_cast<float>(t->h) * 0.5f)), t->w, t->h};
-      if (queued_) SDL_RenderFlush(renderer_), queued_ = false;
-      if (BlendTinted(t, target_, at, clip_, r, g, b, alpha, runs)) return;
-    }
+    // Turned by hand from the upright raster, to the nearest degree, and blended with its
+    // colour: the renderer's turned copies make and free scratch surfaces on every draw.
+    if (DrawTurned(name, SizeBucket(w, false), SizeBucket(h, false), cx, cy, static_cast<int>(std::lround(angle)),
+                   flipX, flipY, r, g, b, alpha))
+      return;
   }
   const int bw = SizeBucket(w, !software_), bh = SizeBucket(h, !software_);
   const SpriteTexture& t = sprites_.Get(name, bw, bh, software_ && flipX, software_ && flipY);
@@ -361,7 +499,7 @@ void SceneDrawer::BlitAdditive(const std::string& name, float cx, float cy, floa
     return;
   const Uint8 r = Byte(color.r), g = Byte(color.g), b = Byte(color.b), alpha = Byte(color.a);
   if (Direct() && target_ && w < 1024 && h < 1024 && !SDL_MUSTLOCK(target_)) {
-    if (const SDL_Surface* t = sprites_.GetTurned(name, GlowBucket(w), GlowBucket(h), 0)) {
+    if (const SDL_Surface* t = sprites_.GetUpright(name, GlowBucket(w), GlowBucket(h))) {
       const SDL_Rect at{static_cast<int>(std::lround(cx - static_cast<float>(t->w) * 0.5f)),
                         static_cast<int>(std::lround(cy - static_cast<float>(t->h) * 0.5f)), t->w, t->h};
       if (queued_) SDL_RenderFlush(renderer_), queued_ = false;
@@ -642,16 +780,14 @@ void SceneDrawer::DrawParticles(const ParticleSystem& ps, const View& v) {
       const float w = size * aspect, h = size;
       if (!(w >= 0.5f && h >= 0.5f) || c.a <= 0.002f) continue;
       const int turn = static_cast<int>(std::lround(-q.rotation / (360.0f / PARTICLE_TURNS))) % PARTICLE_TURNS;
-      const PixelRuns* runs = nullptr;
-      const SDL_Surface* t = sprites_.GetTurned(ps.sprite->name, ParticleBucket(w), ParticleBucket(h),
-                                                turn * 360 / PARTICLE_TURNS, false, false, &runs);
-      if (!t) continue;
-      const SDL_Rect at{static_cast<int>(std::lround(x - static_cast<float>(t->w) * 0.5f)),
-                        static_cast<int>(std::lround(y - static_cast<float>(t->h) * 0.5f)), t->w, t->h};
-      Note(at.x - 1, at.y - 1, at.w + 2, at.h + 2);
+      const int bw = std::min(ParticleBucket(w), 1024), bh = std::min(ParticleBucket(h), 1024);
+      const int degrees = turn * 360 / PARTICLE_TURNS;
+      const SDL_Point box = TurnedSize(bw, bh, degrees);
+      Note(static_cast<int>(std::lround(x - static_cast<float>(box.x) * 0.5f)) - 1,
+           static_cast<int>(std::lround(y - static_cast<float>(box.y) * 0.5f)) - 1, box.x + 2, box.y + 2);
       if (measuring_) continue;
-      if (queued_) SDL_RenderFlush(renderer_), queued_ = false;
-      if (BlendTinted(t, target_, at, clip_, Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a), runs)) continue;
+      if (DrawTurned(ps.sprite->name, bw, bh, x, y, degrees, false, false, Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a)))
+        continue;
       Blit(ps.sprite->name, x, y, w, h, -q.rotation, false, false, c);
     } else if (ps.sprite) {
       Blit(ps.sprite->name, x, y, size * aspect, size, -q.rotation, false, false, c);
@@ -1264,12 +1400,11 @@ void SceneDrawer::AheadBlit(const std::string& name, float w, float h, float ang
   const bool plain = (Byte(color.r) & Byte(color.g) & Byte(color.b) & Byte(color.a)) == 255;
   if (Direct() && !rotated && plain)
     sprites_.Ahead(SvgCache::Kind::Surface, name, SizeBucket(w, false, MAX_SURFACE_SIZE),
-                   SizeBucket(h, false, MAX_SURFACE_SIZE), 0, flipX, flipY);
+                   SizeBucket(h, false, MAX_SURFACE_SIZE), flipX, flipY);
   else if (Direct() && rotated && w < 1024 && h < 1024)
-    sprites_.Ahead(SvgCache::Kind::Turned, name, SizeBucket(w, false), SizeBucket(h, false),
-                   static_cast<int>(std::lround(angle)), flipX, flipY);
+    sprites_.Ahead(SvgCache::Kind::Turnable, name, SizeBucket(w, false), SizeBucket(h, false), flipX, flipY);
   else
-    sprites_.Ahead(SvgCache::Kind::Texture, name, SizeBucket(w, !software_), SizeBucket(h, !software_), 0,
+    sprites_.Ahead(SvgCache::Kind::Texture, name, SizeBucket(w, !software_), SizeBucket(h, !software_),
                    software_ && flipX, software_ && flipY);
 }
 
@@ -1338,7 +1473,7 @@ void SceneDrawer::AheadWorld(const GameObject* o, const View& v) {
       else if (!(w >= 0.5f && h >= 0.5f) || c.a <= 0.002f)
         return;
       else if (Direct() && w < 1024 && h < 1024)
-        sprites_.Ahead(SvgCache::Kind::Turned, r->sprite->name, GlowBucket(w), GlowBucket(h));
+        sprites_.Ahead(SvgCache::Kind::Upright, r->sprite->name, GlowBucket(w), GlowBucket(h));
       else
         sprites_.Ahead(SvgCache::Kind::Texture, r->sprite->name, GlowBucket(w), GlowBucket(h));
     };
@@ -1396,9 +1531,8 @@ void SceneDrawer::AheadWorld(const GameObject* o, const View& v) {
     }
   }
   if (const auto* ps = o->GetComponent<ParticleSystem>(); ps && ps->sprite) {
-    // Every size a particle goes through on its way from startSize to endSize, upright (the
-    // turns are turned from it, a small fraction of its cost); the size it starts at at every
-    // turn too, as a burst's first frame meets them all at once.
+    // Every size a particle goes through on its way from startSize to endSize, upright: its turns
+    // are turned from that as they are drawn.
     const float aspect = ps->sprite->height > 0 ? ps->sprite->width / ps->sprite->height : 1;
     const float from = ps->startSize * v.k, to = ps->endSize * v.k;
     int lastW = -1, lastH = -1;
@@ -1409,12 +1543,8 @@ void SceneDrawer::AheadWorld(const GameObject* o, const View& v) {
       if (!Direct() || w >= 1024 || h >= 1024) return;
       const int bw = ParticleBucket(w), bh = ParticleBucket(h);
       if (bw == lastW && bh == lastH) return;
-      const bool first = lastW < 0;
       lastW = bw, lastH = bh;
-      sprites_.Ahead(SvgCache::Kind::Turned, ps->sprite->name, bw, bh, 0);
-      if (first)
-        for (int turn = 1 - PARTICLE_TURNS; turn < PARTICLE_TURNS; ++turn)
-          sprites_.Ahead(SvgCache::Kind::Turned, ps->sprite->name, bw, bh, turn * 360 / PARTICLE_TURNS);
+      sprites_.Ahead(SvgCache::Kind::Turnable, ps->sprite->name, bw, bh);
     };
     if (from < to)
       for (float size = from; size < to; size = size * 1.01f + 0.01f) at(size);

@@ -23,6 +23,13 @@ SDL_Rect Letterbox(int outputW, int outputH, int logicalW, int logicalH);
 // only where the art shows, its opaque stretches copied when it is untinted and unfaded.
 bool BlendTinted(const SDL_Surface* src, SDL_Surface* dst, SDL_Rect at, const SDL_Rect& clip, Uint8 r, Uint8 g, Uint8 b,
                  Uint8 alpha, const PixelRuns* runs = nullptr);
+// The size of the box a w x h picture turned by `degrees` fills, just big enough to hold it.
+SDL_Point TurnedSize(int w, int h, int degrees);
+// Art turned by `degrees` clockwise about the centre of `at` (its TurnedSize), then tinted and
+// faded as BlendTinted does it: sampled bilinearly, in fixed point, straight from the upright
+// raster as Turnable makes it (premultiplied, in a transparent border).
+bool BlendTurned(const SDL_Surface* src, SDL_Surface* dst, SDL_Rect at, int degrees, const SDL_Rect& clip, Uint8 r,
+                 Uint8 g, Uint8 b, Uint8 alpha);
 // A rectangle of one colour faded by `a`, to exactly the values of SDL's own blended fill.
 bool BlendFill(SDL_Surface* dst, SDL_Rect box, const SDL_Rect& clip, Uint8 r, Uint8 g, Uint8 b, Uint8 a);
 
@@ -77,6 +84,10 @@ class SceneDrawer {
   // One piece of art centred at (cx, cy) in output pixels, `angle` clockwise degrees as SDL has it.
   void Blit(const std::string& name, float cx, float cy, float w, float h, float angle, bool flipX, bool flipY,
             Color color);
+  // The w x h upright raster of `name` turned by `degrees` clockwise, tinted and faded, centred at
+  // (cx, cy) straight onto the target; false when the target is not one drawn on by hand.
+  bool DrawTurned(const std::string& name, int w, int h, float cx, float cy, int degrees, bool flipX, bool flipY,
+                  Uint8 r, Uint8 g, Uint8 b, Uint8 alpha);
   // The same, unturned and unflipped, added to what is under it as light.
   void BlitAdditive(const std::string& name, float cx, float cy, float w, float h, Color color);
   void FillRect(float x, float y, float w, float h, Color color);
