@@ -326,6 +326,49 @@ TEST_F(DrawTest, TheWorldBehindAnOpaqueBackdropNeitherDrawsNorCountsAsAChange) {
   EXPECT_EQ(PixelAt(PxX(1), PxY(0)), RED) << "a backdrop that no longer covers uncovers the world";
 }
 
+// A screen's backdrop goes as soon as the world shows (a mission began): it must not stay beside
+// the scenery made as the mission shows, unless it is wanted soon. From one screen to another it
+// stays a while, as any undrawn raster does: the way back may be a tap away.
+TEST_F(DrawTest, AScreensBackdropGoesOnceTheWorldShows) {
+  AddSprite("red", {0, 0, 0});
+  GameObject* canvas = scene.CreateObject("canvas");
+  canvas->AddComponent<Canvas>();
+  auto backdrop = [&](const char* art) {
+    GameObject* o = scene.CreateObject(art, canvas);
+    o->AddComponent<RectTransform>()->stretch = true;
+    o->AddComponent<Image>()->sprite = MakeSprite(art);
+    return o;
+  };
+  GameObject* home = backdrop("blue");
+  GameObject* hangar = backdrop("green");
+  hangar->SetActive(false);
+  SvgCache& cache = platform.drawer()->sprites();
+  EXPECT_EQ(DrawAndRead(PxX(0), PxY(0)), BLUE);
+  const size_t held = cache.TextureCount();
+  home->SetActive(false);
+  hangar->SetActive(true);
+  EXPECT_EQ(DrawAndRead(PxX(0), PxY(0)), GREEN);
+  EXPECT_EQ(cache.TextureCount(), held + 1) << "the screen left stays a while";
+  hangar->SetActive(false);
+  EXPECT_EQ(DrawAndRead(PxX(0), PxY(0)), RED);
+  EXPECT_EQ(cache.TextureCount(), held + 1) << "the hangar's backdrop went as the world's sprite came";
+  hangar->SetActive(true);
+  EXPECT_EQ(DrawAndRead(PxX(0), PxY(0)), GREEN);
+  cache.Ahead(SvgCache::Kind::Surface, "green", 192, 108);  // wanted soon
+  hangar->SetActive(false);
+  EXPECT_EQ(DrawAndRead(PxX(0), PxY(0)), RED);
+  EXPECT_EQ(cache.TextureCount(), held + 2) << "a backdrop wanted soon stays";
+  cache.ForgetAhead();
+  hangar->SetActive(true);
+  EXPECT_EQ(DrawAndRead(PxX(0), PxY(0)), GREEN);
+  const int before = cache.rasterisations;
+  for (int i = 0; i < 3; ++i) {
+    platform.ForceRedraw();
+    EXPECT_EQ(DrawAndRead(PxX(0), PxY(0)), GREEN);
+  }
+  EXPECT_EQ(cache.rasterisations, before) << "the backdrop still shown is never let go";
+}
+
 // Particles are turned by hand as they are drawn (clockwise on screen, like the renderer's turns),
 // each into a box just big enough for the turned picture.
 TEST_F(DrawTest, TurnedArtTurnsClockwiseIntoABoxThatHoldsIt) {

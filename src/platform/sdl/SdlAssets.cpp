@@ -1254,6 +1254,25 @@ bool SvgCache::WantedAhead(const Art& art, Kind kind, int w, int h, uint8_t flip
   return false;
 }
 
+void SvgCache::LetGo(Kind kind, const std::string& name, int w, int h) {
+  auto it = arts_.find(name);
+  if (it == arts_.end() || WantedAhead(it->second, kind, w, h, 0)) return;
+  Art& art = it->second;
+  if (kind == Kind::Texture) {
+    for (size_t i = art.variants.size(); i-- > 0;)
+      if (Variant& v = art.variants[i]; v.w == w && v.h == h && v.flips == 0 && v.lastUse < frame_) {
+        if (v.tex.texture) SDL_DestroyTexture(v.tex.texture);
+        art.variants.erase(art.variants.begin() + static_cast<long>(i));
+      }
+  } else if (kind == Kind::Surface) {
+    for (size_t i = art.surfaces.size(); i-- > 0;)
+      if (SurfaceVariant& v = art.surfaces[i]; v.w == w && v.h == h && v.flips == 0 && v.lastUse < frame_) {
+        Free(v.surf);
+        art.surfaces.erase(art.surfaces.begin() + static_cast<long>(i));
+      }
+  }
+}
+
 void SvgCache::EndFrame() {
   if (madeBig_) {
     // The screen changed this frame: a big opaque raster it did not draw is the backdrop of the

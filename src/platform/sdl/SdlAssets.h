@@ -106,6 +106,9 @@ class SvgCache {
   enum class Kind : uint8_t { Texture, Surface, Upright, Turnable };  // as Get, GetSurface, GetUpright, GetTurnable
   void Ahead(Kind kind, const std::string& name, int w, int h, bool flipX = false, bool flipY = false);
   void ForgetAhead();  // what was asked and not begun is no longer wanted
+  // The unflipped w x h texture or surface of `name` is no longer shown: it goes now, unless this
+  // frame drew it already or it is wanted ahead.
+  void LetGo(Kind kind, const std::string& name, int w, int h);
   // What was asked is still wanted: the big pictures among it, made or not, are kept from being
   // forgotten as undrawn, and whatever was dropped meanwhile is made again.
   void AskAgain();

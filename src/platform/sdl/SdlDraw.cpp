@@ -848,6 +848,9 @@ bool SceneDrawer::Covers(const UIDrawItem& item) {
     if (!tex.texture || !tex.opaque) return false;
     rw = tex.w, rh = tex.h;
   }
+  const bool surface = Direct() && (Byte(b.c.r) & Byte(b.c.g) & Byte(b.c.b)) == 255;
+  if (cover_.name != img->sprite->name) cover_.name = img->sprite->name;
+  cover_.w = rw, cover_.h = rh, cover_.surface = surface;
   if (software_) {
     const SDL_Rect d = SoftwareRect(rw, rh, l + w * 0.5f, t + h * 0.5f, w, h);
     l = static_cast<float>(d.x), t = static_cast<float>(d.y), w = static_cast<float>(d.w), h = static_cast<float>(d.h);
@@ -944,6 +947,7 @@ uint64_t SceneDrawer::Prepare(const Scene& scene, SDL_Rect viewport) {
   // looked at (the world keeps moving behind the home screen; nobody sees it).
   firstUI_ = 0;
   drawWorld_ = true;
+  cover_.w = 0;
   if (viewport.w > 0 && viewport.h > 0)
     for (size_t i = ui_.size(); i-- > 0;)
       if (Covers(ui_[i])) {
@@ -951,6 +955,13 @@ uint64_t SceneDrawer::Prepare(const Scene& scene, SDL_Rect viewport) {
         drawWorld_ = false;
         break;
       }
+  if (cover_.w == 0) cover_.name.clear();
+  if (!(cover_ == lastCover_)) {
+    if (cover_.w == 0 && lastCover_.w > 0)
+      sprites_.LetGo(lastCover_.surface ? SvgCache::Kind::Surface : SvgCache::Kind::Texture, lastCover_.name,
+                     lastCover_.w, lastCover_.h);
+    lastCover_ = cover_;
+  }
   // Everything below is what the Draw* functions read; what they don't read can't change a pixel.
   FrameHash f;
   f.I(viewport.x), f.I(viewport.y), f.I(viewport.w), f.I(viewport.h);

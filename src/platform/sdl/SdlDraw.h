@@ -157,6 +157,17 @@ class SceneDrawer {
   // True when the element's art is opaque and fills the whole viewport: nothing drawn before it
   // can show (a menu's backdrop over the world).
   bool Covers(const UIDrawItem& item);
+  // The raster of the element that covered the frame (a screen's backdrop), and of the one before:
+  // once the world shows (a mission began), the last one's goes at once rather than after the
+  // while an undrawn raster is kept, so that it never stays beside the scenery made as the
+  // mission shows. Between screens it stays that while: the way back may be a tap away.
+  struct CoverArt {
+    std::string name;
+    int w = 0, h = 0;
+    bool surface = false;
+    bool operator==(const CoverArt& o) const { return name == o.name && w == o.w && h == o.h && surface == o.surface; }
+  };
+  CoverArt cover_, lastCover_;
 
   SDL_Renderer* renderer_;
   bool software_;
