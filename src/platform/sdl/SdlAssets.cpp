@@ -10,6 +10,9 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #ifndef __EMSCRIPTEN__
 #include <condition_variable>
 #include <mutex>
@@ -1214,6 +1217,11 @@ bool SvgCache::WorkAhead(double seconds) {
     if (aheadNext_ >= ahead_.size()) {
       ahead_.clear();
       aheadNext_ = 0;
+#ifdef __GLIBC__
+      // What was asked is made: the rasterisers' many small blocks of scratch, freed on this
+      // thread and the band threads, go back to the system (glibc keeps them otherwise).
+      if (rasterisations != trimmedAt_) malloc_trim(0), trimmedAt_ = rasterisations;  // well under a ms
+#endif
       return false;
     }
     AheadJob& job = ahead_[aheadNext_];

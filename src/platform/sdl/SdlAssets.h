@@ -230,6 +230,7 @@ class SvgCache {
   Banded band_;
   bool doingAhead_ = false;
   double lastStepSeconds_ = 0;  // how long the last step of ahead work took
+  int trimmedAt_ = 0;           // `rasterisations` when the heap was last given back
   // A frame made a big raster of its own: a screen changed, and the big art it did not draw is
   // let go at its end rather than a couple of seconds later.
   bool madeBig_ = false;
