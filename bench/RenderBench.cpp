@@ -221,7 +221,8 @@ void BM_Particle(benchmark::State& state) {
   const int size = static_cast<int>(state.range(0)), degrees = static_cast<int>(state.range(1));
   const bool floor = state.range(2) != 0;
   SvgCache cache(nullptr, RS_ASSETS_DIR, SDL_PIXELFORMAT_RGB888, true);
-  const SDL_Surface* turnable = cache.GetTurnable("particle_fire", size, size);
+  float reach = 0;
+  const SDL_Surface* turnable = cache.GetTurnable("particle_fire", size, size, false, false, &reach);
   const PixelRuns* runs = nullptr;  // kept until the cache is asked for more
   const SDL_Surface* upright = cache.GetUpright("particle_fire", size, size, false, false, &runs);
   SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 1920, 1080, 32, SDL_PIXELFORMAT_RGB888);
@@ -234,7 +235,7 @@ void BM_Particle(benchmark::State& state) {
     if (floor)
       BlendTinted(upright, target, at, all, 255, 200, 120, 180, runs);
     else
-      BlendTurned(turnable, target, at, degrees, all, 255, 200, 120, 180);
+      BlendTurned(turnable, target, at, degrees, all, 255, 200, 120, 180, reach);
     benchmark::DoNotOptimize(target->pixels);
   }
   state.counters["pixels"] = box.x * box.y;

@@ -947,7 +947,7 @@ TEST(HandBlend, TurningWhileDrawingLooksAsTurningFirst) {
           const SDL_Rect at{3, 2, box.x, box.y}, all{0, 0, box.x + 6, box.y + 5};
           SDL_Surface* before = RandomPixels(all.w, all.h, format, 5);
           SDL_Surface* after = RandomPixels(all.w, all.h, format, 5);
-          ASSERT_TRUE(BlendTurned(turnable, after, at, degrees, all, l.r, l.g, l.b, l.a));
+          ASSERT_TRUE(BlendTurned(turnable, after, at, degrees, all, l.r, l.g, l.b, l.a, TurnedReach(turnable)));
           int worst = 0;
           for (int y = 0; y < all.h; ++y)
             for (int x = 0; x < all.w; ++x) {
@@ -1008,8 +1008,9 @@ TEST(HandBlend, ATurnedPictureIsCutAtTheTargetsEdgesAndItsClip) {
     SDL_Rect inBig{MARGIN, MARGIN, W, H};
     SDL_BlitSurface(before, nullptr, big, &inBig);
     const SDL_Rect bigAll{0, 0, big->w, big->h};
-    ASSERT_TRUE(BlendTurned(art, big, {c.x + MARGIN, c.y + MARGIN, box.x, box.y}, 33, bigAll, 250, 200, 90, 230));
-    ASSERT_TRUE(BlendTurned(art, target, {c.x, c.y, box.x, box.y}, 33, c.clip, 250, 200, 90, 230));
+    ASSERT_TRUE(BlendTurned(art, big, {c.x + MARGIN, c.y + MARGIN, box.x, box.y}, 33, bigAll, 250, 200, 90, 230,
+                            TurnedReach(art)));
+    ASSERT_TRUE(BlendTurned(art, target, {c.x, c.y, box.x, box.y}, 33, c.clip, 250, 200, 90, 230, TurnedReach(art)));
     for (int y = 0; y < H; ++y)
       for (int x = 0; x < W; ++x) {
         SDL_Point p{x, y};

@@ -930,6 +930,24 @@ SDL_Surface* Turnable(const SDL_Surface* argb) {
   return out;
 }
 
+float TurnedReach(const SDL_Surface* turnable) {
+  const int w = turnable->w - 2, h = turnable->h - 2;
+  double farthest = 0;
+  for (int y = 0; y < h; ++y) {
+    const auto* row =
+        reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(turnable->pixels) +
+                                          static_cast<size_t>(y + 1) * static_cast<size_t>(turnable->pitch)) +
+        1;
+    const double dy = std::fabs(y + 0.5 - h * 0.5) + 0.5;
+    for (int x = 0; x < w; ++x)
+      if (row[x] >> 24) {
+        const double dx = std::fabs(x + 0.5 - w * 0.5) + 0.5;
+        farthest = std::max(farthest, dx * dx + dy * dy);
+      }
+  }
+  return static_cast<float>(std::sqrt(farthest));
+}
+
 SvgCache::UprightVariant* SvgCache::FindUpright(Art& art, int w, int h, uint8_t flips, bool turnable) {
   for (UprightVariant& v : art.uprights)
     if (v.w == w && v.h == h && v.flips == flips && v.turnable == turnable) {
@@ -967,6 +985,7 @@ const SvgCache::UprightVariant* SvgCache::MakeUpright(const std::string& name, i
   if (!argb) return nullptr;
   art.uprights.push_back({argb, {}, w, h, flips, turnable, frame_});
   if (!turnable) art.uprights.back().runs.Build(argb);
+  if (turnable) art.uprights.back().reach = TurnedReach(argb);
   return &art.uprights.back();
 }
 
@@ -977,8 +996,9 @@ const SDL_Surface* SvgCache::GetUpright(const std::string& name, int w, int h, b
   return v ? v->surface : nullptr;
 }
 
-const SDL_Surface* SvgCache::GetTurnable(const std::string& name, int w, int h, bool flipX, bool flipY) {
+const SDL_Surface* SvgCache::GetTurnable(const std::string& name, int w, int h, bool flipX, bool flipY, float* reach) {
   const UprightVariant* v = MakeUpright(name, w, h, static_cast<uint8_t>((flipX ? 1 : 0) | (flipY ? 2 : 0)), true);
+  if (v && reach) *reach = v->reach;
   return v ? v->surface : nullptr;
 }
 

@@ -72,6 +72,9 @@ std::string SizedSvg(const std::string& svg, int w, int h, int fromRow = 0, int 
 // four pixels around any point of the picture can be read without a test for its edges.
 // (w + 2) x (h + 2); null when there is no memory.
 SDL_Surface* Turnable(const SDL_Surface* argb);
+// How far from the picture's centre, in its pixels, the farthest pixel that shows anything lies
+// (its own far corner): what a turn of it can cover is within that circle.
+float TurnedReach(const SDL_Surface* turnable);
 
 class SvgCache {
  public:
@@ -93,7 +96,8 @@ class SvgCache {
                                 const PixelRuns** runs = nullptr);
   // The same as Turnable makes it: what particles and tilted sprites are turned from as they are
   // drawn (BlendTurned).
-  const SDL_Surface* GetTurnable(const std::string& name, int w, int h, bool flipX = false, bool flipY = false);
+  const SDL_Surface* GetTurnable(const std::string& name, int w, int h, bool flipX = false, bool flipY = false,
+                                 float* reach = nullptr);
   std::string PathOf(const std::string& name) const;
   void EndFrame();  // forgets rasters nobody drew for a long while
 
@@ -147,6 +151,7 @@ class SvgCache {
     uint8_t flips;
     bool turnable;
     uint64_t lastUse;
+    float reach = 0;  // of a turnable one: TurnedReach
   };
   struct Art {
     bool loaded = false, failed = false;

@@ -211,7 +211,7 @@ Lanes BlendPremultipliedPair(Lanes p, Lanes q, Lanes tint, Lanes alpha, Lanes op
 }  // namespace
 
 bool BlendTurned(const SDL_Surface* src, SDL_Surface* dst, SDL_Rect at, int degrees, const SDL_Rect& clip, Uint8 r,
-                 Uint8 g, Uint8 b, Uint8 alpha) {
+                 Uint8 g, Uint8 b, Uint8 alpha, float reach) {
   const Uint32 f = dst->format->format;
   bool redFirst = false;
   if (src->format->format != SDL_PIXELFORMAT_ARGB8888 || !HandTarget(f, redFirst)) return false;
@@ -248,32 +248,45 @@ bool BlendTurned(const SDL_Surface* src, SDL_Surface* dst, SDL_Rect at, int degr
   };
   const double rad = degrees * 3.14159265358979323846 / 180, c = std::cos(rad), s = std::sin(rad);
   constexpr double ONE = 65536;
+  // Back from the turned box (clockwise on screen, y down) to the upright picture, from the centre
+  // of each pixel, in whole steps of fixed point along a row and down the rows from the box's top
+  // left: a pixel samples the same place however the box is clipped.
   const auto stepX = static_cast<int32_t>(std::lround(c * ONE)), stepY = static_cast<int32_t>(std::lround(-s * ONE));
+  const auto downX = static_cast<int32_t>(std::lround(s * ONE)), downY = static_cast<int32_t>(std::lround(c * ONE));
+  const double dx = 0.5 - at.w * 0.5, dy = 0.5 - at.h * 0.5;
   // In the padded raster's pixels: the picture's own start one in.
   const double picX = w * 0.5 + 0.5, picY = h * 0.5 + 0.5;
-  for (int y = area.y; y < area.y + area.h; ++y) {
-    // Back from the turned box (clockwise on screen, y down) to the upright picture, from the
-    // centre of each pixel; along the row in whole steps of fixed point from the box's first
-    // column, so that a pixel samples the same place however the box is clipped.
-    const double dx = 0.5 - at.w * 0.5, dy = y - at.y + 0.5 - at.h * 0.5;
-    const double fx = dx * c + dy * s + picX, fy = -dx * s + dy * c + picY;
-    // Only the columns whose samples can reach the picture: 0 < fx + k c < w + 1, and so for fy.
+  int32_t rowX = static_cast<int32_t>(std::lround((dx * c + dy * s + picX) * ONE)) + (area.y - at.y) * downX;
+  int32_t rowY = static_cast<int32_t>(std::lround((-dx * s + dy * c + picY) * ONE)) + (area.y - at.y) * downY;
+  const double acrossX = std::fabs(c) < 1e-9 ? 0 : 1 / c, acrossY = std::fabs(s) < 1e-9 ? 0 : -1 / s;
+  for (int y = area.y; y < area.y + area.h; ++y, rowX += downX, rowY += downY) {
+    // Only the columns whose samples can reach the picture, 0 < x + k c < w + 1 and so for y,
+    // a column wider each side for the rounding (what is off the picture samples nothing).
     int from = area.x - at.x, to = from + area.w;
-    const auto narrow = [&](double start, double step, double edge) {
-      if (std::fabs(step) < 1e-9) {
-        if (!(start > 0 && start < edge)) to = from;
+    const auto narrow = [&](int32_t start, double across, int edge) {
+      const double at0 = start / ONE;
+      if (across == 0) {
+        if (!(at0 > -1 && at0 < edge + 1)) to = from;
         return;
       }
-      double k0 = -start / step, k1 = (edge - start) / step;
+      double k0 = -at0 * across, k1 = (edge - at0) * across;
       if (k0 > k1) std::swap(k0, k1);
-      from = std::max(from, static_cast<int>(std::floor(k0)));
-      to = std::min(to, static_cast<int>(std::ceil(k1)) + 1);
+      from = std::max(from, static_cast<int>(std::max(k0, -1e6)) - 1);
+      to = std::min(to, static_cast<int>(std::min(k1, 1e6)) + 2);
     };
-    narrow(fx, c, w + 1);
-    narrow(fy, -s, h + 1);
+    narrow(rowX, acrossX, w + 1);
+    narrow(rowY, acrossY, h + 1);
+    if (reach > 0) {
+      // And within the circle that holds all the picture shows, whatever the turn: the corners
+      // of a round puff's box are skipped without a look.
+      const double far = reach + 1.5, across = y - at.y + 0.5 - at.h * 0.5;
+      if (std::fabs(across) >= far) continue;
+      const double half = std::sqrt(far * far - across * across), mid = at.w * 0.5 - 0.5;
+      from = std::max(from, static_cast<int>(std::max(mid - half, -1e6) + 1e6) - 1000001);
+      to = std::min(to, static_cast<int>(std::min(mid + half, 1e6)) + 2);
+    }
     if (from >= to) continue;
-    auto sx = static_cast<int32_t>(std::lround(fx * ONE)) + from * stepX,
-         sy = static_cast<int32_t>(std::lround(fy * ONE)) + from * stepY;
+    auto sx = rowX + from * stepX, sy = rowY + from * stepY;
     auto* d = reinterpret_cast<Uint32*>(static_cast<Uint8*>(dst->pixels) +
                                         static_cast<size_t>(y) * static_cast<size_t>(dst->pitch)) +
               at.x;
@@ -421,13 +434,14 @@ void SceneDrawer::Forget() {
 
 bool SceneDrawer::DrawTurned(const std::string& name, int w, int h, float cx, float cy, int degrees, bool flipX,
                              bool flipY, Uint8 r, Uint8 g, Uint8 b, Uint8 alpha) {
-  const SDL_Surface* t = sprites_.GetTurnable(name, w, h, flipX, flipY);
+  float reach = 0;
+  const SDL_Surface* t = sprites_.GetTurnable(name, w, h, flipX, flipY, &reach);
   if (!t) return false;
   const SDL_Point box = TurnedSize(t->w - 2, t->h - 2, degrees);
   const SDL_Rect at{static_cast<int>(std::lround(cx - static_cast<float>(box.x) * 0.5f)),
                     static_cast<int>(std::lround(cy - static_cast<float>(box.y) * 0.5f)), box.x, box.y};
   if (queued_) SDL_RenderFlush(renderer_), queued_ = false;
-  return BlendTurned(t, target_, at, degrees, clip_, r, g, b, alpha);
+  return BlendTurned(t, target_, at, degrees, clip_, r, g, b, alpha, reach);
 }
 
 void SceneDrawer::Blit(const std::string& name, float cx, float cy, float w, float h, float angle, bool flipX,

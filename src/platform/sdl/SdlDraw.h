@@ -27,9 +27,10 @@ bool BlendTinted(const SDL_Surface* src, SDL_Surface* dst, SDL_Rect at, const SD
 SDL_Point TurnedSize(int w, int h, int degrees);
 // Art turned by `degrees` clockwise about the centre of `at` (its TurnedSize), then tinted and
 // faded as BlendTinted does it: sampled bilinearly, in fixed point, straight from the upright
-// raster as Turnable makes it (premultiplied, in a transparent border).
+// raster as Turnable makes it (premultiplied, in a transparent border). `reach`, when above 0, is
+// TurnedReach of the raster: only pixels that near the centre are looked at.
 bool BlendTurned(const SDL_Surface* src, SDL_Surface* dst, SDL_Rect at, int degrees, const SDL_Rect& clip, Uint8 r,
-                 Uint8 g, Uint8 b, Uint8 alpha);
+                 Uint8 g, Uint8 b, Uint8 alpha, float reach = 0);
 // A rectangle of one colour faded by `a`, to exactly the values of SDL's own blended fill.
 bool BlendFill(SDL_Surface* dst, SDL_Rect box, const SDL_Rect& clip, Uint8 r, Uint8 g, Uint8 b, Uint8 a);
 
