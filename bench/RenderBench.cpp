@@ -247,6 +247,7 @@ BENCHMARK(BM_Particle)
     ->Args({48, 0, 0})
     ->Args({48, 22, 0})
     ->Args({48, 45, 0})
+    ->Args({48, 90, 0})
     ->Args({160, 0, 1})
     ->Args({160, 22, 0});
 

@@ -187,6 +187,12 @@ struct Sampler {
     const Lanes bottom = LoadPair(reinterpret_cast<const Uint32*>(reinterpret_cast<const Uint8*>(row) + pitch));
     return ((top << 8) + (bottom - top) * Splat(static_cast<uint16_t>((fy >> 8) & 255)) + 128) >> 8;
   }
+  // The pixel whose top left (fx, fy) is, none off the raster: a quarter turn samples only these.
+  Uint32 At(int32_t fx, int32_t fy) const {
+    const int x0 = fx >> 16, y0 = fy >> 16;
+    if (static_cast<unsigned>(x0) > lastX || static_cast<unsigned>(y0) > lastY) return 0;
+    return reinterpret_cast<const Uint32*>(pixels + static_cast<size_t>(y0) * pitch)[x0];
+  }
   // Two samples side by side as a pixel pair: the first at (fx, fy), the next a step further.
   Lanes Pair(int32_t fx, int32_t fy, int32_t stepX, int32_t stepY) const {
     const Lanes a = Down(fx, fy), b = Down(fx + stepX, fy + stepY);
@@ -259,6 +265,13 @@ bool BlendTurned(const SDL_Surface* src, SDL_Surface* dst, SDL_Rect at, int degr
   int32_t rowX = static_cast<int32_t>(std::lround((dx * c + dy * s + picX) * ONE)) + (area.y - at.y) * downX;
   int32_t rowY = static_cast<int32_t>(std::lround((-dx * s + dy * c + picY) * ONE)) + (area.y - at.y) * downY;
   const double acrossX = std::fabs(c) < 1e-9 ? 0 : 1 / c, acrossY = std::fabs(s) < 1e-9 ? 0 : -1 / s;
+  // A quarter or half turn meets every pixel's centre exactly: no sample falls between pixels.
+  const bool onPixels = ((rowX | rowY | stepX | stepY | downX | downY) & 0xFFFF) == 0;
+  const auto pairAt = [&](int32_t fx, int32_t fy) {
+    if (!onPixels) return sample.Pair(fx, fy, stepX, stepY);
+    const Uint32 two[2] = {sample.At(fx, fy), sample.At(fx + stepX, fy + stepY)};
+    return LoadPair(two);
+  };
   for (int y = area.y; y < area.y + area.h; ++y, rowX += downX, rowY += downY) {
     // Only the columns whose samples can reach the picture, 0 < x + k c < w + 1 and so for y,
     // a column wider each side for the rounding (what is off the picture samples nothing).
@@ -292,13 +305,13 @@ bool BlendTurned(const SDL_Surface* src, SDL_Surface* dst, SDL_Rect at, int degr
               at.x;
     int x = from;
     for (; x + 2 <= to; x += 2) {
-      const Lanes p = inOrder(sample.Pair(sx, sy, stepX, stepY));
+      const Lanes p = inOrder(pairAt(sx, sy));
       sx += 2 * stepX, sy += 2 * stepY;
       if ((p[3] | p[7]) == 0) continue;  // nothing shows here: much of a particle's box
       StorePair(d + x, BlendPremultipliedPair(p, LoadPair(d + x), tint, fade, opaqueAlpha));
     }
     if (x < to) {
-      const Lanes p = inOrder(sample.Pair(sx, sy, stepX, stepY));
+      const Lanes p = inOrder(pairAt(sx, sy));
       if (p[3] == 0) continue;
       Uint32 pair[2] = {d[x], 0};
       StorePair(pair, BlendPremultipliedPair(p, LoadPair(pair), tint, fade, opaqueAlpha));
