@@ -68,8 +68,8 @@ TEST(ArtPieces, APictureCutBandByBandIsThePictureMadeWhole) {
     SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + (c.flipX ? " flipX" : "") +
                  (c.flipY ? " flipY" : ""));
     SvgCache cache(nullptr, dir, SDL_PIXELFORMAT_RGB888, true);
-    // The upright raster for particles is the same picture made whole, in the same bands.
-    const SDL_Surface* whole = cache.GetTurned("stripes", c.w, c.h, 0, c.flipX, c.flipY);
+    // The upright raster that particles are turned from is the same picture made whole, in the same bands.
+    const SDL_Surface* whole = cache.GetUpright("stripes", c.w, c.h, c.flipX, c.flipY);
     ASSERT_TRUE(whole);
     const SpriteSurface& s = cache.GetSurface("stripes", c.w, c.h, c.flipX, c.flipY);
     ASSERT_FALSE(s.placeholder);
@@ -127,7 +127,7 @@ TEST(ArtPieces, AheadABandPerSliceGivesTheSamePieces) {
       SCOPED_TRACE(std::string(onWorker ? "worker " : "slices ") + std::to_string(slicesFirst));
       SvgCache cache(nullptr, dir, SDL_PIXELFORMAT_RGB888, true);
       cache.aheadOnWorker = onWorker;
-      cache.Ahead(SvgCache::Kind::Surface, "stripes", 1000, 700, 0, true, true);
+      cache.Ahead(SvgCache::Kind::Surface, "stripes", 1000, 700, true, true);
       int slices = 0;
       while ((slicesFirst < 0 || slices < slicesFirst) && cache.WorkAhead(1e-6)) ++slices;
       if (!onWorker) {

@@ -338,22 +338,68 @@ TEST_F(DrawTest, TheWorldBehindAnOpaqueBackdropNeitherDrawsNorCountsAsAChange) {
   EXPECT_EQ(PixelAt(PxX(1), PxY(0)), RED) << "a backdrop that no longer covers uncovers the world";
 }
 
-// Particles are drawn from rasters turned by hand (clockwise on screen, like the renderer's turns),
-// each on a canvas just big enough for the turned picture.
-TEST_F(DrawTest, TurnedArtTurnsClockwiseOntoACanvasThatHoldsIt) {
+// A screen's backdrop goes as soon as the world shows (a mission began): it must not stay beside
+// the scenery made as the mission shows, unless it is wanted soon. From one screen to another it
+// stays a while, as any undrawn raster does: the way back may be a tap away.
+TEST_F(DrawTest, AScreensBackdropGoesOnceTheWorldShows) {
+  AddSprite("red", {0, 0, 0});
+  GameObject* canvas = scene.CreateObject("canvas");
+  canvas->AddComponent<Canvas>();
+  auto backdrop = [&](const char* art) {
+    GameObject* o = scene.CreateObject(art, canvas);
+    o->AddComponent<RectTransform>()->stretch = true;
+    o->AddComponent<Image>()->sprite = MakeSprite(art);
+    return o;
+  };
+  GameObject* home = backdrop("blue");
+  GameObject* hangar = backdrop("green");
+  hangar->SetActive(false);
   SvgCache& cache = platform.drawer()->sprites();
-  const SDL_Surface* t = cache.GetTurned("halves", 40, 20, 90);
-  ASSERT_NE(t, nullptr);
-  EXPECT_EQ(t->w, 20);
-  EXPECT_EQ(t->h, 40);
-  auto at = [&](int x, int y) { return static_cast<const uint32_t*>(t->pixels)[y * t->pitch / 4 + x]; };
-  EXPECT_EQ(at(10, 5), RED) << "the left half went to the top";
-  EXPECT_EQ(at(10, 34), BLUE);
-  const SDL_Surface* diagonal = cache.GetTurned("halves", 40, 20, 45);
-  ASSERT_NE(diagonal, nullptr);
-  EXPECT_EQ(diagonal->w, 43);  // ceil(40 cos 45 + 20 sin 45)
-  EXPECT_EQ(at(0, 0) >> 24, 0xFFu);
-  EXPECT_EQ(cache.GetTurned("halves", 40, 20, 90), t) << "kept";
+  EXPECT_EQ(DrawAndRead(PxX(0), PxY(0)), BLUE);
+  const size_t held = cache.TextureCount();
+  home->SetActive(false);
+  hangar->SetActive(true);
+  EXPECT_EQ(DrawAndRead(PxX(0), PxY(0)), GREEN);
+  EXPECT_EQ(cache.TextureCount(), held + 1) << "the screen left stays a while";
+  hangar->SetActive(false);
+  EXPECT_EQ(DrawAndRead(PxX(0), PxY(0)), RED);
+  EXPECT_EQ(cache.TextureCount(), held + 1) << "the hangar's backdrop went as the world's sprite came";
+  hangar->SetActive(true);
+  EXPECT_EQ(DrawAndRead(PxX(0), PxY(0)), GREEN);
+  cache.Ahead(SvgCache::Kind::Surface, "green", 192, 108);  // wanted soon
+  hangar->SetActive(false);
+  EXPECT_EQ(DrawAndRead(PxX(0), PxY(0)), RED);
+  EXPECT_EQ(cache.TextureCount(), held + 2) << "a backdrop wanted soon stays";
+  cache.ForgetAhead();
+  hangar->SetActive(true);
+  EXPECT_EQ(DrawAndRead(PxX(0), PxY(0)), GREEN);
+  const int before = cache.rasterisations;
+  for (int i = 0; i < 3; ++i) {
+    platform.ForceRedraw();
+    EXPECT_EQ(DrawAndRead(PxX(0), PxY(0)), GREEN);
+  }
+  EXPECT_EQ(cache.rasterisations, before) << "the backdrop still shown is never let go";
+}
+
+// Particles are turned by hand as they are drawn (clockwise on screen, like the renderer's turns),
+// each into a box just big enough for the turned picture.
+TEST_F(DrawTest, TurnedArtTurnsClockwiseIntoABoxThatHoldsIt) {
+  const SDL_Surface* upright = platform.drawer()->sprites().GetTurnable("halves", 40, 20);
+  ASSERT_NE(upright, nullptr);
+  const SDL_Point box = TurnedSize(40, 20, 90);
+  EXPECT_EQ(box.x, 20);
+  EXPECT_EQ(box.y, 40);
+  EXPECT_EQ(TurnedSize(40, 20, 45).x, 43);  // ceil(40 cos 45 + 20 sin 45)
+  EXPECT_EQ(TurnedSize(40, 20, 180).x, 40);
+  SDL_Surface* t = SDL_CreateRGBSurfaceWithFormat(0, box.x, box.y, 32, SDL_PIXELFORMAT_RGB888);
+  SDL_FillRect(t, nullptr, 0);
+  const SDL_Rect at{0, 0, box.x, box.y};
+  ASSERT_TRUE(BlendTurned(upright, t, at, 90, at, 255, 255, 255, 255));
+  auto px = [&](int x, int y) { return static_cast<const uint32_t*>(t->pixels)[y * t->pitch / 4 + x] & 0xFFFFFFu; };
+  EXPECT_EQ(px(10, 5), RED & 0xFFFFFFu) << "the left half went to the top";
+  EXPECT_EQ(px(10, 34), BLUE & 0xFFFFFFu);
+  EXPECT_EQ(px(0, 0), RED & 0xFFFFFFu) << "a quarter turn fills its box to the edges";
+  SDL_FreeSurface(t);
 }
 
 // Over a still menu backdrop, an element that only fades or blinks is drawn again over its own
@@ -620,7 +666,7 @@ TEST(ArtAhead, IsTheRasterAFrameWouldMakeAndIsNotMadeAgain) {
       SCOPED_TRACE(slicesFirst);
       SvgCache cache(nullptr, assets, SDL_PIXELFORMAT_RGB888, true);
       cache.Ahead(SvgCache::Kind::Surface, "home_bg", w, h);
-      cache.Ahead(SvgCache::Kind::Turned, "particle_fire", 40, 40, 338);
+      cache.Ahead(SvgCache::Kind::Upright, "particle_fire", 40, 40);
       int slices = 0;
       while ((slicesFirst < 0 || slices < slicesFirst) && cache.WorkAhead(1e-6)) ++slices;  // a band per slice
       EXPECT_GT(slices, 2) << "a big picture is done over several slices";
@@ -628,22 +674,22 @@ TEST(ArtAhead, IsTheRasterAFrameWouldMakeAndIsNotMadeAgain) {
       EXPECT_EQ(whole(cache.GetSurface("home_bg", w, h)), expected);
       if (slicesFirst < 0) {
         EXPECT_EQ(cache.rasterisations, before) << "nothing left to do in the frame";
-        EXPECT_EQ(cache.aheadRasterisations, 2) << "the backdrop, the particle upright (its turn is turned)";
+        EXPECT_EQ(cache.aheadRasterisations, 2) << "the backdrop, the particle upright (its turns are drawn from it)";
       }
     }
   }
   SvgCache cache(nullptr, assets, SDL_PIXELFORMAT_RGB888, true);
   SvgCache plain(nullptr, assets, SDL_PIXELFORMAT_RGB888, true);
-  cache.Ahead(SvgCache::Kind::Turned, "particle_fire", 40, 40, 338);
+  cache.Ahead(SvgCache::Kind::Upright, "particle_fire", 40, 40, true);
   while (cache.WorkAhead(1)) {
   }
   const int before = cache.rasterisations;
-  const SDL_Surface* turned = cache.GetTurned("particle_fire", 40, 40, -22);
-  const SDL_Surface* fresh = plain.GetTurned("particle_fire", 40, 40, -22);
+  const SDL_Surface* upright = cache.GetUpright("particle_fire", 40, 40, true);
+  const SDL_Surface* fresh = plain.GetUpright("particle_fire", 40, 40, true);
   EXPECT_EQ(cache.rasterisations, before);
-  ASSERT_TRUE(turned && fresh);
-  ASSERT_EQ(turned->w * turned->h, fresh->w * fresh->h);
-  EXPECT_EQ(std::memcmp(turned->pixels, fresh->pixels, static_cast<size_t>(turned->pitch) * turned->h), 0);
+  ASSERT_TRUE(upright && fresh);
+  ASSERT_EQ(upright->w * upright->h, fresh->w * fresh->h);
+  EXPECT_EQ(std::memcmp(upright->pixels, fresh->pixels, static_cast<size_t>(upright->pitch) * upright->h), 0);
 }
 
 // Drawing by hand visits only the spans where art shows: they must hold every visible pixel and
@@ -946,6 +992,159 @@ TEST(HandBlend, AFadeOverACopyIsTheBlendOverTheCopysPixels) {
     SDL_FreeSurface(copy);
     SDL_FreeSurface(art);
   }
+}
+
+namespace {
+// The picture turned whole first, as particles once were (clockwise about its centre onto a box
+// just big enough, sampled bilinearly with premultiplied alpha, in floating point), to be blended
+// as it is afterwards: what turning while drawing must look like.
+SDL_Surface* TurnedWhole(const SDL_Surface* src, int degrees) {
+  const double r = degrees * 3.14159265358979323846 / 180, c = std::cos(r), s = std::sin(r);
+  const int w = src->w, h = src->h;
+  const SDL_Point box = TurnedSize(w, h, degrees);
+  SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, box.x, box.y, 32, SDL_PIXELFORMAT_ARGB8888);
+  const double scx = w * 0.5, scy = h * 0.5, ocx = box.x * 0.5, ocy = box.y * 0.5;
+  auto at = [&](int x, int y, double* px) {
+    const uint32_t p = x < 0 || y < 0 || x >= w || y >= h ? 0 : At(src, x, y);
+    const double a = (p >> 24) / 255.0;
+    px[0] = a, px[1] = ((p >> 16) & 255) * a, px[2] = ((p >> 8) & 255) * a, px[3] = (p & 255) * a;
+  };
+  for (int y = 0; y < box.y; ++y)
+    for (int x = 0; x < box.x; ++x) {
+      const double dx = x + 0.5 - ocx, dy = y + 0.5 - ocy;
+      const double fx = dx * c + dy * s + scx - 0.5, fy = -dx * s + dy * c + scy - 0.5;
+      const int x0 = static_cast<int>(std::floor(fx)), y0 = static_cast<int>(std::floor(fy));
+      const double tx = fx - x0, ty = fy - y0;
+      double p00[4], p10[4], p01[4], p11[4], m[4];
+      at(x0, y0, p00), at(x0 + 1, y0, p10), at(x0, y0 + 1, p01), at(x0 + 1, y0 + 1, p11);
+      for (int k = 0; k < 4; ++k)
+        m[k] = (p00[k] * (1 - tx) + p10[k] * tx) * (1 - ty) + (p01[k] * (1 - tx) + p11[k] * tx) * ty;
+      uint32_t p = 0;
+      if (m[0] > 1e-6) {
+        auto ch = [&](double v) { return static_cast<uint32_t>(std::clamp(std::lround(v / m[0]), 0L, 255L)); };
+        p = (static_cast<uint32_t>(std::lround(m[0] * 255)) << 24) | (ch(m[1]) << 16) | (ch(m[2]) << 8) | ch(m[3]);
+      }
+      reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(out->pixels) + y * out->pitch)[x] = p;
+    }
+  return out;
+}
+}  // namespace
+
+// Particles and tilted sprites are turned from the upright raster while they are drawn, in fixed
+// point: every pixel must be within a couple of levels of the picture turned whole and then
+// blended, in every pixel order, at any turn, size and look, and nothing outside its box touched.
+TEST(HandBlend, TurningWhileDrawingLooksAsTurningFirst) {
+  SvgCache cache(nullptr, RS_ASSETS_DIR, SDL_PIXELFORMAT_RGB888, true);
+  // Noise, every pixel unlike its neighbours, is the worst case of the rounding at each step.
+  struct Art {
+    const char* what;
+    SDL_Surface* surface;
+    int tolerance;  // levels of 255, in any colour channel
+  } arts[] = {
+      {"noise", RandomPixels(9, 5, SDL_PIXELFORMAT_ARGB8888, 7), 3},
+      {"noise, tall", RandomPixels(6, 17, SDL_PIXELFORMAT_ARGB8888, 11), 3},
+      {"a puff of fire", SDL_DuplicateSurface(const_cast<SDL_Surface*>(cache.GetUpright("particle_fire", 37, 37))), 2},
+      {"smoke, wide", SDL_DuplicateSurface(const_cast<SDL_Surface*>(cache.GetUpright("particle_smoke", 64, 30))), 2},
+  };
+  struct Look {
+    Uint8 r, g, b, a;
+  } looks[] = {{255, 255, 255, 255}, {255, 180, 60, 200}, {5, 10, 13, 82}, {255, 255, 255, 3}};
+  const int turns[] = {0, 1, 22, 45, 90, 135, 180, 203, 270, 338, 359};
+  for (const Uint32 format :
+       {SDL_PIXELFORMAT_RGB888, SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_BGR888, SDL_PIXELFORMAT_ABGR8888}) {
+    SCOPED_TRACE(SDL_GetPixelFormatName(format));
+    const bool keepAlpha = SDL_ISPIXELFORMAT_ALPHA(format);
+    const bool redFirst = format == SDL_PIXELFORMAT_BGR888 || format == SDL_PIXELFORMAT_ABGR8888;
+    const auto ours = [&](uint32_t p) { return redFirst ? SwapRedBlue(p) : p; };
+    for (const Art& art : arts)
+      for (const int degrees : turns)
+        for (const Look& l : looks) {
+          SCOPED_TRACE(std::string(art.what) + ", " + std::to_string(degrees) + " degrees, look " +
+                       std::to_string(l.r) + "," + std::to_string(l.g) + "," + std::to_string(l.b) + "," +
+                       std::to_string(l.a));
+          ASSERT_NE(art.surface, nullptr);
+          SDL_Surface* whole = TurnedWhole(art.surface, degrees);
+          SDL_Surface* turnable = Turnable(art.surface);
+          const SDL_Point box = TurnedSize(art.surface->w, art.surface->h, degrees);
+          const SDL_Rect at{3, 2, box.x, box.y}, all{0, 0, box.x + 6, box.y + 5};
+          SDL_Surface* before = RandomPixels(all.w, all.h, format, 5);
+          SDL_Surface* after = RandomPixels(all.w, all.h, format, 5);
+          ASSERT_TRUE(BlendTurned(turnable, after, at, degrees, all, l.r, l.g, l.b, l.a, TurnedReach(turnable)));
+          int worst = 0;
+          for (int y = 0; y < all.h; ++y)
+            for (int x = 0; x < all.w; ++x) {
+              const uint32_t got = ours(At(after, x, y)), under = ours(At(before, x, y));
+              SDL_Point p{x, y};
+              if (!SDL_PointInRect(&p, &at)) {
+                ASSERT_EQ(got, under) << "outside its box at " << x << "," << y;
+                continue;
+              }
+              const uint32_t turned = At(whole, x - at.x, y - at.y);
+              const uint32_t want = ReferenceBlend(turned, under, l.r, l.g, l.b, l.a, keepAlpha);
+              for (int k = 0; k < 3; ++k)
+                worst = std::max(worst, std::abs(static_cast<int>((got >> (8 * k)) & 255) -
+                                                 static_cast<int>((want >> (8 * k)) & 255)));
+              // Whether the art shows at all may tip at the faintest edge, which a target with
+              // alpha tells by its alpha.
+              const bool faintest = (((turned >> 24) * l.a + 127) / 255) <= 1;
+              if (!faintest) {
+                ASSERT_EQ(got >> 24, want >> 24) << "alpha at " << x << "," << y;
+              }
+            }
+          EXPECT_LE(worst, art.tolerance);
+          SDL_FreeSurface(before);
+          SDL_FreeSurface(after);
+          SDL_FreeSurface(turnable);
+          SDL_FreeSurface(whole);
+        }
+  }
+  for (const Art& art : arts) SDL_FreeSurface(art.surface);
+}
+
+// Drawn partly off the target or across the clip, a turned picture gives, inside the clip, the
+// very pixels it gives drawn whole, and touches nothing outside the clip.
+TEST(HandBlend, ATurnedPictureIsCutAtTheTargetsEdgesAndItsClip) {
+  constexpr int W = 40, H = 30, MARGIN = 50;
+  SDL_Surface* noise = RandomPixels(23, 15, SDL_PIXELFORMAT_ARGB8888, 21);
+  SDL_Surface* art = Turnable(noise);
+  const SDL_Point box = TurnedSize(noise->w, noise->h, 33);
+  struct Case {
+    const char* what;
+    int x, y;
+    SDL_Rect clip;
+  } cases[] = {
+      {"off the top left", -12, -9, {0, 0, W, H}},
+      {"off the bottom right", W - 10, H - 7, {0, 0, W, H}},
+      {"off the left, half way down", -25, H / 2 - 10, {0, 0, W, H}},
+      {"across a clip inside", 5, 3, {10, 8, 15, 9}},
+      {"a corner in a small clip", 2, 2, {26, 22, 10, 5}},
+      {"wholly outside the clip", 2, 2, {35, 0, 5, 5}},
+      {"over every edge", -5, -5, {0, 0, W, H}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SDL_Surface* target = RandomPixels(W, H, SDL_PIXELFORMAT_RGB888, 4);
+    SDL_Surface* before = RandomPixels(W, H, SDL_PIXELFORMAT_RGB888, 4);
+    SDL_Surface* big = SDL_CreateRGBSurfaceWithFormat(0, W + 2 * MARGIN, H + 2 * MARGIN, 32, SDL_PIXELFORMAT_RGB888);
+    SDL_FillRect(big, nullptr, 0);
+    SDL_Rect inBig{MARGIN, MARGIN, W, H};
+    SDL_BlitSurface(before, nullptr, big, &inBig);
+    const SDL_Rect bigAll{0, 0, big->w, big->h};
+    ASSERT_TRUE(BlendTurned(art, big, {c.x + MARGIN, c.y + MARGIN, box.x, box.y}, 33, bigAll, 250, 200, 90, 230,
+                            TurnedReach(art)));
+    ASSERT_TRUE(BlendTurned(art, target, {c.x, c.y, box.x, box.y}, 33, c.clip, 250, 200, 90, 230, TurnedReach(art)));
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) {
+        SDL_Point p{x, y};
+        ASSERT_EQ(At(target, x, y), SDL_PointInRect(&p, &c.clip) ? At(big, x + MARGIN, y + MARGIN) : At(before, x, y))
+            << x << "," << y;
+      }
+    SDL_FreeSurface(big);
+    SDL_FreeSurface(before);
+    SDL_FreeSurface(target);
+  }
+  SDL_FreeSurface(art);
+  SDL_FreeSurface(noise);
 }
 
 // A frame of the world is drawn again only where something changed, over what the target still

@@ -8,6 +8,9 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #ifndef __EMSCRIPTEN__
 #include <condition_variable>
 #include <mutex>
@@ -538,14 +541,14 @@ void SvgCache::Clear() {
     art.variants.clear();
     for (SurfaceVariant& v : art.surfaces) Free(v.surf);
     art.surfaces.clear();
-    for (TurnedVariant& v : art.turned) SDL_FreeSurface(v.surface);
-    art.turned.clear();
+    for (UprightVariant& v : art.uprights) SDL_FreeSurface(v.surface);
+    art.uprights.clear();
   }
 }
 
 size_t SvgCache::TextureCount() const {
   size_t n = 0;
-  for (const auto& [name, art] : arts_) n += art.variants.size() + art.surfaces.size() + art.turned.size();
+  for (const auto& [name, art] : arts_) n += art.variants.size() + art.surfaces.size() + art.uprights.size();
   return n;
 }
 
@@ -834,10 +837,9 @@ SpriteSurface SvgCache::RasteriseSurface(Art& art, const std::string& name, int 
 }
 
 namespace {
-constexpr size_t MAX_TURNED_PER_ART = 320;  // sizes times turns of a particle's art, with room
-// A burst's sizes times its turns must fit, or every frame turns rasters again: about 1.3 MB per
-// particle art at 1440p and 5 MB at 4K.
-constexpr size_t MAX_TURNED_BYTES_PER_ART = 6 << 20;
+// The sizes a burst's particles or a glow go through must fit, or frames raster them again: a
+// particle's fifteen or so sizes are well under a megabyte at 4K, but a big glow can be 4 MB alone.
+constexpr size_t MAX_UPRIGHT_BYTES_PER_ART = 6 << 20;
 // Opaque runs shorter than this are blended with their neighbours: a span per pixel or two costs
 // more than blending them does.
 constexpr int MIN_OPAQUE_SPAN = 8;
@@ -881,90 +883,95 @@ void PixelRuns::Build(const SDL_Surface* argb) {
   }
 }
 
-// `src` (ARGB8888) turned by `degrees` clockwise about its centre onto a canvas of the turned
-// box's size, sampled bilinearly with premultiplied alpha.
-SDL_Surface* SvgCache::Turn(const SDL_Surface* src, int degrees) {
-  const double r = degrees * 3.14159265358979323846 / 180, c = std::cos(r), s = std::sin(r);
-  const int w = src->w, h = src->h;
-  const int ow = std::max(1, static_cast<int>(std::ceil(w * std::fabs(c) + h * std::fabs(s) - 1e-6)));
-  const int oh = std::max(1, static_cast<int>(std::ceil(w * std::fabs(s) + h * std::fabs(c) - 1e-6)));
-  SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, ow, oh, 32, SDL_PIXELFORMAT_ARGB8888);
+SDL_Surface* Turnable(const SDL_Surface* argb) {
+  SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, argb->w + 2, argb->h + 2, 32, SDL_PIXELFORMAT_ARGB8888);
   if (!out) return nullptr;
-  const auto* sp = static_cast<const uint32_t*>(src->pixels);
-  const int ss = src->pitch / 4;
-  auto* op = static_cast<uint32_t*>(out->pixels);
-  const int os = out->pitch / 4;
-  const double scx = w * 0.5, scy = h * 0.5, ocx = ow * 0.5, ocy = oh * 0.5;
-  auto at = [&](int x, int y, double* px) {  // premultiplied, transparent outside
-    if (x < 0 || y < 0 || x >= w || y >= h) {
-      px[0] = px[1] = px[2] = px[3] = 0;
-      return;
+  std::memset(out->pixels, 0, static_cast<size_t>(out->pitch) * static_cast<size_t>(out->h));
+  for (int y = 0; y < argb->h; ++y) {
+    const auto* s = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(argb->pixels) +
+                                                      static_cast<size_t>(y) * static_cast<size_t>(argb->pitch));
+    auto* d = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(out->pixels) +
+                                          static_cast<size_t>(y + 1) * static_cast<size_t>(out->pitch)) +
+              1;
+    for (int x = 0; x < argb->w; ++x) {
+      const uint32_t p = s[x], a = p >> 24;
+      const auto by = [&](int shift) { return ((((p >> shift) & 255) * a + 127) / 255) << shift; };
+      d[x] = a == 0 ? 0 : (a << 24) | by(16) | by(8) | by(0);
     }
-    const uint32_t p = sp[y * ss + x];
-    const double a = (p >> 24) / 255.0;
-    px[0] = a, px[1] = ((p >> 16) & 255) * a, px[2] = ((p >> 8) & 255) * a, px[3] = (p & 255) * a;
-  };
-  for (int y = 0; y < oh; ++y)
-    for (int x = 0; x < ow; ++x) {
-      // Back from the turned picture (clockwise on screen, y down) to the upright one.
-      const double dx = x + 0.5 - ocx, dy = y + 0.5 - ocy;
-      const double fx = dx * c + dy * s + scx - 0.5, fy = -dx * s + dy * c + scy - 0.5;
-      const int x0 = static_cast<int>(std::floor(fx)), y0 = static_cast<int>(std::floor(fy));
-      const double tx = fx - x0, ty = fy - y0;
-      double p00[4], p10[4], p01[4], p11[4], m[4];
-      at(x0, y0, p00), at(x0 + 1, y0, p10), at(x0, y0 + 1, p01), at(x0 + 1, y0 + 1, p11);
-      for (int k = 0; k < 4; ++k)
-        m[k] = (p00[k] * (1 - tx) + p10[k] * tx) * (1 - ty) + (p01[k] * (1 - tx) + p11[k] * tx) * ty;
-      if (m[0] <= 1e-6) {
-        op[y * os + x] = 0;
-        continue;
-      }
-      auto ch = [&](double v) { return static_cast<uint32_t>(std::clamp(std::lround(v / m[0]), 0L, 255L)); };
-      op[y * os + x] =
-          (static_cast<uint32_t>(std::lround(m[0] * 255)) << 24) | (ch(m[1]) << 16) | (ch(m[2]) << 8) | ch(m[3]);
-    }
+  }
   return out;
 }
 
-const SDL_Surface* SvgCache::GetTurned(const std::string& name, int w, int h, int degrees, bool flipX, bool flipY,
-                                       const PixelRuns** runs) {
+float TurnedReach(const SDL_Surface* turnable) {
+  const int w = turnable->w - 2, h = turnable->h - 2;
+  double farthest = 0;
+  for (int y = 0; y < h; ++y) {
+    const auto* row =
+        reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(turnable->pixels) +
+                                          static_cast<size_t>(y + 1) * static_cast<size_t>(turnable->pitch)) +
+        1;
+    const double dy = std::fabs(y + 0.5 - h * 0.5) + 0.5;
+    for (int x = 0; x < w; ++x)
+      if (row[x] >> 24) {
+        const double dx = std::fabs(x + 0.5 - w * 0.5) + 0.5;
+        farthest = std::max(farthest, dx * dx + dy * dy);
+      }
+  }
+  return static_cast<float>(std::sqrt(farthest));
+}
+
+SvgCache::UprightVariant* SvgCache::FindUpright(Art& art, int w, int h, uint8_t flips, bool turnable) {
+  for (UprightVariant& v : art.uprights)
+    if (v.w == w && v.h == h && v.flips == flips && v.turnable == turnable) {
+      v.lastUse = frame_;
+      return &v;
+    }
+  return nullptr;
+}
+
+const SvgCache::UprightVariant* SvgCache::MakeUpright(const std::string& name, int w, int h, uint8_t flips,
+                                                      bool turnable) {
   w = std::clamp(w, 1, 1024);
   h = std::clamp(h, 1, 1024);
-  degrees = ((degrees % 360) + 360) % 360;
-  const uint8_t flips = static_cast<uint8_t>((flipX ? 1 : 0) | (flipY ? 2 : 0));
   Art& art = Load(name);
-  for (TurnedVariant& v : art.turned)
-    if (v.w == w && v.h == h && v.degrees == degrees && v.flips == flips) {
-      v.lastUse = frame_;
-      if (runs) *runs = &v.runs;
-      return v.surface;
-    }
-  // A bounded number of turns per art, and of bytes: a big sprite that keeps tilting must not
-  // pile up a raster for every degree it has ever shown.
-  size_t bytes = 0;
-  for (const TurnedVariant& v : art.turned) bytes += static_cast<size_t>(v.surface->pitch) * v.surface->h;
-  while (!art.turned.empty() && (art.turned.size() >= MAX_TURNED_PER_ART || bytes > MAX_TURNED_BYTES_PER_ART)) {
+  if (UprightVariant* v = FindUpright(art, w, h, flips, turnable)) return v;
+  // A bounded number of sizes per art, and of bytes: a glow that keeps swelling must not pile up
+  // a raster for every size it has ever shown.
+  size_t bytes = static_cast<size_t>(w + 2) * static_cast<size_t>(h + 2) * 4;
+  for (const UprightVariant& v : art.uprights) bytes += static_cast<size_t>(v.surface->pitch) * v.surface->h;
+  while (!art.uprights.empty() && (art.uprights.size() >= MAX_VARIANTS_PER_ART || bytes > MAX_UPRIGHT_BYTES_PER_ART)) {
     auto oldest =
-        std::min_element(art.turned.begin(), art.turned.end(), [](const TurnedVariant& a, const TurnedVariant& b) {
-          return (a.degrees == 0) != (b.degrees == 0) ? b.degrees == 0 : a.lastUse < b.lastUse;  // uprights last
-        });
+        std::min_element(art.uprights.begin(), art.uprights.end(),
+                         [](const UprightVariant& a, const UprightVariant& b) { return a.lastUse < b.lastUse; });
     bytes -= static_cast<size_t>(oldest->surface->pitch) * oldest->surface->h;
     SDL_FreeSurface(oldest->surface);
-    art.turned.erase(oldest);
+    art.uprights.erase(oldest);
   }
-  SDL_Surface* argb = nullptr;
-  if (degrees == 0) {
-    bool placeholder = false;
-    argb = RasteriseArgb(art, name, w, h, flips, placeholder);
-  } else if (const SDL_Surface* upright = GetTurned(name, w, h, 0, flipX, flipY)) {
-    // Turned from the upright raster, not rastered again: a burst's first frame meets dozens of
-    // new sizes and turns at once, and rastering each would be a hitch.
-    argb = Turn(upright, degrees);
+  bool placeholder = false;
+  SDL_Surface* argb = RasteriseArgb(art, name, w, h, flips, placeholder);
+  if (argb && turnable) {
+    SDL_Surface* ready = Turnable(argb);
+    SDL_FreeSurface(argb);
+    argb = ready;
   }
-  art.turned.push_back({argb, {}, w, h, degrees, flips, frame_});
-  art.turned.back().runs.Build(argb);
-  if (runs) *runs = &art.turned.back().runs;
-  return argb;
+  if (!argb) return nullptr;
+  art.uprights.push_back({argb, {}, w, h, flips, turnable, frame_});
+  if (!turnable) art.uprights.back().runs.Build(argb);
+  if (turnable) art.uprights.back().reach = TurnedReach(argb);
+  return &art.uprights.back();
+}
+
+const SDL_Surface* SvgCache::GetUpright(const std::string& name, int w, int h, bool flipX, bool flipY,
+                                        const PixelRuns** runs) {
+  const UprightVariant* v = MakeUpright(name, w, h, static_cast<uint8_t>((flipX ? 1 : 0) | (flipY ? 2 : 0)), false);
+  if (v && runs) *runs = &v->runs;
+  return v ? v->surface : nullptr;
+}
+
+const SDL_Surface* SvgCache::GetTurnable(const std::string& name, int w, int h, bool flipX, bool flipY, float* reach) {
+  const UprightVariant* v = MakeUpright(name, w, h, static_cast<uint8_t>((flipX ? 1 : 0) | (flipY ? 2 : 0)), true);
+  if (v && reach) *reach = v->reach;
+  return v ? v->surface : nullptr;
 }
 
 const SpriteSurface& SvgCache::GetSurface(const std::string& name, int w, int h, bool flipX, bool flipY) {
@@ -1012,17 +1019,16 @@ namespace {
 constexpr size_t MAX_AHEAD = 4096;  // asks beyond this wait for the next round
 }  // namespace
 
-void SvgCache::Ahead(Kind kind, const std::string& name, int w, int h, int degrees, bool flipX, bool flipY) {
+void SvgCache::Ahead(Kind kind, const std::string& name, int w, int h, bool flipX, bool flipY) {
   const int limit = kind == Kind::Texture ? MAX_TEXTURE_SIZE : kind == Kind::Surface ? MAX_SURFACE_SIZE : 1024;
   w = std::clamp(w, 1, limit);
   h = std::clamp(h, 1, limit);
-  degrees = kind == Kind::Turned ? ((degrees % 360) + 360) % 360 : 0;
   auto it = arts_.find(name);
   if (it == arts_.end()) {
     Load(name);
     it = arts_.find(name);
   }
-  AheadJob job{&it->second, &it->first, kind, w, h, degrees, static_cast<uint8_t>((flipX ? 1 : 0) | (flipY ? 2 : 0))};
+  AheadJob job{&it->second, &it->first, kind, w, h, static_cast<uint8_t>((flipX ? 1 : 0) | (flipY ? 2 : 0))};
   if (job.art->failed || ahead_.size() >= MAX_AHEAD) return;
   // Asked once: a pool of coins, or an animation a tick at a time, asks the same many times over.
   if (asked_.empty()) asked_.assign(MAX_AHEAD * 2, 0);
@@ -1038,7 +1044,7 @@ void SvgCache::Ahead(Kind kind, const std::string& name, int w, int h, int degre
 uint64_t SvgCache::KeyOf(const AheadJob& job) {
   uint64_t h = reinterpret_cast<uintptr_t>(job.art) * 0x9E3779B97F4A7C15ull;
   for (const uint64_t v : {static_cast<uint64_t>(job.kind), static_cast<uint64_t>(job.w), static_cast<uint64_t>(job.h),
-                           static_cast<uint64_t>(job.degrees), static_cast<uint64_t>(job.flips)}) {
+                           static_cast<uint64_t>(job.flips)}) {
     h = (h ^ v) * 0x9E3779B97F4A7C15ull;
     h ^= h >> 29;
   }
@@ -1062,11 +1068,9 @@ bool SvgCache::Kept(AheadJob& job) {
       for (SurfaceVariant& v : art.surfaces)
         if (v.w == job.w && v.h == job.h && v.flips == job.flips) return v.lastUse = frame_, true;
       return false;
-    case Kind::Turned:
-      for (TurnedVariant& v : art.turned)
-        if (v.w == job.w && v.h == job.h && v.degrees == job.degrees && v.flips == job.flips)
-          return v.lastUse = frame_, true;
-      return false;
+    case Kind::Upright:
+    case Kind::Turnable:
+      return FindUpright(art, job.w, job.h, job.flips, job.kind == Kind::Turnable) != nullptr;
   }
   return false;
 }
@@ -1077,10 +1081,10 @@ bool SvgCache::Crowded(const AheadJob& job) const {
   const Art& art = *job.art;
   if (job.kind == Kind::Texture) return art.variants.size() * 4 >= MAX_VARIANTS_PER_ART * 3;
   if (job.kind == Kind::Surface) return art.surfaces.size() * 4 >= MAX_VARIANTS_PER_ART * 3;
-  size_t bytes = static_cast<size_t>(job.w) * static_cast<size_t>(job.h) * 8;  // the upright and a turn, about
-  for (const TurnedVariant& v : art.turned)
+  size_t bytes = static_cast<size_t>(job.w + 2) * static_cast<size_t>(job.h + 2) * 4;
+  for (const UprightVariant& v : art.uprights)
     bytes += static_cast<size_t>(v.surface ? v.surface->pitch * v.surface->h : 0);
-  return art.turned.size() * 4 >= MAX_TURNED_PER_ART * 3 || bytes * 4 >= MAX_TURNED_BYTES_PER_ART * 3;
+  return art.uprights.size() * 4 >= MAX_VARIANTS_PER_ART * 3 || bytes * 4 >= MAX_UPRIGHT_BYTES_PER_ART * 3;
 }
 
 void SvgCache::Do(const AheadJob& job) {
@@ -1090,8 +1094,10 @@ void SvgCache::Do(const AheadJob& job) {
     Get(*job.name, job.w, job.h, fx, fy);
   else if (job.kind == Kind::Surface)
     GetSurface(*job.name, job.w, job.h, fx, fy);
+  else if (job.kind == Kind::Upright)
+    GetUpright(*job.name, job.w, job.h, fx, fy);
   else
-    GetTurned(*job.name, job.w, job.h, job.degrees, fx, fy);
+    GetTurnable(*job.name, job.w, job.h, fx, fy);
   doingAhead_ = false;
 }
 
@@ -1171,7 +1177,8 @@ bool SvgCache::WorkAhead(double seconds) {
       side_ = std::max(side_, aheadNext_ + 1);
       while (side_ < ahead_.size() && left() > 0) {
         AheadJob& job = ahead_[side_++];
-        if (!job.art->failed && !Kept(job) && !Crowded(job) && (job.kind == Kind::Turned || !InBands(job.w, job.h)))
+        if (!job.art->failed && !Kept(job) && !Crowded(job) &&
+            (job.kind == Kind::Upright || job.kind == Kind::Turnable || !InBands(job.w, job.h)))
           Do(job);
       }
       if (side_ >= ahead_.size()) break;
@@ -1200,6 +1207,11 @@ bool SvgCache::WorkAhead(double seconds) {
     if (aheadNext_ >= ahead_.size()) {
       ahead_.clear();
       aheadNext_ = 0;
+#ifdef __GLIBC__
+      // What was asked is made: the rasterisers' many small blocks of scratch, freed on this
+      // thread and the band threads, go back to the system (glibc keeps them otherwise).
+      if (rasterisations != trimmedAt_) malloc_trim(0), trimmedAt_ = rasterisations;  // well under a ms
+#endif
       return false;
     }
     AheadJob& job = ahead_[aheadNext_];
@@ -1207,7 +1219,7 @@ bool SvgCache::WorkAhead(double seconds) {
       ++aheadNext_;
       continue;
     }
-    if (job.kind != Kind::Turned && InBands(job.w, job.h)) {
+    if (job.kind != Kind::Upright && job.kind != Kind::Turnable && InBands(job.w, job.h)) {
       const bool surface = job.kind == Kind::Surface;
       const uint8_t flips = surface ? job.flips : 0;  // a texture's are baked in once it is whole
       if (ToWorker(*job.art, job.w, job.h, surface, flips)) continue;
@@ -1240,6 +1252,25 @@ bool SvgCache::WantedAhead(const Art& art, Kind kind, int w, int h, uint8_t flip
   for (const AheadJob& job : ahead_)
     if (job.art == &art && job.kind == kind && job.w == w && job.h == h && job.flips == flips) return true;
   return false;
+}
+
+void SvgCache::LetGo(Kind kind, const std::string& name, int w, int h) {
+  auto it = arts_.find(name);
+  if (it == arts_.end() || WantedAhead(it->second, kind, w, h, 0)) return;
+  Art& art = it->second;
+  if (kind == Kind::Texture) {
+    for (size_t i = art.variants.size(); i-- > 0;)
+      if (Variant& v = art.variants[i]; v.w == w && v.h == h && v.flips == 0 && v.lastUse < frame_) {
+        if (v.tex.texture) SDL_DestroyTexture(v.tex.texture);
+        art.variants.erase(art.variants.begin() + static_cast<long>(i));
+      }
+  } else if (kind == Kind::Surface) {
+    for (size_t i = art.surfaces.size(); i-- > 0;)
+      if (SurfaceVariant& v = art.surfaces[i]; v.w == w && v.h == h && v.flips == 0 && v.lastUse < frame_) {
+        Free(v.surf);
+        art.surfaces.erase(art.surfaces.begin() + static_cast<long>(i));
+      }
+  }
 }
 
 void SvgCache::EndFrame() {
@@ -1285,11 +1316,11 @@ void SvgCache::EndFrame() {
         sv.erase(sv.begin() + static_cast<long>(i));
       }
     }
-    auto& tv = art.turned;
-    for (size_t i = tv.size(); i-- > 0;)
-      if (frame_ - tv[i].lastUse > FORGET_AFTER_FRAMES) {
-        SDL_FreeSurface(tv[i].surface);
-        tv.erase(tv.begin() + static_cast<long>(i));
+    auto& uv = art.uprights;
+    for (size_t i = uv.size(); i-- > 0;)
+      if (frame_ - uv[i].lastUse > FORGET_AFTER_FRAMES) {
+        SDL_FreeSurface(uv[i].surface);
+        uv.erase(uv.begin() + static_cast<long>(i));
       }
   }
 }

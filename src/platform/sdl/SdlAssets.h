@@ -70,6 +70,15 @@ inline constexpr int MAX_SURFACE_SIZE = 8192;  // a whole 4K screen and then som
 // comparing the two, and for tools.
 std::string SizedSvg(const std::string& svg, int w, int h, int fromRow = 0, int toRow = -1);
 
+// An upright ARGB8888 raster made ready to be turned as it is drawn: each colour multiplied by its
+// pixel's alpha (what bilinear sampling mixes), with a transparent pixel all round, so that the
+// four pixels around any point of the picture can be read without a test for its edges.
+// (w + 2) x (h + 2); null when there is no memory.
+SDL_Surface* Turnable(const SDL_Surface* argb);
+// How far from the picture's centre, in its pixels, the farthest pixel that shows anything lies
+// (its own far corner): what a turn of it can cover is within that circle.
+float TurnedReach(const SDL_Surface* turnable);
+
 class SvgCache {
  public:
   // `opaqueFormat`: the target's own pixel format, used for art without transparency so that
@@ -84,23 +93,29 @@ class SvgCache {
   const SpriteTexture& Get(const std::string& name, int w, int h, bool flipX = false, bool flipY = false);
   // The same art as surfaces (clamped to 1..MAX_SURFACE_SIZE), cut as SpriteSurface says.
   const SpriteSurface& GetSurface(const std::string& name, int w, int h, bool flipX = false, bool flipY = false);
-  // The art at w x h (each at most 1024) turned by `degrees` clockwise, on a canvas just big enough
-  // for it, as one plain ARGB8888 surface: for particles, drawn tinted and faded by hand.
-  // `runs`, when given, receives where the raster shows anything.
-  const SDL_Surface* GetTurned(const std::string& name, int w, int h, int degrees, bool flipX = false,
-                               bool flipY = false, const PixelRuns** runs = nullptr);
+  // The art at w x h (each at most 1024) upright, as one plain ARGB8888 surface: for what is drawn
+  // by hand (glows added as light). `runs`, when given, receives where the raster shows anything.
+  const SDL_Surface* GetUpright(const std::string& name, int w, int h, bool flipX = false, bool flipY = false,
+                                const PixelRuns** runs = nullptr);
+  // The same as Turnable makes it: what particles and tilted sprites are turned from as they are
+  // drawn (BlendTurned).
+  const SDL_Surface* GetTurnable(const std::string& name, int w, int h, bool flipX = false, bool flipY = false,
+                                 float* reach = nullptr);
   std::string PathOf(const std::string& name) const;
   void EndFrame();  // forgets rasters nobody drew for a long while
 
   // Art wanted soon, rasterised ahead of the frame that needs it (the next screens, a mission's
-  // scenery, the sizes and turns a burst's particles go through). `Ahead` only asks: the work
+  // scenery, the sizes a burst's particles go through). `Ahead` only asks: the work
   // happens in WorkAhead, in slices of time between frames, a big picture a band of rows at a
   // time. Art already kept is marked as drawn, so that what is wanted soon is not forgotten
   // meanwhile. A frame that needs art still waiting rasterises it at once, as it always did
   // (the rows of a picture under way are kept), so pictures never depend on what was ahead.
-  enum class Kind : uint8_t { Texture, Surface, Turned };  // as Get, GetSurface, GetTurned
-  void Ahead(Kind kind, const std::string& name, int w, int h, int degrees = 0, bool flipX = false, bool flipY = false);
+  enum class Kind : uint8_t { Texture, Surface, Upright, Turnable };  // as Get, GetSurface, GetUpright, GetTurnable
+  void Ahead(Kind kind, const std::string& name, int w, int h, bool flipX = false, bool flipY = false);
   void ForgetAhead();  // what was asked and not begun is no longer wanted
+  // The unflipped w x h texture or surface of `name` is no longer shown: it goes now, unless this
+  // frame drew it already or it is wanted ahead.
+  void LetGo(Kind kind, const std::string& name, int w, int h);
   // What was asked is still wanted: the big pictures among it, made or not, are kept from being
   // forgotten as undrawn, and whatever was dropped meanwhile is made again.
   void AskAgain();
@@ -132,21 +147,25 @@ class SvgCache {
     uint8_t flips;
     uint64_t lastUse;
   };
-  struct TurnedVariant {
+  struct UprightVariant {
     SDL_Surface* surface;
     PixelRuns runs;
-    int w, h, degrees;
+    int w, h;
     uint8_t flips;
+    bool turnable;
     uint64_t lastUse;
+    float reach = 0;  // of a turnable one: TurnedReach
   };
   struct Art {
     bool loaded = false, failed = false;
     svg::Picture picture;  // read once; each size is prepared from it when it is rastered
     std::vector<Variant> variants;
     std::vector<SurfaceVariant> surfaces;
-    std::vector<TurnedVariant> turned;
+    std::vector<UprightVariant> uprights;
   };
   Art& Load(const std::string& name);
+  UprightVariant* FindUpright(Art& art, int w, int h, uint8_t flips, bool turnable);
+  const UprightVariant* MakeUpright(const std::string& name, int w, int h, uint8_t flips, bool turnable);
   // The art at exactly w x h as ARGB8888, flips baked in; a magenta box when it can't be read.
   SDL_Surface* RasteriseArgb(Art& art, const std::string& name, int w, int h, uint8_t flips, bool& placeholder);
   SpriteTexture Rasterise(Art& art, const std::string& name, int w, int h, uint8_t flips);
@@ -164,7 +183,6 @@ class SvgCache {
   // The art as pieces, big pictures made and cut band by band.
   SpriteSurface RasteriseSurface(Art& art, const std::string& name, int w, int h, uint8_t flips);
   SpriteSurface Cut(SDL_Surface* argb);
-  static SDL_Surface* Turn(const SDL_Surface* src, int degrees);
   static void Free(SpriteSurface& s);
   SpriteTexture Upload(SDL_Surface* argb, bool opaque);
   void Fail(Art& art, const std::string& message);
@@ -173,7 +191,7 @@ class SvgCache {
     Art* art;
     const std::string* name;  // the key of `art` in arts_, which never moves
     Kind kind;
-    int w, h, degrees;
+    int w, h;
     uint8_t flips;
   };
   bool Kept(AheadJob& job);  // marks it drawn when it is
@@ -223,6 +241,7 @@ class SvgCache {
   Banded band_;
   bool doingAhead_ = false;
   double lastStepSeconds_ = 0;  // how long the last step of ahead work took
+  int trimmedAt_ = 0;           // `rasterisations` when the heap was last given back
   // A frame made a big raster of its own: a screen changed, and the big art it did not draw is
   // let go at its end rather than a couple of seconds later.
   bool madeBig_ = false;

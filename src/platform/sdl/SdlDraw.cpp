@@ -164,6 +164,166 @@ bool BlendTinted(const SDL_Surface* src, SDL_Surface* dst, SDL_Rect at, const SD
   return true;
 }
 
+SDL_Point TurnedSize(int w, int h, int degrees) {
+  const double r = degrees * 3.14159265358979323846 / 180, c = std::fabs(std::cos(r)), s = std::fabs(std::sin(r));
+  return {std::max(1, static_cast<int>(std::ceil(w * c + h * s - 1e-6))),
+          std::max(1, static_cast<int>(std::ceil(w * s + h * c - 1e-6)))};
+}
+
+namespace {
+// Bilinear samples of a Turnable raster (premultiplied, so a transparent pixel's colour does not
+// bleed into its neighbours), at points in 16.16 fixed point of its padded pixels. Each weight is
+// a byte's fraction of 256, and each mix a + (b - a) t in 16-bit lanes: the differences wrap, but
+// what they add up to is in range, so the sum comes out right.
+struct Sampler {
+  const Uint8* pixels;
+  size_t pitch;
+  unsigned lastX, lastY;  // the last column and row a sample's top left may be in
+
+  // The two columns around (fx, fy) mixed down its two rows, as bytes: the left one in the low
+  // lanes, the right one in the high; none off the picture.
+  Lanes Down(int32_t fx, int32_t fy) const {
+    const int x0 = fx >> 16, y0 = fy >> 16;  // floor, also left of and above the picture
+    if (static_cast<unsigned>(x0) >= lastX || static_cast<unsigned>(y0) >= lastY) return Splat(0);
+    const auto* row = reinterpret_cast<const Uint32*>(pixels + static_cast<size_t>(y0) * pitch) + x0;
+    const Lanes top = LoadPair(row);
+    const Lanes bottom = LoadPair(reinterpret_cast<const Uint32*>(reinterpret_cast<const Uint8*>(row) + pitch));
+    return ((top << 8) + (bottom - top) * Splat(static_cast<uint16_t>((fy >> 8) & 255)) + 128) >> 8;
+  }
+  // The pixel whose top left (fx, fy) is, none off the raster: a quarter turn samples only these.
+  Uint32 At(int32_t fx, int32_t fy) const {
+    const int x0 = fx >> 16, y0 = fy >> 16;
+    if (static_cast<unsigned>(x0) > lastX || static_cast<unsigned>(y0) > lastY) return 0;
+    return reinterpret_cast<const Uint32*>(pixels + static_cast<size_t>(y0) * pitch)[x0];
+  }
+  // Two samples side by side as a pixel pair: the first at (fx, fy), the next a step further.
+  Lanes Pair(int32_t fx, int32_t fy, int32_t stepX, int32_t stepY) const {
+    const Lanes a = Down(fx, fy), b = Down(fx + stepX, fy + stepY);
+    const Lanes left = __builtin_shufflevector(a, b, 0, 1, 2, 3, 8, 9, 10, 11);
+    const Lanes right = __builtin_shufflevector(a, b, 4, 5, 6, 7, 12, 13, 14, 15);
+    const auto ta = static_cast<uint16_t>((fx >> 8) & 255), tb = static_cast<uint16_t>(((fx + stepX) >> 8) & 255);
+    return ((left << 8) + (right - left) * Lanes{ta, ta, ta, ta, tb, tb, tb, tb} + 128) >> 8;
+  }
+};
+
+// A premultiplied pixel pair p, tinted by `tint` and faded by `alpha`, over the target's pair q:
+// as BlendPair, with the art's colour already carrying its alpha.
+Lanes BlendPremultipliedPair(Lanes p, Lanes q, Lanes tint, Lanes alpha, Lanes opaqueAlpha) {
+  const Lanes colour = PerChannel(0xFFFF, 0xFFFF, 0xFFFF, 0);
+  const Lanes a = Round255(__builtin_shufflevector(p, p, 3, 3, 3, 3, 7, 7, 7, 7) * alpha);
+  // A premultiplied channel never exceeds its alpha, so this sum stays within 255 * 255.
+  const Lanes n = Round255(Round255(p * tint) * alpha + q * (255 - a));
+  const Lanes none = ((a + 255) >> 8) - 1;
+  const Lanes blended = (n & colour) | (q & ~colour & ~opaqueAlpha) | (opaqueAlpha & ~colour & 255);
+  return (q & none) | (blended & ~none);
+}
+}  // namespace
+
+bool BlendTurned(const SDL_Surface* src, SDL_Surface* dst, SDL_Rect at, int degrees, const SDL_Rect& clip, Uint8 r,
+                 Uint8 g, Uint8 b, Uint8 alpha, float reach) {
+  const Uint32 f = dst->format->format;
+  bool redFirst = false;
+  if (src->format->format != SDL_PIXELFORMAT_ARGB8888 || !HandTarget(f, redFirst)) return false;
+  SDL_Rect area;
+  const int w = src->w - 2, h = src->h - 2;  // the picture inside its transparent border
+  if (!SDL_IntersectRect(&at, &clip, &area) || w < 1 || h < 1) return true;
+  const Lanes tint = redFirst ? PerChannel(r, g, b, 255) : PerChannel(b, g, r, 255), fade = Splat(alpha),
+              opaqueAlpha = Splat(SDL_ISPIXELFORMAT_ALPHA(f) ? 0xFFFF : 0);
+  const auto* pixels = static_cast<const Uint8*>(src->pixels);
+  const auto pitch = static_cast<size_t>(src->pitch);
+  degrees = ((degrees % 360) + 360) % 360;
+  if (degrees == 0 && at.w == w && at.h == h) {
+    // Upright: each pixel as it is, none sampled between.
+    for (int y = area.y; y < area.y + area.h; ++y) {
+      const auto* s = reinterpret_cast<const Uint32*>(pixels + static_cast<size_t>(y - at.y + 1) * pitch) + 1 - at.x;
+      auto* d = reinterpret_cast<Uint32*>(static_cast<Uint8*>(dst->pixels) +
+                                          static_cast<size_t>(y) * static_cast<size_t>(dst->pitch));
+      int x = area.x;
+      for (; x + 2 <= area.x + area.w; x += 2)
+        if ((s[x] | s[x + 1]) >> 24)
+          StorePair(d + x, BlendPremultipliedPair(LoadArt(s + x, redFirst), LoadPair(d + x), tint, fade, opaqueAlpha));
+      if (x < area.x + area.w && (s[x] >> 24)) {
+        Uint32 sp[2] = {s[x], 0}, dp[2] = {d[x], 0};
+        StorePair(dp, BlendPremultipliedPair(LoadArt(sp, redFirst), LoadPair(dp), tint, fade, opaqueAlpha));
+        d[x] = dp[0];
+      }
+    }
+    return true;
+  }
+  const Sampler sample{pixels, pitch, static_cast<unsigned>(w + 1), static_cast<unsigned>(h + 1)};
+  // Sampled in the art's order, each channel on its own: red and blue trade places after.
+  const auto inOrder = [redFirst](Lanes p) {
+    return redFirst ? __builtin_shufflevector(p, p, 2, 1, 0, 3, 6, 5, 4, 7) : p;
+  };
+  const double rad = degrees * 3.14159265358979323846 / 180, c = std::cos(rad), s = std::sin(rad);
+  constexpr double ONE = 65536;
+  // Back from the turned box (clockwise on screen, y down) to the upright picture, from the centre
+  // of each pixel, in whole steps of fixed point along a row and down the rows from the box's top
+  // left: a pixel samples the same place however the box is clipped.
+  const auto stepX = static_cast<int32_t>(std::lround(c * ONE)), stepY = static_cast<int32_t>(std::lround(-s * ONE));
+  const auto downX = static_cast<int32_t>(std::lround(s * ONE)), downY = static_cast<int32_t>(std::lround(c * ONE));
+  const double dx = 0.5 - at.w * 0.5, dy = 0.5 - at.h * 0.5;
+  // In the padded raster's pixels: the picture's own start one in.
+  const double picX = w * 0.5 + 0.5, picY = h * 0.5 + 0.5;
+  int32_t rowX = static_cast<int32_t>(std::lround((dx * c + dy * s + picX) * ONE)) + (area.y - at.y) * downX;
+  int32_t rowY = static_cast<int32_t>(std::lround((-dx * s + dy * c + picY) * ONE)) + (area.y - at.y) * downY;
+  const double acrossX = std::fabs(c) < 1e-9 ? 0 : 1 / c, acrossY = std::fabs(s) < 1e-9 ? 0 : -1 / s;
+  // A quarter or half turn meets every pixel's centre exactly: no sample falls between pixels.
+  const bool onPixels = ((rowX | rowY | stepX | stepY | downX | downY) & 0xFFFF) == 0;
+  const auto pairAt = [&](int32_t fx, int32_t fy) {
+    if (!onPixels) return sample.Pair(fx, fy, stepX, stepY);
+    const Uint32 two[2] = {sample.At(fx, fy), sample.At(fx + stepX, fy + stepY)};
+    return LoadPair(two);
+  };
+  for (int y = area.y; y < area.y + area.h; ++y, rowX += downX, rowY += downY) {
+    // Only the columns whose samples can reach the picture, 0 < x + k c < w + 1 and so for y,
+    // a column wider each side for the rounding (what is off the picture samples nothing).
+    int from = area.x - at.x, to = from + area.w;
+    const auto narrow = [&](int32_t start, double across, int edge) {
+      const double at0 = start / ONE;
+      if (across == 0) {
+        if (!(at0 > -1 && at0 < edge + 1)) to = from;
+        return;
+      }
+      double k0 = -at0 * across, k1 = (edge - at0) * across;
+      if (k0 > k1) std::swap(k0, k1);
+      from = std::max(from, static_cast<int>(std::max(k0, -1e6)) - 1);
+      to = std::min(to, static_cast<int>(std::min(k1, 1e6)) + 2);
+    };
+    narrow(rowX, acrossX, w + 1);
+    narrow(rowY, acrossY, h + 1);
+    if (reach > 0) {
+      // And within the circle that holds all the picture shows, whatever the turn: the corners
+      // of a round puff's box are skipped without a look.
+      const double far = reach + 1.5, across = y - at.y + 0.5 - at.h * 0.5;
+      if (std::fabs(across) >= far) continue;
+      const double half = std::sqrt(far * far - across * across), mid = at.w * 0.5 - 0.5;
+      from = std::max(from, static_cast<int>(std::max(mid - half, -1e6) + 1e6) - 1000001);
+      to = std::min(to, static_cast<int>(std::min(mid + half, 1e6)) + 2);
+    }
+    if (from >= to) continue;
+    auto sx = rowX + from * stepX, sy = rowY + from * stepY;
+    auto* d = reinterpret_cast<Uint32*>(static_cast<Uint8*>(dst->pixels) +
+                                        static_cast<size_t>(y) * static_cast<size_t>(dst->pitch)) +
+              at.x;
+    int x = from;
+    for (; x + 2 <= to; x += 2) {
+      const Lanes p = inOrder(pairAt(sx, sy));
+      sx += 2 * stepX, sy += 2 * stepY;
+      if ((p[3] | p[7]) == 0) continue;  // nothing shows here: much of a particle's box
+      StorePair(d + x, BlendPremultipliedPair(p, LoadPair(d + x), tint, fade, opaqueAlpha));
+    }
+    if (x < to) {
+      const Lanes p = inOrder(pairAt(sx, sy));
+      if (p[3] == 0) continue;
+      Uint32 pair[2] = {d[x], 0};
+      StorePair(pair, BlendPremultipliedPair(p, LoadPair(pair), tint, fade, opaqueAlpha));
+      d[x] = pair[0];
+    }
+  }
+  return true;
+}
+
 // A rectangle of one colour faded by `a` over a 32-bit target, exactly as SDL's own blended fill
 // makes it: each channel d * (255 - a) / 255 + c * a / 255, rounded down at each step; a target
 // without alpha gets 0 there, one with alpha blends it like a channel.
@@ -401,6 +561,18 @@ void SceneDrawer::Forget() {
   if (texts_) texts_->Clear();
 }
 
+bool SceneDrawer::DrawTurned(const std::string& name, int w, int h, float cx, float cy, int degrees, bool flipX,
+                             bool flipY, Uint8 r, Uint8 g, Uint8 b, Uint8 alpha) {
+  float reach = 0;
+  const SDL_Surface* t = sprites_.GetTurnable(name, w, h, flipX, flipY, &reach);
+  if (!t) return false;
+  const SDL_Point box = TurnedSize(t->w - 2, t->h - 2, degrees);
+  const SDL_Rect at{static_cast<int>(std::lround(cx - static_cast<float>(box.x) * 0.5f)),
+                    static_cast<int>(std::lround(cy - static_cast<float>(box.y) * 0.5f)), box.x, box.y};
+  if (queued_) SDL_RenderFlush(renderer_), queued_ = false;
+  return BlendTurned(t, target_, at, degrees, clip_, r, g, b, alpha, reach);
+}
+
 void SceneDrawer::Blit(const std::string& name, float cx, float cy, float w, float h, float angle, bool flipX,
                        bool flipY, Color color) {
   if (!(w >= 0.5f && h >= 0.5f) || color.a <= 0.002f) return;
@@ -432,18 +604,11 @@ void SceneDrawer::Blit(const std::string& name, float cx, float cy, float w, flo
       cy + hy < static_cast<float>(clip_.y) || cy - hy > static_cast<float>(clip_.y + clip_.h))
     return;
   if (Direct() && target_ && rotated && w < 1024 && h < 1024 && !SDL_MUSTLOCK(target_)) {
-    // Turned by hand, to the nearest degree, and blended with its colour: the renderer's turned
-    // copies make and free scratch surfaces on every draw.
-    const int turn = static_cast<int>(std::lround(angle));
-    const PixelRuns* runs = nullptr;
-    const SDL_Surface* t =
-        sprites_.GetTurned(name, SizeBucket(w, false), SizeBucket(h, false), turn, flipX, flipY, &runs);
-    if (t) {
-      const SDL_Rect at{static_cast<int>(std::lround(cx - static_cast<float>(t->w) * 0.5f)),
-                        static_cast<int>(std::lround(cy - static_cast<float>(t->h) * 0.5f)), t->w, t->h};
-      if (queued_) SDL_RenderFlush(renderer_), queued_ = false;
-      if (BlendTinted(t, target_, at, clip_, r, g, b, alpha, runs)) return;
-    }
+    // Turned by hand from the upright raster, to the nearest degree, and blended with its
+    // colour: the renderer's turned copies make and free scratch surfaces on every draw.
+    if (DrawTurned(name, SizeBucket(w, false), SizeBucket(h, false), cx, cy, static_cast<int>(std::lround(angle)),
+                   flipX, flipY, r, g, b, alpha))
+      return;
   }
   const int bw = SizeBucket(w, !software_), bh = SizeBucket(h, !software_);
   const SpriteTexture& t = sprites_.Get(name, bw, bh, software_ && flipX, software_ && flipY);
@@ -481,7 +646,7 @@ void SceneDrawer::BlitAdditive(const std::string& name, float cx, float cy, floa
     return;
   const Uint8 r = Byte(color.r), g = Byte(color.g), b = Byte(color.b), alpha = Byte(color.a);
   if (Direct() && target_ && w < 1024 && h < 1024 && !SDL_MUSTLOCK(target_)) {
-    if (const SDL_Surface* t = sprites_.GetTurned(name, GlowBucket(w), GlowBucket(h), 0)) {
+    if (const SDL_Surface* t = sprites_.GetUpright(name, GlowBucket(w), GlowBucket(h))) {
       const SDL_Rect at{static_cast<int>(std::lround(cx - static_cast<float>(t->w) * 0.5f)),
                         static_cast<int>(std::lround(cy - static_cast<float>(t->h) * 0.5f)), t->w, t->h};
       if (queued_) SDL_RenderFlush(renderer_), queued_ = false;
@@ -762,16 +927,14 @@ void SceneDrawer::DrawParticles(const ParticleSystem& ps, const View& v) {
       const float w = size * aspect, h = size;
       if (!(w >= 0.5f && h >= 0.5f) || c.a <= 0.002f) continue;
       const int turn = static_cast<int>(std::lround(-q.rotation / (360.0f / PARTICLE_TURNS))) % PARTICLE_TURNS;
-      const PixelRuns* runs = nullptr;
-      const SDL_Surface* t = sprites_.GetTurned(ps.sprite->name, ParticleBucket(w), ParticleBucket(h),
-                                                turn * 360 / PARTICLE_TURNS, false, false, &runs);
-      if (!t) continue;
-      const SDL_Rect at{static_cast<int>(std::lround(x - static_cast<float>(t->w) * 0.5f)),
-                        static_cast<int>(std::lround(y - static_cast<float>(t->h) * 0.5f)), t->w, t->h};
-      Note(at.x - 1, at.y - 1, at.w + 2, at.h + 2);
+      const int bw = std::min(ParticleBucket(w), 1024), bh = std::min(ParticleBucket(h), 1024);
+      const int degrees = turn * 360 / PARTICLE_TURNS;
+      const SDL_Point box = TurnedSize(bw, bh, degrees);
+      Note(static_cast<int>(std::lround(x - static_cast<float>(box.x) * 0.5f)) - 1,
+           static_cast<int>(std::lround(y - static_cast<float>(box.y) * 0.5f)) - 1, box.x + 2, box.y + 2);
       if (measuring_) continue;
-      if (queued_) SDL_RenderFlush(renderer_), queued_ = false;
-      if (BlendTinted(t, target_, at, clip_, Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a), runs)) continue;
+      if (DrawTurned(ps.sprite->name, bw, bh, x, y, degrees, false, false, Byte(c.r), Byte(c.g), Byte(c.b), Byte(c.a)))
+        continue;
       Blit(ps.sprite->name, x, y, w, h, -q.rotation, false, false, c);
     } else if (ps.sprite) {
       Blit(ps.sprite->name, x, y, size * aspect, size, -q.rotation, false, false, c);
@@ -832,6 +995,9 @@ bool SceneDrawer::Covers(const UIDrawItem& item) {
     if (!tex.texture || !tex.opaque) return false;
     rw = tex.w, rh = tex.h;
   }
+  const bool surface = Direct() && (Byte(b.c.r) & Byte(b.c.g) & Byte(b.c.b)) == 255;
+  if (cover_.name != img->sprite->name) cover_.name = img->sprite->name;
+  cover_.w = rw, cover_.h = rh, cover_.surface = surface;
   if (software_) {
     const SDL_Rect d = SoftwareRect(rw, rh, l + w * 0.5f, t + h * 0.5f, w, h);
     l = static_cast<float>(d.x), t = static_cast<float>(d.y), w = static_cast<float>(d.w), h = static_cast<float>(d.h);
@@ -936,6 +1102,7 @@ uint64_t SceneDrawer::Prepare(const Scene& scene, SDL_Rect viewport) {
   // looked at (the world keeps moving behind the home screen; nobody sees it).
   firstUI_ = 0;
   drawWorld_ = true;
+  cover_.w = 0;
   if (viewport.w > 0 && viewport.h > 0)
     for (size_t i = ui_.size(); i-- > 0;)
       if (Covers(ui_[i])) {
@@ -943,6 +1110,13 @@ uint64_t SceneDrawer::Prepare(const Scene& scene, SDL_Rect viewport) {
         drawWorld_ = false;
         break;
       }
+  if (cover_.w == 0) cover_.name.clear();
+  if (!(cover_ == lastCover_)) {
+    if (cover_.w == 0 && lastCover_.w > 0)
+      sprites_.LetGo(lastCover_.surface ? SvgCache::Kind::Surface : SvgCache::Kind::Texture, lastCover_.name,
+                     lastCover_.w, lastCover_.h);
+    lastCover_ = cover_;
+  }
   // Everything below is what the Draw* functions read; what they don't read can't change a pixel.
   FrameHash f;
   f.I(viewport.x), f.I(viewport.y), f.I(viewport.w), f.I(viewport.h);
@@ -1590,12 +1764,11 @@ void SceneDrawer::AheadBlit(const std::string& name, float w, float h, float ang
   const bool plain = (Byte(color.r) & Byte(color.g) & Byte(color.b) & Byte(color.a)) == 255;
   if (Direct() && !rotated && plain)
     sprites_.Ahead(SvgCache::Kind::Surface, name, SizeBucket(w, false, MAX_SURFACE_SIZE),
-                   SizeBucket(h, false, MAX_SURFACE_SIZE), 0, flipX, flipY);
+                   SizeBucket(h, false, MAX_SURFACE_SIZE), flipX, flipY);
   else if (Direct() && rotated && w < 1024 && h < 1024)
-    sprites_.Ahead(SvgCache::Kind::Turned, name, SizeBucket(w, false), SizeBucket(h, false),
-                   static_cast<int>(std::lround(angle)), flipX, flipY);
+    sprites_.Ahead(SvgCache::Kind::Turnable, name, SizeBucket(w, false), SizeBucket(h, false), flipX, flipY);
   else
-    sprites_.Ahead(SvgCache::Kind::Texture, name, SizeBucket(w, !software_), SizeBucket(h, !software_), 0,
+    sprites_.Ahead(SvgCache::Kind::Texture, name, SizeBucket(w, !software_), SizeBucket(h, !software_),
                    software_ && flipX, software_ && flipY);
 }
 
@@ -1692,7 +1865,7 @@ void SceneDrawer::AheadWorld(const GameObject* o, const View& v) {
       else if (!(w >= 0.5f && h >= 0.5f) || c.a <= 0.002f)
         return;
       else if (Direct() && w < 1024 && h < 1024)
-        sprites_.Ahead(SvgCache::Kind::Turned, r->sprite->name, GlowBucket(w), GlowBucket(h));
+        sprites_.Ahead(SvgCache::Kind::Upright, r->sprite->name, GlowBucket(w), GlowBucket(h));
       else
         sprites_.Ahead(SvgCache::Kind::Texture, r->sprite->name, GlowBucket(w), GlowBucket(h));
     };
@@ -1750,9 +1923,8 @@ void SceneDrawer::AheadWorld(const GameObject* o, const View& v) {
     }
   }
   if (const auto* ps = mine ? o->GetComponent<ParticleSystem>() : nullptr; ps && ps->sprite) {
-    // Every size a particle goes through on its way from startSize to endSize, upright (the
-    // turns are turned from it, a small fraction of its cost); the size it starts at at every
-    // turn too, as a burst's first frame meets them all at once.
+    // Every size a particle goes through on its way from startSize to endSize, upright: its turns
+    // are turned from that as they are drawn.
     const float aspect = ps->sprite->height > 0 ? ps->sprite->width / ps->sprite->height : 1;
     const float from = ps->startSize * v.k, to = ps->endSize * v.k;
     int lastW = -1, lastH = -1;
@@ -1763,12 +1935,8 @@ void SceneDrawer::AheadWorld(const GameObject* o, const View& v) {
       if (!Direct() || w >= 1024 || h >= 1024) return;
       const int bw = ParticleBucket(w), bh = ParticleBucket(h);
       if (bw == lastW && bh == lastH) return;
-      const bool first = lastW < 0;
       lastW = bw, lastH = bh;
-      sprites_.Ahead(SvgCache::Kind::Turned, ps->sprite->name, bw, bh, 0);
-      if (first)
-        for (int turn = 1 - PARTICLE_TURNS; turn < PARTICLE_TURNS; ++turn)
-          sprites_.Ahead(SvgCache::Kind::Turned, ps->sprite->name, bw, bh, turn * 360 / PARTICLE_TURNS);
+      sprites_.Ahead(SvgCache::Kind::Turnable, ps->sprite->name, bw, bh);
     };
     if (from < to)
       for (float size = from; size < to; size = size * 1.01f + 0.01f) at(size);

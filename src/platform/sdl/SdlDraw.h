@@ -30,6 +30,14 @@ bool BlendTinted(const SDL_Surface* src, SDL_Surface* dst, SDL_Rect at, const SD
 // not the art's.
 bool FadeOver(const SDL_Surface* src, const PixelRuns& runs, SDL_Rect at, const SDL_Rect& clip, Uint8 alpha,
               SDL_Surface* dst, const Uint32* under, const SDL_Rect& ur);
+// The size of the box a w x h picture turned by `degrees` fills, just big enough to hold it.
+SDL_Point TurnedSize(int w, int h, int degrees);
+// Art turned by `degrees` clockwise about the centre of `at` (its TurnedSize), then tinted and
+// faded as BlendTinted does it: sampled bilinearly, in fixed point, straight from the upright
+// raster as Turnable makes it (premultiplied, in a transparent border). `reach`, when above 0, is
+// TurnedReach of the raster: only pixels that near the centre are looked at.
+bool BlendTurned(const SDL_Surface* src, SDL_Surface* dst, SDL_Rect at, int degrees, const SDL_Rect& clip, Uint8 r,
+                 Uint8 g, Uint8 b, Uint8 alpha, float reach = 0);
 // A rectangle of one colour faded by `a`, to exactly the values of SDL's own blended fill.
 bool BlendFill(SDL_Surface* dst, SDL_Rect box, const SDL_Rect& clip, Uint8 r, Uint8 g, Uint8 b, Uint8 a);
 
@@ -84,6 +92,10 @@ class SceneDrawer {
   // One piece of art centred at (cx, cy) in output pixels, `angle` clockwise degrees as SDL has it.
   void Blit(const std::string& name, float cx, float cy, float w, float h, float angle, bool flipX, bool flipY,
             Color color);
+  // The w x h upright raster of `name` turned by `degrees` clockwise, tinted and faded, centred at
+  // (cx, cy) straight onto the target; false when the target is not one drawn on by hand.
+  bool DrawTurned(const std::string& name, int w, int h, float cx, float cy, int degrees, bool flipX, bool flipY,
+                  Uint8 r, Uint8 g, Uint8 b, Uint8 alpha);
   // The same, unturned and unflipped, added to what is under it as light.
   void BlitAdditive(const std::string& name, float cx, float cy, float w, float h, Color color);
   void FillRect(float x, float y, float w, float h, Color color);
@@ -160,6 +172,17 @@ class SceneDrawer {
   // True when the element's art is opaque and fills the whole viewport: nothing drawn before it
   // can show (a menu's backdrop over the world).
   bool Covers(const UIDrawItem& item);
+  // The raster of the element that covered the frame (a screen's backdrop), and of the one before:
+  // once the world shows (a mission began), the last one's goes at once rather than after the
+  // while an undrawn raster is kept, so that it never stays beside the scenery made as the
+  // mission shows. Between screens it stays that while: the way back may be a tap away.
+  struct CoverArt {
+    std::string name;
+    int w = 0, h = 0;
+    bool surface = false;
+    bool operator==(const CoverArt& o) const { return name == o.name && w == o.w && h == o.h && surface == o.surface; }
+  };
+  CoverArt cover_, lastCover_;
 
   SDL_Renderer* renderer_;
   bool software_;

@@ -125,6 +125,9 @@ bool FontSet::Open(std::string& error, const std::array<std::string, 2>* found) 
     if (!faces_[1]) open(1, FindFontFile(c.pattern, c.family, c.bold, c.condensed));
   for (const FaceChoice& c : BODY_FACES)
     if (!faces_[0]) open(0, FindFontFile(c.pattern, c.family, c.bold, c.condensed));
+  // The faces are open and nothing else asks fontconfig anything: its configuration and caches
+  // (most of a megabyte) go. A later question starts it again.
+  FcFini();
 #else
   open(0, WEB_FACES[0]);
   open(1, WEB_FACES[1]);
