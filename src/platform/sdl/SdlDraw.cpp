@@ -1783,38 +1783,29 @@ void SceneDrawer::AheadUI(const GameObject* o, const Canvas* canvas, Rect parent
     if (const Animation* anim = o->GetComponent<Animation>()) {
       // A pulsing element: laid out at each scale its animations give it, a tick apart. The
       // scales are worked out once a round, as the slices after this one walk past it again.
-      const auto known =
+      auto known =
           std::find_if(aheadPulseScales_.begin(), aheadPulseScales_.end(), [&](const auto& k) { return k.first == o; });
-      if (known != aheadPulseScales_.end()) {
-        const std::vector<Vector2> scales = known->second;  // the walks below may add to the list
-        uint32_t k = 0;
-        for (const Vector2& f : scales)
-          if (AheadStep(k++)) {
-            AheadUI(o, canvas, parent, parentScale, alpha, wanted, f);
-            if (!AheadStepDone()) return;
+      if (known == aheadPulseScales_.end()) {
+        std::vector<Vector2> seen{{1, 1}};
+        for (const auto& clip : anim->clips) {
+          if (!clip || (clip->scaleX.empty() && clip->scaleY.empty())) continue;
+          const bool playing = anim->isPlaying() && anim->current() == clip.get();
+          const float bx = clip->scaleX.empty() || !playing ? 1 : Sample(clip->scaleX, anim->time());
+          const float by = clip->scaleY.empty() || !playing ? 1 : Sample(clip->scaleY, anim->time());
+          const int steps = std::clamp(static_cast<int>(std::ceil(clip->length * 60)), 1, 600);
+          for (int i = 0; i <= steps; ++i) {
+            const float t = clip->length * static_cast<float>(i) / static_cast<float>(steps);
+            const Vector2 f{clip->scaleX.empty() || bx == 0 ? 1 : Sample(clip->scaleX, t) / bx,
+                            clip->scaleY.empty() || by == 0 ? 1 : Sample(clip->scaleY, t) / by};
+            bool same = false;
+            for (const Vector2& k : seen) same = same || (std::fabs(k.x - f.x) < 1e-3f && std::fabs(k.y - f.y) < 1e-3f);
+            if (!same) seen.push_back(f);
           }
-        return;
-      }
-      std::vector<Vector2>& seen = aheadPulses_;
-      seen.clear();
-      seen.push_back({1, 1});
-      for (const auto& clip : anim->clips) {
-        if (!clip || (clip->scaleX.empty() && clip->scaleY.empty())) continue;
-        const bool playing = anim->isPlaying() && anim->current() == clip.get();
-        const float bx = clip->scaleX.empty() || !playing ? 1 : Sample(clip->scaleX, anim->time());
-        const float by = clip->scaleY.empty() || !playing ? 1 : Sample(clip->scaleY, anim->time());
-        const int steps = std::clamp(static_cast<int>(std::ceil(clip->length * 60)), 1, 600);
-        for (int i = 0; i <= steps; ++i) {
-          const float t = clip->length * static_cast<float>(i) / static_cast<float>(steps);
-          const Vector2 f{clip->scaleX.empty() || bx == 0 ? 1 : Sample(clip->scaleX, t) / bx,
-                          clip->scaleY.empty() || by == 0 ? 1 : Sample(clip->scaleY, t) / by};
-          bool known = false;
-          for (const Vector2& k : seen) known = known || (std::fabs(k.x - f.x) < 1e-3f && std::fabs(k.y - f.y) < 1e-3f);
-          if (!known) seen.push_back(f);
         }
+        aheadPulseScales_.emplace_back(o, std::move(seen));
+        known = std::prev(aheadPulseScales_.end());
       }
-      aheadPulseScales_.emplace_back(o, seen);
-      const std::vector<Vector2> scales = seen;  // the walks below use the scratch again
+      const std::vector<Vector2> scales = known->second;  // the walks below may add to the list
       uint32_t k = 0;
       for (const Vector2& f : scales)
         if (AheadStep(k++)) {

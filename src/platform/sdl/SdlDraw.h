@@ -240,7 +240,6 @@ class SceneDrawer {
   std::vector<AheadText> aheadTexts_;
   size_t aheadTextNext_ = 0;
   std::vector<uint64_t> aheadSeen_;  // animated looks already asked for in this round
-  std::vector<Vector2> aheadPulses_;
   std::vector<std::pair<const GameObject*, std::vector<Vector2>>> aheadPulseScales_;  // this round's
   uint64_t aheadKey_ = 0;
   uint64_t framesDrawn_ = 0;
