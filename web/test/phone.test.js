@@ -755,20 +755,17 @@ async function frames(server) {
   }
   check(sounds, "every sound arrived while the home screen showed");
   // The art of the next screens, of the mission, of its bursts and of a hit is rasterised ahead,
-  // between frames, and laid out there a part at a time: flight meets no art unannounced on any
-  // phone, and its longest frame is 20-40 ms but for a tick whose physics step takes 20-36 ms
-  // now and then, which brings it to 45-60 ms: it stays open until that tick is smoothed, as does
-  // its gap between frames, with the browser's own share. The home screen is checked on the main phone; on the wider pages (Pixel 7, Galaxy S9)
-  // its ahead work, a band of the next screens' art, brings a frame near 50 ms, as it does to the
-  // gap between frames. The first frames of a new screen still meet art the ahead work has not
-  // reached when the player taps on quickly (the mission's scenery on the wider pages) and draw
-  // what is new in them: those stay open.
+  // between frames, a band, an element or a text at a time (a band of a picture read once costs
+  // what its rows hold), so no frame of the game's own goes over the line on any phone: home
+  // screen, flight and change of screen are checked everywhere. The gaps between frames add the
+  // browser's own share, and a frame of 20-35 ms at 4x still misses two refreshes now and then (a
+  // gap of 50 ms, right at the line): those are reported.
   const lines = [
-    ["home work", "no frame of the game takes over", "on the home screen while the sounds arrive", [[main, check], [worst, notYet]]],
+    ["home work", "no frame of the game takes over", "on the home screen while the sounds arrive", [[worst, check]]],
     ["home gap", "no gap between frames is over", "on the home screen while the sounds arrive", [[worst, notYet]]],
-    ["flight work", "no frame of the game takes over", "in flight", [[worst, notYet]]],
+    ["flight work", "no frame of the game takes over", "in flight", [[worst, check]]],
     ["flight gap", "no gap between frames is over", "in flight", [[worst, notYet]]],
-    ["screens work", "no frame of the game takes over", "on a change of screen", [[worst, notYet]]],
+    ["screens work", "no frame of the game takes over", "on a change of screen", [[worst, check]]],
   ];
   for (const [name, what, where, ways] of lines)
     for (const [figures, how] of ways) {
