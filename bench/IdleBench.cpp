@@ -6,36 +6,16 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <memory>
-#include <string>
 
-#include "content/Game.h"
-#include "platform/sdl/SdlPlatform.h"
+#include "OffscreenGame.h"
 
 namespace {
 
 void BM_HomeScreenSecond(benchmark::State& state) {
-  setenv("SDL_AUDIODRIVER", "dummy", 0);
-  eng::PlatformOptions po;
-  po.offscreen = true;
-  po.audio = false;
-  po.width = 1920;
-  po.height = 1080;
-  po.assetsDir = RS_ASSETS_DIR;
-  eng::SdlPlatform platform;
-  std::string error;
-  if (!platform.Init(po, error)) {
-    state.SkipWithError(error.c_str());
-    return;
-  }
-  Game::Options o;
-  o.assetsDir = RS_ASSETS_DIR;
-  o.screen = platform.LogicalScreen();
-  Game game(o);
-  game.scene.audio = platform.Audio();
-  game.scene.services = &platform;
-  game.Start();
+  OffscreenGame run;
+  if (!run.Start(state)) return;
+  eng::SdlPlatform& platform = run.platform;
+  Game& game = *run.game;
   platform.drawer()->aheadSliceSeconds = 0;         // as in a window, where it is done while the loop sleeps
   for (int i = 0; i < 120; ++i) game.scene.Tick();  // the home screen, faded in and settled
   platform.Draw(game.scene);

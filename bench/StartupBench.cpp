@@ -3,39 +3,18 @@
 // Sound synthesis runs on a worker thread in the app, so it is not part of this.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <memory>
-
-#include "content/Game.h"
+#include "OffscreenGame.h"
 #include "platform/headless/HeadlessAudio.h"
-#include "platform/sdl/SdlPlatform.h"
 
 namespace {
 
 void BM_StartToFirstFrame(benchmark::State& state) {
-  setenv("SDL_AUDIODRIVER", "dummy", 0);
   for (auto _ : state) {
-    eng::PlatformOptions po;
-    po.offscreen = true;
-    po.audio = false;
-    po.width = 1920;
-    po.height = 1080;
-    po.assetsDir = RS_ASSETS_DIR;
-    eng::SdlPlatform platform;
-    std::string error;
-    if (!platform.Init(po, error)) {
-      state.SkipWithError(error.c_str());
-      return;
-    }
-    Game::Options o;
-    o.assetsDir = RS_ASSETS_DIR;
-    o.screen = platform.LogicalScreen();
-    Game game(o);
-    game.scene.audio = platform.Audio();
-    game.scene.services = &platform;
-    game.Start();
+    OffscreenGame run;
+    if (!run.Start(state)) return;
+    Game& game = *run.game;
     game.scene.Tick();
-    platform.Draw(game.scene);
+    run.platform.Draw(game.scene);
     benchmark::DoNotOptimize(game.scene.time.tick);
   }
 }
