@@ -61,10 +61,20 @@ void StorePair(Uint32* p, Lanes v) {
   const PixelPair b = __builtin_convertvector(v, PixelPair);
   std::memcpy(p, &b, sizeof b);
 }
-// x / 255 rounded to nearest, which is (x + 127) / 255 in whole numbers, for x up to 255 * 255.
+// x / 255 rounded to nearest, which is (x + 127) / 255 in whole numbers, for x up to 255 * 255:
+// (x + 128) * 257 / 65536 rounded down is that number, and the high half of a 16-bit product is
+// one instruction where there is SSE2.
 Lanes Round255(Lanes x) {
   x += 128;
+#ifdef __SSE2__
+  __m128i v;
+  std::memcpy(&v, &x, sizeof v);
+  v = _mm_mulhi_epu16(v, _mm_set1_epi16(257));
+  std::memcpy(&x, &v, sizeof v);
+  return x;
+#else
   return (x + (x >> 8)) >> 8;
+#endif
 }
 // x / 255 rounded down, for x up to 255 * 255.
 Lanes Floor255(Lanes x) {
@@ -391,29 +401,14 @@ inline bool BlendText(const SDL_Surface* src, SDL_Surface* dst, SDL_Rect at, con
   return BlendTinted(src, dst, at, clip, 255, 255, 255, alpha, runs);
 }
 
-// Round255 in two steps: (x + 128) * 257 / 65536 rounded down is the same number for every x up to
-// 255 * 255, and the high half of a 16-bit product is one instruction where there is SSE2.
-Lanes Round255Mul(Lanes x) {
-  x += 128;
-#ifdef __SSE2__
-  __m128i v;
-  std::memcpy(&v, &x, sizeof v);
-  v = _mm_mulhi_epu16(v, _mm_set1_epi16(257));
-  std::memcpy(&x, &v, sizeof v);
-  return x;
-#else
-  return (x + (x >> 8)) >> 8;
-#endif
-}
-
 // BlendPair for untinted art (a tint of 255 leaves every channel as it is, so it is not multiplied
 // in), over `q`, the pixels the target had under it. Over a target without alpha, where nothing
 // shows the blend gives back q as it is (q * 255 / 255), so nothing needs telling apart there.
 template <bool KEEP_ALPHA>
 Lanes FadePair(Lanes p, Lanes q, Lanes alpha) {
   const Lanes colour = PerChannel(0xFFFF, 0xFFFF, 0xFFFF, 0);
-  const Lanes a = Round255Mul(__builtin_shufflevector(p, p, 3, 3, 3, 3, 7, 7, 7, 7) * alpha);
-  const Lanes n = Round255Mul(p * a + q * (255 - a));
+  const Lanes a = Round255(__builtin_shufflevector(p, p, 3, 3, 3, 3, 7, 7, 7, 7) * alpha);
+  const Lanes n = Round255(p * a + q * (255 - a));
   if constexpr (!KEEP_ALPHA) {
     return (n & colour) | (q & ~colour);
   } else {
