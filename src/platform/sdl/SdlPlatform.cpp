@@ -1,13 +1,11 @@
 #include "platform/sdl/SdlPlatform.h"
 
-#include <SDL_image.h>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +15,7 @@
 #include <sstream>
 
 #include "engine/FileSystem.h"
+#include "platform/sdl/PngFile.h"
 
 #ifndef __EMSCRIPTEN__
 #include <filesystem>
@@ -34,64 +33,26 @@ namespace eng {
 
 namespace {
 
-// IMG_SavePNG neither notices a write that fails nor the close (a full disk gives a cut file and
-// success), so the PNG is encoded in memory and written here, every step checked.
+// The surfaces the game draws on are RGB888 already (an ARGB8888 one keeps its alpha); any other
+// kind is converted first.
 bool WritePng(SDL_Surface* surface, const std::string& path, std::string& error) {
-  struct Buffer {
-    std::vector<unsigned char> bytes;
-    size_t at = 0;
-  } buffer;
-  SDL_RWops* rw = SDL_AllocRW();
-  if (!rw) {
-    error = std::string("cannot encode ") + path + ": " + SDL_GetError();
+  const bool alpha = SDL_ISPIXELFORMAT_ALPHA(surface->format->format);
+  const Uint32 format = alpha ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_RGB888;
+  SDL_Surface* converted = nullptr;
+  if (surface->format->format != format && !(converted = SDL_ConvertSurfaceFormat(surface, format, 0))) {
+    error = "cannot encode " + path + ": " + SDL_GetError();
     return false;
   }
-  rw->type = SDL_RWOPS_UNKNOWN;
-  rw->hidden.unknown.data1 = &buffer;
-  rw->size = [](SDL_RWops* c) -> Sint64 {
-    return static_cast<Sint64>(static_cast<Buffer*>(c->hidden.unknown.data1)->bytes.size());
-  };
-  rw->seek = [](SDL_RWops* c, Sint64 offset, int whence) -> Sint64 {
-    Buffer& b = *static_cast<Buffer*>(c->hidden.unknown.data1);
-    const Sint64 base = whence == RW_SEEK_SET   ? 0
-                        : whence == RW_SEEK_CUR ? static_cast<Sint64>(b.at)
-                                                : static_cast<Sint64>(b.bytes.size());
-    if (base + offset < 0) return -1;
-    b.at = static_cast<size_t>(base + offset);
-    return static_cast<Sint64>(b.at);
-  };
-  rw->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
-  rw->write = [](SDL_RWops* c, const void* p, size_t size, size_t n) -> size_t {
-    Buffer& b = *static_cast<Buffer*>(c->hidden.unknown.data1);
-    const size_t len = size * n;
-    if (b.at + len > b.bytes.size()) b.bytes.resize(b.at + len);
-    std::memcpy(b.bytes.data() + b.at, p, len);
-    b.at += len;
-    return n;
-  };
-  rw->close = [](SDL_RWops* c) -> int {
-    SDL_FreeRW(c);
-    return 0;
-  };
-  const bool encoded = IMG_SavePNG_RW(surface, rw, 1) == 0;
-  if (!encoded) {
-    error = "cannot encode " + path + ": " + IMG_GetError();
+  SDL_Surface* s = converted ? converted : surface;
+  if (SDL_LockSurface(s) != 0) {
+    error = "cannot encode " + path + ": " + SDL_GetError();
+    if (converted) SDL_FreeSurface(converted);
     return false;
   }
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  const bool written =
-      std::fwrite(buffer.bytes.data(), 1, buffer.bytes.size(), f) == buffer.bytes.size() && std::fflush(f) == 0;
-  const int writeErr = errno;
-  const bool closed = std::fclose(f) == 0;
-  if (!written || !closed) {
-    error = "cannot write " + path + ": " + std::strerror(written ? errno : writeErr);
-    return false;
-  }
-  return true;
+  const bool ok = WritePngFile({s->w, s->h, s->pitch, s->pixels, alpha}, path, error);
+  SDL_UnlockSurface(s);
+  if (converted) SDL_FreeSurface(converted);
+  return ok;
 }
 
 constexpr float MIN_ASPECT = 4.0f / 3.0f, MAX_ASPECT = 21.0f / 9.0f;
