@@ -14,7 +14,7 @@ using namespace eng;
 namespace {
 
 std::string OutDir() {
-  const std::string dir = std::string(RS_TEST_BIN_DIR) + "/png_file";
+  std::string dir = std::string(RS_TEST_BIN_DIR) + "/png_file";
   mkdir(dir.c_str(), 0755);
   return dir;
 }
