@@ -283,6 +283,7 @@ class SceneDrawer {
     bool touchedKnown = false;  // else the whole rectangle may differ from the copy
   };
   Under under_;
+  static constexpr size_t MAX_KEPT_SHARE = 4;  // a copy is of at most a quarter of the view
   bool noteGlyphs_ = false;  // the text being drawn says where its glyphs went (GlyphRows)
   bool overCopy_ = false;    // the text being drawn is faded straight over the copy (FadeOverCopy)
   std::vector<Under::Span> glyphRows_;
