@@ -3,8 +3,24 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 
 namespace eng {
+
+namespace {
+// A row of one colour. The C library's wide-character fill is its memset for 4-byte values, with
+// the same fast string stores for long runs that a plain copy gets: a loop of stores first reads
+// every line it writes, and made filling the sky slower than copying it.
+void Fill(uint32_t* out, size_t n, uint32_t v) {
+  if constexpr (sizeof(wchar_t) == sizeof(uint32_t)) {
+    wchar_t w;
+    std::memcpy(&w, &v, sizeof w);
+    std::wmemset(reinterpret_cast<wchar_t*>(out), w, n);
+  } else {
+    std::fill(out, out + n, v);
+  }
+}
+}  // namespace
 
 RunRows::RunRows(int w, int h, Uint32 format) : w_(std::max(w, 0)), most_(std::max(h, 0)), format_(format) {
   // Untouched, the room costs nothing: malloc hands a big block out as fresh pages.
@@ -53,7 +69,7 @@ void RunRows::Row(int y, int x0, int x1, uint32_t* out) const {
   for (; r != end && r->x < x1; ++r) {
     const int a = std::max<int>(r->x, x0), b = std::min<int>(r->x + r->n, x1);
     if (r->fill)
-      std::fill(out + (a - x0), out + (b - x0), r->v);
+      Fill(out + (a - x0), static_cast<size_t>(b - a), r->v);
     else
       std::memcpy(out + (a - x0), pixels_ + r->v + (a - r->x), static_cast<size_t>(b - a) * 4);
   }
