@@ -1,10 +1,10 @@
-#include "platform/sdl/RunRows.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "platform/sdl/RunRows.h"
 
 using eng::RunRows;
 
@@ -20,11 +20,21 @@ std::vector<uint32_t> Picture(int w, int h) {
     uint32_t* row = &px[static_cast<size_t>(y) * w];
     for (int x = 0; x < w; ++x) {
       switch (y % 5) {
-        case 0: row[x] = 0x102030u + static_cast<uint32_t>(y); break;  // a gradient's flat row
-        case 1: row[x] = noise(); break;
-        case 2: row[x] = x < RunRows::MIN_FILL || x >= w - RunRows::MIN_FILL ? 0x00FF00u : noise(); break;
-        case 3: row[x] = (x / (RunRows::MIN_FILL - 1)) % 2 ? 0x0000FFu : 0xFF0000u; break;  // runs too short
-        default: row[x] = x > w / 3 && x < w / 3 + RunRows::MIN_FILL + 3 ? 0xABCDEFu : noise(); break;
+        case 0:
+          row[x] = 0x102030u + static_cast<uint32_t>(y);
+          break;  // a gradient's flat row
+        case 1:
+          row[x] = noise();
+          break;
+        case 2:
+          row[x] = x < RunRows::MIN_FILL || x >= w - RunRows::MIN_FILL ? 0x00FF00u : noise();
+          break;
+        case 3:
+          row[x] = (x / (RunRows::MIN_FILL - 1)) % 2 ? 0x0000FFu : 0xFF0000u;
+          break;  // runs too short
+        default:
+          row[x] = x > w / 3 && x < w / 3 + RunRows::MIN_FILL + 3 ? 0xABCDEFu : noise();
+          break;
       }
     }
   }
@@ -59,12 +69,12 @@ TEST(RunRows, DrawnAnywhereTheyAreAPlainCopy) {
     SDL_Rect clip;
     Uint32 target;
   } cases[] = {
-      {0, 0, {0, 0, 320, 60}, SDL_PIXELFORMAT_RGB888},         // whole
-      {-17, -3, {0, 0, 320, 60}, SDL_PIXELFORMAT_RGB888},      // hanging off the top left
-      {40, 25, {0, 0, 320, 60}, SDL_PIXELFORMAT_RGB888},       // hanging off the bottom right
-      {5, 5, {21, 9, 3, 7}, SDL_PIXELFORMAT_RGB888},           // a clip inside one run
-      {5, 5, {110, 6, 50, 30}, SDL_PIXELFORMAT_RGB888},        // a clip across runs
-      {-9, 2, {0, 10, 320, 20}, SDL_PIXELFORMAT_ARGB8888},     // another format: converted
+      {0, 0, {0, 0, 320, 60}, SDL_PIXELFORMAT_RGB888},      // whole
+      {-17, -3, {0, 0, 320, 60}, SDL_PIXELFORMAT_RGB888},   // hanging off the top left
+      {40, 25, {0, 0, 320, 60}, SDL_PIXELFORMAT_RGB888},    // hanging off the bottom right
+      {5, 5, {21, 9, 3, 7}, SDL_PIXELFORMAT_RGB888},        // a clip inside one run
+      {5, 5, {110, 6, 50, 30}, SDL_PIXELFORMAT_RGB888},     // a clip across runs
+      {-9, 2, {0, 10, 320, 20}, SDL_PIXELFORMAT_ARGB8888},  // another format: converted
       {12, 0, {30, 0, 200, 60}, SDL_PIXELFORMAT_ABGR8888},
   };
   for (const Case& c : cases) {
@@ -73,8 +83,8 @@ TEST(RunRows, DrawnAnywhereTheyAreAPlainCopy) {
                  SDL_GetPixelFormatName(c.target));
     SDL_Surface* drawn = SDL_CreateRGBSurfaceWithFormat(0, 320, 60, 32, c.target);
     SDL_Surface* copied = SDL_CreateRGBSurfaceWithFormat(0, 320, 60, 32, c.target);
-    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(px.data()), W, H, 32, W * 4,
-                                                             SDL_PIXELFORMAT_RGB888);
+    SDL_Surface* source =
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(px.data()), W, H, 32, W * 4, SDL_PIXELFORMAT_RGB888);
     SDL_FillRect(drawn, nullptr, 0x5A5A5A5A), SDL_FillRect(copied, nullptr, 0x5A5A5A5A);
     SDL_Rect d{c.x, c.y, W, H};
     SDL_SetClipRect(copied, &c.clip);

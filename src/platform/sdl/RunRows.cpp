@@ -28,14 +28,17 @@ RunRows::RunRows(int w, int h, Uint32 format) : w_(std::max(w, 0)), most_(std::m
   rowStart_.reserve(static_cast<size_t>(most_) + 1);
 }
 
-RunRows::~RunRows() { std::free(pixels_); }
+RunRows::~RunRows() {
+  std::free(pixels_);
+}
 
 void RunRows::Add(const uint32_t* row) {
   if (!pixels_ || h() >= most_) return;
   auto literal = [&](int from, int to) {
     if (to <= from) return;
     std::memcpy(pixels_ + used_, row + from, static_cast<size_t>(to - from) * 4);
-    runs_.push_back({static_cast<uint16_t>(from), static_cast<uint16_t>(to - from), false, static_cast<uint32_t>(used_)});
+    runs_.push_back(
+        {static_cast<uint16_t>(from), static_cast<uint16_t>(to - from), false, static_cast<uint32_t>(used_)});
     used_ += static_cast<size_t>(to - from);
   };
   int plain = 0;  // where the pixels not yet in a run begin

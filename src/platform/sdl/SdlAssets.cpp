@@ -289,7 +289,7 @@ struct SvgCache::Cutter {
     // The piece under way.
     RowKind kind = RowKind::Empty;
     int from = 0, rows = 0;
-    std::vector<uint32_t> mixed;  // a blended piece's rows
+    std::vector<uint32_t> mixed;     // a blended piece's rows
     std::unique_ptr<RunRows> solid;  // an opaque piece's rows, in the target's format
     std::vector<uint32_t> row;       // one of them, converted
   };
