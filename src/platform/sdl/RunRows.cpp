@@ -100,7 +100,8 @@ void RunRows::Draw(SDL_Surface* target, int x, int y, const SDL_Rect& clip) cons
     for (int ty = a.y; ty < a.y + a.h; ++ty) {
       Row(ty - y, from, to, scratch.data());
       SDL_ConvertPixels(a.w, 1, format_, scratch.data(), a.w * 4, target->format->format,
-                        base + static_cast<ptrdiff_t>(ty) * target->pitch + a.x * target->format->BytesPerPixel,
+                        base + static_cast<ptrdiff_t>(ty) * target->pitch +
+                            static_cast<ptrdiff_t>(a.x) * target->format->BytesPerPixel,
                         target->pitch);
     }
   }
