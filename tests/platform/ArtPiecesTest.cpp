@@ -8,6 +8,7 @@
 #include "PlatformFixture.h"
 
 using namespace eng;
+using rs_test::PieceAsArgb;
 
 namespace {
 
@@ -38,14 +39,14 @@ std::vector<uint32_t> Assemble(const SpriteSurface& s, int& overlaps) {
   std::vector<char> covered(px.size(), 0);
   overlaps = 0;
   for (const SpritePiece& p : s.pieces) {
-    SDL_Surface* c = SDL_ConvertSurfaceFormat(p.surface, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_Surface* c = PieceAsArgb(p);
     for (int y = 0; y < c->h; ++y)
       for (int x = 0; x < c->w; ++x) {
         const size_t at = static_cast<size_t>(p.y + y) * s.w + p.x + x;
         overlaps += covered[at];
         covered[at] = 1;
         uint32_t v = static_cast<const uint32_t*>(c->pixels)[y * c->pitch / 4 + x];
-        px[at] = p.opaque ? v | 0xFF000000u : v;  // opaque pieces are kept in a format without alpha
+        px[at] = v;
       }
     SDL_FreeSurface(c);
   }
@@ -91,16 +92,17 @@ TEST(ArtPieces, APictureCutBandByBandIsThePictureMadeWhole) {
     EXPECT_EQ(uncovered, 0);
     int opaque = 0, blended = 0;
     for (const SpritePiece& p : s.pieces) {
-      EXPECT_LE(p.surface->w, MAX_TEXTURE_SIZE);
-      EXPECT_LE(p.y + p.surface->h, c.h);
+      EXPECT_LE(p.w, MAX_TEXTURE_SIZE);
+      EXPECT_LE(p.y + p.h, c.h);
       if (p.opaque) {
         ++opaque;
-        EXPECT_GE(p.surface->h, 8) << "at row " << p.y;
-        EXPECT_EQ(p.surface->format->format, static_cast<Uint32>(SDL_PIXELFORMAT_RGB888))
+        EXPECT_GE(p.h, 8) << "at row " << p.y;
+        ASSERT_TRUE(p.rows);
+        EXPECT_EQ(p.rows->format(), static_cast<Uint32>(SDL_PIXELFORMAT_RGB888))
             << "in the target's own format, so that drawing it is a plain copy";
       } else {
         ++blended;
-        EXPECT_LE(p.surface->h, 64) << "at row " << p.y;
+        EXPECT_LE(p.h, 64) << "at row " << p.y;
       }
     }
     EXPECT_GE(opaque, 2) << "the thick stripes are copied without blending";
@@ -110,7 +112,7 @@ TEST(ArtPieces, APictureCutBandByBandIsThePictureMadeWhole) {
     for (const auto& [a, b] : s.opaqueRows) hiddenRows += b - a;
     int opaqueRowsOfPieces = 0;
     for (const SpritePiece& p : s.pieces)
-      if (p.opaque) opaqueRowsOfPieces += p.surface->h;
+      if (p.opaque) opaqueRowsOfPieces += p.h;
     EXPECT_EQ(hiddenRows, opaqueRowsOfPieces);
   }
 }

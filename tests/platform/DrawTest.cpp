@@ -618,10 +618,10 @@ TEST_F(DrawTest, ArtIsCutIntoPiecesThatMakeTheWholePictureAgain) {
   SDL_FillRect(whole, nullptr, 0);
   int opaqueRows = 0, top = H, bottom = 0;
   for (const SpritePiece& p : s.pieces) {
-    EXPECT_LE(p.surface->w, MAX_TEXTURE_SIZE);
-    top = std::min(top, p.y), bottom = std::max(bottom, p.y + p.surface->h);
-    if (p.opaque && p.x == 0) opaqueRows += p.surface->h;
-    SDL_Surface* copy = SDL_ConvertSurfaceFormat(p.surface, SDL_PIXELFORMAT_ARGB8888, 0);
+    EXPECT_LE(p.w, MAX_TEXTURE_SIZE);
+    top = std::min(top, p.y), bottom = std::max(bottom, p.y + p.h);
+    if (p.opaque && p.x == 0) opaqueRows += p.h;
+    SDL_Surface* copy = PieceAsArgb(p);
     SDL_SetSurfaceBlendMode(copy, SDL_BLENDMODE_NONE);
     SDL_Rect d{p.x, p.y, copy->w, copy->h};
     SDL_BlitSurface(copy, nullptr, whole, &d);
@@ -648,7 +648,7 @@ TEST(ArtAhead, IsTheRasterAFrameWouldMakeAndIsNotMadeAgain) {
   auto whole = [](const SpriteSurface& s) {
     std::vector<uint32_t> px(static_cast<size_t>(s.w) * s.h, 0);
     for (const SpritePiece& p : s.pieces) {
-      SDL_Surface* c = SDL_ConvertSurfaceFormat(p.surface, SDL_PIXELFORMAT_ARGB8888, 0);
+      SDL_Surface* c = PieceAsArgb(p);
       for (int y = 0; y < c->h; ++y)
         std::memcpy(&px[static_cast<size_t>(p.y + y) * s.w + p.x],
                     static_cast<const uint8_t*>(c->pixels) + static_cast<size_t>(y) * c->pitch,

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/Engine.h"
+#include "platform/sdl/SdlAssets.h"
 #include "platform/sdl/SdlPlatform.h"
 
 namespace rs_test {
@@ -41,6 +42,19 @@ inline std::string TestArtDir() {
     return d.string();
   }();
   return dir;
+}
+
+// A piece of cut art as a new ARGB8888 surface (an opaque piece's pixels with full alpha).
+inline SDL_Surface* PieceAsArgb(const eng::SpritePiece& p) {
+  if (p.surface) return SDL_ConvertSurfaceFormat(p.surface, SDL_PIXELFORMAT_ARGB8888, 0);
+  SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, p.w, p.h, 32, SDL_PIXELFORMAT_ARGB8888);
+  std::vector<uint32_t> row(static_cast<size_t>(p.w));
+  for (int y = 0; y < p.h; ++y) {
+    p.rows->Read(y, 0, p.w, row.data());
+    SDL_ConvertPixels(p.w, 1, p.rows->format(), row.data(), p.w * 4, SDL_PIXELFORMAT_ARGB8888,
+                      static_cast<uint8_t*>(out->pixels) + static_cast<ptrdiff_t>(y) * out->pitch, out->pitch);
+  }
+  return out;
 }
 
 // 192x108 output pixels for a 1920x1080 logical screen; the camera's 12 world units make

@@ -131,7 +131,7 @@ void RasteriseRowsInto(const svg::Raster& raster, int from, int to, SDL_Surface*
 // On the desktop a band is a share of a picture made on several cores, or on the worker beside
 // the main thread; in the browser it is what one frame can spare for art wanted soon.
 #ifndef __EMSCRIPTEN__
-constexpr int BAND_PIXELS = 128 * 1024;
+constexpr int BAND_PIXELS = 32 * 1024;
 #else
 // A band is the one piece of ahead work a frame cannot split, and since it costs only what its
 // rows hold, smaller bands cost nothing more in all: 8k pixels (9 rows of a phone's 944) fit the
@@ -180,11 +180,10 @@ constexpr int MAX_BLENDED_BAND = 64;
 }  // namespace
 
 // Rows are sorted as they come, column by column: empty ones are skipped, blended ones gathered
-// into pieces of at most MAX_BLENDED_BAND rows, opaque ones written straight into their piece in
-// the target's format, with room for the rest of the picture that is given back once the piece
-// ends (untouched, that room never costs memory). Opaque rows too few to stand apart are kept
-// aside until the rows after them tell which they are. What is held meanwhile is a blended
-// piece and a few rows per column, never the picture.
+// into pieces of at most MAX_BLENDED_BAND rows, opaque ones converted to the target's format and
+// added to their piece's runs as they come. Opaque rows too few to stand apart are kept aside
+// until the rows after them tell which they are. What is held meanwhile is a blended piece and a
+// few rows per column, never the picture.
 struct SvgCache::Cutter {
   Cutter(int width, int height, Uint32 opaqueFormat) : w(width), h(height) {
     // By its bytes: a window's RGB888 has 24 bits per pixel in 4 bytes, and opaque rows kept in
@@ -199,7 +198,6 @@ struct SvgCache::Cutter {
     opaqueColumns.assign(static_cast<size_t>(h), 0);
   }
   ~Cutter() {
-    for (Column& c : columns) SDL_SIMDFree(c.solid);
     for (SpritePiece& p : out.pieces) FreePiece(p);
   }
   Cutter(const Cutter&) = delete;
@@ -271,12 +269,9 @@ struct SvgCache::Cutter {
   }
 
   static void FreePiece(SpritePiece& p) {
-    if (!p.surface) return;
-    // Opaque pieces own the rows they were written into.
-    void* own = (p.surface->flags & SDL_PREALLOC) ? p.surface->pixels : nullptr;
     SDL_FreeSurface(p.surface);
-    SDL_SIMDFree(own);
-    p.surface = nullptr;
+    delete p.rows;
+    p.surface = nullptr, p.rows = nullptr;
   }
 
   const int w, h;
@@ -294,8 +289,9 @@ struct SvgCache::Cutter {
     // The piece under way.
     RowKind kind = RowKind::Empty;
     int from = 0, rows = 0;
-    std::vector<uint32_t> mixed;  // a blended piece's rows
-    uint8_t* solid = nullptr;     // an opaque piece's rows, in the target's format
+    std::vector<uint32_t> mixed;     // a blended piece's rows
+    std::unique_ptr<RunRows> solid;  // an opaque piece's rows, in the target's format
+    std::vector<uint32_t> row;       // one of them, converted
   };
 
   static RowKind KindOf(const uint32_t* px, int n) {
@@ -336,12 +332,13 @@ struct SvgCache::Cutter {
       if (k != c.kind || (k == RowKind::Mixed && c.rows == MAX_BLENDED_BAND)) {
         Close(c);
         c.kind = k, c.from = y, c.rows = 0;
-        if (k == RowKind::Opaque)
-          // Aligned as SDL aligns its own surfaces: copying a screen of sky from rows that are
-          // not costs a good part of a 4K frame more.
-          c.solid = static_cast<uint8_t*>(SDL_SIMDAlloc(static_cast<size_t>(cw) * 4 * static_cast<size_t>(h - y)));
-        else if (k == RowKind::Mixed)
+        if (k == RowKind::Opaque) {
+          c.solid = std::make_unique<RunRows>(cw, h - y, solidFormat);
+          if (!c.solid->ok()) c.solid.reset();
+          c.row.resize(static_cast<size_t>(cw));
+        } else if (k == RowKind::Mixed) {
           c.mixed.resize(static_cast<size_t>(MAX_BLENDED_BAND) * static_cast<size_t>(cw));
+        }
       }
       const int m = k == RowKind::Mixed ? std::min(n, MAX_BLENDED_BAND - c.rows) : n;
       if (k == RowKind::Mixed) {
@@ -349,8 +346,11 @@ struct SvgCache::Cutter {
           std::memcpy(&c.mixed[static_cast<size_t>(c.rows + r) * static_cast<size_t>(cw)],
                       src + static_cast<ptrdiff_t>(r) * stride, static_cast<size_t>(cw) * 4);
       } else if (k == RowKind::Opaque && c.solid) {
-        SDL_ConvertPixels(cw, m, SDL_PIXELFORMAT_ARGB8888, src, stride * 4, solidFormat,
-                          c.solid + static_cast<size_t>(c.rows) * static_cast<size_t>(cw) * 4, cw * 4);
+        for (int r = 0; r < m; ++r) {
+          SDL_ConvertPixels(cw, 1, SDL_PIXELFORMAT_ARGB8888, src + static_cast<ptrdiff_t>(r) * stride, stride * 4,
+                            solidFormat, c.row.data(), cw * 4);
+          c.solid->Add(c.row.data());
+        }
       }
       c.rows += m, y += m, n -= m;
       src += static_cast<ptrdiff_t>(m) * stride;
@@ -366,20 +366,13 @@ struct SvgCache::Cutter {
                       &c.mixed[static_cast<size_t>(r) * static_cast<size_t>(cw)], static_cast<size_t>(cw) * 4);
         SDL_SetSurfaceBlendMode(p, SDL_BLENDMODE_BLEND);
         SDL_SetSurfaceRLE(p, 1);
-        out.pieces.push_back({p, c.x0, c.from, false});
+        out.pieces.push_back({p, nullptr, c.x0, c.from, cw, c.rows, false});
       }
     } else if (c.kind == RowKind::Opaque && c.solid) {
-      const size_t bytes = static_cast<size_t>(cw) * 4 * static_cast<size_t>(c.rows);
-      void* px = SDL_SIMDRealloc(c.solid, bytes);
-      if (!px) px = c.solid;
-      c.solid = nullptr;
-      if (SDL_Surface* p = SDL_CreateRGBSurfaceWithFormatFrom(px, cw, c.rows, 32, cw * 4, solidFormat)) {
-        SDL_SetSurfaceBlendMode(p, SDL_BLENDMODE_NONE);
-        out.pieces.push_back({p, c.x0, c.from, true});
-        for (int r = c.from; r < c.from + c.rows; ++r) ++opaqueColumns[static_cast<size_t>(r)];
-      } else {
-        SDL_SIMDFree(px);
-      }
+      c.solid->Finish();
+      out.pieces.push_back({nullptr, c.solid.release(), c.x0, c.from, cw, c.rows, true});
+      for (int r = c.from; r < c.from + c.rows; ++r) ++opaqueColumns[static_cast<size_t>(r)];
+      std::vector<uint32_t>().swap(c.row);
     }
     c.kind = RowKind::Empty;
     c.rows = 0;

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/sdl/RunRows.h"
 #include "platform/svg/SvgRaster.h"
 
 namespace eng {
@@ -21,13 +22,16 @@ struct SpriteTexture {
   bool placeholder = false;  // the art could not be read: flat magenta
 };
 
-// The art as plain surfaces, for drawing straight onto the software renderer's own target:
-// cut into columns of at most MAX_TEXTURE_SIZE, cropped to the rows that show anything, the
-// fully opaque bands kept apart (copied without blending) and the rest run-length encoded
-// (transparent runs skipped, opaque runs copied, only the edges blended).
+// The art as plain pieces, for drawing straight onto the software renderer's own target: cut
+// into columns of at most MAX_TEXTURE_SIZE, cropped to the rows that show anything, the fully
+// opaque bands kept apart as runs in the target's format (filled or copied without blending) and
+// the rest as surfaces SDL run-length encodes (transparent runs skipped, opaque runs copied, only
+// the edges blended).
 struct SpritePiece {
-  SDL_Surface* surface = nullptr;
-  int x = 0, y = 0;  // where the piece sits in the whole picture
+  SDL_Surface* surface = nullptr;  // a blended piece
+  RunRows* rows = nullptr;         // an opaque one
+  int x = 0, y = 0;                // where the piece sits in the whole picture
+  int w = 0, h = 0;
   bool opaque = false;
 };
 struct SpriteSurface {

@@ -519,7 +519,7 @@ void SceneDrawer::Note(int x, int y, int w, int h) {
 
 void SceneDrawer::NotePieces(const SpriteSurface& s, int x, int y) {
   if (!noting_) return;
-  for (const SpritePiece& p : s.pieces) Note(x + p.x, y + p.y, p.surface->w, p.surface->h);
+  for (const SpritePiece& p : s.pieces) Note(x + p.x, y + p.y, p.w, p.h);
 }
 
 void SceneDrawer::DirectBlit(const SpriteSurface& s, int x, int y, const SDL_Rect& clip) {
@@ -528,21 +528,12 @@ void SceneDrawer::DirectBlit(const SpriteSurface& s, int x, int y, const SDL_Rec
   if (queued_) SDL_RenderFlush(renderer_), queued_ = false;
   SDL_SetClipRect(target_, &clip);
   for (const SpritePiece& p : s.pieces) {
-    SDL_Rect d{x + p.x, y + p.y, p.surface->w, p.surface->h};
+    SDL_Rect d{x + p.x, y + p.y, p.w, p.h};
     if (d.x >= clip.x + clip.w || d.y >= clip.y + clip.h || d.x + d.w <= clip.x || d.y + d.h <= clip.y) continue;
-    SDL_Rect area;
-    if (p.opaque && p.surface->format->format == target_->format->format && !SDL_MUSTLOCK(target_) &&
-        !SDL_MUSTLOCK(p.surface)) {
-      // An opaque band in the target's own format is copied row by row. SDL's own copy takes a
-      // slow path of 8-byte moves whenever the rows do not start on 16 bytes, which a scrolling
-      // strip's seldom do.
-      if (!SDL_IntersectRect(&d, &target_->clip_rect, &area)) continue;
-      const ptrdiff_t px = target_->format->BytesPerPixel;
-      for (int y = area.y; y < area.y + area.h; ++y)
-        std::memcpy(static_cast<Uint8*>(target_->pixels) + static_cast<ptrdiff_t>(y) * target_->pitch + area.x * px,
-                    static_cast<const Uint8*>(p.surface->pixels) + static_cast<ptrdiff_t>(y - d.y) * p.surface->pitch +
-                        (area.x - d.x) * px,
-                    static_cast<size_t>(area.w * px));
+    if (p.rows) {
+      // Opaque runs are filled or copied row by row, in the target's format when it is theirs.
+      SDL_Rect area;
+      if (SDL_IntersectRect(&d, &target_->clip_rect, &area)) p.rows->Draw(target_, d.x, d.y, area);
       continue;
     }
     SDL_BlitSurface(p.surface, nullptr, target_, &d);
@@ -1303,7 +1294,12 @@ void SceneDrawer::KeepUnder(uint64_t key) {
   under_.key = 0;
   under_.touched.clear();
   under_.touchedKnown = false;
-  if (target_->format->BytesPerPixel != 4 || SDL_MUSTLOCK(target_) || SDL_RectEmpty(&dirty_)) {
+  // A copy pays for a small element changing over and over (a fading label); one of most of the
+  // screen (a screen fading out as a mission begins) would be a second screenful of memory for
+  // a frame or two.
+  const size_t area = static_cast<size_t>(std::max(viewport_.w, 0)) * static_cast<size_t>(std::max(viewport_.h, 0));
+  if (target_->format->BytesPerPixel != 4 || SDL_MUSTLOCK(target_) || SDL_RectEmpty(&dirty_) ||
+      static_cast<size_t>(dirty_.w) * static_cast<size_t>(dirty_.h) > area / MAX_KEPT_SHARE) {
     std::vector<Uint32>().swap(under_.pixels);
     return;
   }

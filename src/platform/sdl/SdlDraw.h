@@ -283,8 +283,9 @@ class SceneDrawer {
     bool touchedKnown = false;  // else the whole rectangle may differ from the copy
   };
   Under under_;
-  bool noteGlyphs_ = false;  // the text being drawn says where its glyphs went (GlyphRows)
-  bool overCopy_ = false;    // the text being drawn is faded straight over the copy (FadeOverCopy)
+  static constexpr size_t MAX_KEPT_SHARE = 4;  // a copy is of at most a quarter of the view
+  bool noteGlyphs_ = false;                    // the text being drawn says where its glyphs went (GlyphRows)
+  bool overCopy_ = false;                      // the text being drawn is faded straight over the copy (FadeOverCopy)
   std::vector<Under::Span> glyphRows_;
   // Where a text drawn by BlendText touches the target, a stretch a row; false when unknown.
   bool GlyphRows(const SDL_Surface* src, const PixelRuns& runs, const SDL_Rect& at, std::vector<Under::Span>& rows,
