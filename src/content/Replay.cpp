@@ -15,6 +15,7 @@
 
 #include "content/Autopilot.h"
 #include "content/Game.h"
+#include "engine/FileSystem.h"
 #include "ui/UIManager.h"
 
 using namespace eng;
@@ -240,19 +241,7 @@ bool Recording::Save(const std::string& path, std::string& error) const {
     error = "cannot record this run: " + std::to_string(text.size() >> 20) + " MB is more than a recording may hold";
     return false;
   }
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size() && std::fflush(f) == 0;
-  const int writeErr = errno;
-  const bool closed = std::fclose(f) == 0;
-  if (!written || !closed) {
-    error = "cannot write " + path + ": " + std::strerror(written ? errno : writeErr);
-    return false;
-  }
-  return true;
+  return WriteWholeFile(path, text.data(), text.size(), error);
 }
 
 bool Recording::Load(const std::string& path, Recording& out, std::string& error) {

@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -272,6 +274,22 @@ std::string UserDataFolder(const std::string& app) {
   // The user database may be a network service: asked only when the environment says nothing.
   const passwd* pw = ::getpwuid(::getuid());
   return UserDataFolder(app, xdg, home, pw != nullptr ? pw->pw_dir : nullptr);
+}
+
+bool WriteWholeFile(const std::string& path, const void* data, std::size_t n, std::string& error) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) {
+    error = "cannot write " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  const bool written = std::fwrite(data, 1, n, f) == n && std::fflush(f) == 0;
+  const int writeErr = errno;
+  const bool closed = std::fclose(f) == 0;
+  if (!written || !closed) {
+    error = "cannot write " + path + ": " + std::strerror(written ? errno : writeErr);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace eng

@@ -61,6 +61,11 @@ int MoveAsideUnique(FileSystem& fs, const std::string& from, const std::string& 
 int CreateFresh(FileSystem& fs, const std::string& path, const std::string& asideBase, int& handle,
                 std::string& movedAside);
 
+// Writes `n` bytes to `path` (created or truncated) with plain stdio, every step checked: false,
+// with "cannot write <path>: <reason>", when any of the write, the flush or the close failed.
+// For files a user asked for (a screenshot, a recording), not for saved progress.
+bool WriteWholeFile(const std::string& path, const void* data, std::size_t n, std::string& error);
+
 // The per-user folder of an application's data, by the XDG rules: $XDG_DATA_HOME/<app> when that
 // is an absolute path (a relative one is ignored), else <home>/.local/share/<app>, where home is
 // $HOME when absolute, else the home folder of the user's database entry. Empty when none of

@@ -12,6 +12,8 @@
 #include <zlib.h>
 #endif
 
+#include "engine/FileSystem.h"
+
 namespace eng {
 
 #ifdef __EMSCRIPTEN__
@@ -172,19 +174,7 @@ bool WritePngFile(const PngPicture& picture, const std::string& path, std::strin
     error = "cannot encode " + path + ": " + why;
     return false;
   }
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  const bool written = std::fwrite(png.data(), 1, png.size(), f) == png.size() && std::fflush(f) == 0;
-  const int writeErr = errno;
-  const bool closed = std::fclose(f) == 0;
-  if (!written || !closed) {
-    error = "cannot write " + path + ": " + std::strerror(written ? errno : writeErr);
-    return false;
-  }
-  return true;
+  return WriteWholeFile(path, png.data(), png.size(), error);
 }
 
 }  // namespace eng
