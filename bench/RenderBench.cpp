@@ -215,11 +215,12 @@ BENCHMARK(BM_BusyMissionFrame)
     ->UseRealTime();
 
 // One particle drawn onto a 1080p target, tinted and faded: turned from its upright raster as it
-// is drawn (a turn of 0 is the upright copy), against the floor of blending an upright raster
-// where it shows. ns per particle; `pixels` is the box drawn.
+// is drawn (a turn of 0 is the upright copy), or blended from the samples kept of that turn (as
+// the frame after the one that first drew it does), against the floor of blending an upright
+// raster where it shows. ns per particle; `pixels` is the box drawn.
 void BM_Particle(benchmark::State& state) {
   const int size = static_cast<int>(state.range(0)), degrees = static_cast<int>(state.range(1));
-  const bool floor = state.range(2) != 0;
+  const bool floor = state.range(2) != 0, kept = state.range(3) != 0;
   SvgCache cache(nullptr, RS_ASSETS_DIR, SDL_PIXELFORMAT_RGB888, true);
   float reach = 0;
   const SDL_Surface* turnable = cache.GetTurnable("particle_fire", size, size, false, false, &reach);
@@ -228,12 +229,20 @@ void BM_Particle(benchmark::State& state) {
   SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 1920, 1080, 32, SDL_PIXELFORMAT_RGB888);
   const SDL_Rect all{0, 0, target->w, target->h};
   const SDL_Point box = floor ? SDL_Point{size, size} : TurnedSize(size, size, degrees);
+  TurnedSamples samples;
+  if (kept && !TurnSamples(turnable, box, degrees, reach, target->format->format, samples)) {
+    state.SkipWithError("no samples");
+    SDL_FreeSurface(target);
+    return;
+  }
   int i = 0;
   for (auto _ : state) {
     const SDL_Rect at{100 + (i * 37) % 1600, 100 + (i * 53) % 800, box.x, box.y};
     ++i;
     if (floor)
       BlendTinted(upright, target, at, all, 255, 200, 120, 180, runs);
+    else if (kept)
+      BlendSamples(samples, target, at, all, 255, 200, 120, 180);
     else
       BlendTurned(turnable, target, at, degrees, all, 255, 200, 120, 180, reach);
     benchmark::DoNotOptimize(target->pixels);
@@ -242,14 +251,16 @@ void BM_Particle(benchmark::State& state) {
   SDL_FreeSurface(target);
 }
 BENCHMARK(BM_Particle)
-    ->ArgNames({"size", "degrees", "floor"})
-    ->Args({48, 0, 1})
-    ->Args({48, 0, 0})
-    ->Args({48, 22, 0})
-    ->Args({48, 45, 0})
-    ->Args({48, 90, 0})
-    ->Args({160, 0, 1})
-    ->Args({160, 22, 0});
+    ->ArgNames({"size", "degrees", "floor", "kept"})
+    ->Args({48, 0, 1, 0})
+    ->Args({48, 0, 0, 0})
+    ->Args({48, 22, 0, 0})
+    ->Args({48, 22, 0, 1})
+    ->Args({48, 45, 0, 0})
+    ->Args({48, 90, 0, 0})
+    ->Args({160, 0, 1, 0})
+    ->Args({160, 22, 0, 0})
+    ->Args({160, 22, 0, 1});
 
 }  // namespace
 

@@ -391,6 +391,14 @@ bool TurnSamples(const SDL_Surface* src, SDL_Point box, int degrees, float reach
   const SDL_Rect at{0, 0, box.x, box.y};
   TurnedKept kept{out};
   TurnRows(src, at, at, ((degrees % 360) + 360) % 360, reach, redFirst, kept);
+  // Each row's columns narrowed to where its samples show anything: the margins the walk keeps
+  // for rounding, and what a puff leaves clear inside its circle, are never visited again.
+  for (int y = 0; y < out.h; ++y) {
+    auto& [from, to] = out.rows[static_cast<size_t>(y)];
+    const Uint32* row = out.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(out.w);
+    while (from < to && !(row[from] >> 24)) ++from;
+    while (to > from && !(row[to - 1] >> 24)) --to;
+  }
   return true;
 }
 
