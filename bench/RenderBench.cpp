@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -261,6 +262,48 @@ BENCHMARK(BM_Particle)
     ->Args({160, 0, 1, 0})
     ->Args({160, 22, 0, 0})
     ->Args({160, 22, 0, 1});
+
+// A tile of a parallax layer (the jungle's near trees, 1000 x 420) drawn onto a 1080p target,
+// the whole of it or a band of 64 rows near its foot (as a frame drawn again only where it
+// changed clips it): as the pieces are blitted straight onto the window's surface (opaque bands
+// copied row by row, the rest through SDL's run-length blit), against a hand blend over the
+// spans where the upright raster shows (opaque stretches copied, edges blended). What a hand
+// blend of the layers' edges would gain; the two round the edges differently.
+void BM_LayerTile(benchmark::State& state) {
+  const bool hand = state.range(0) != 0, band = state.range(1) != 0;
+  constexpr int W = 1000, H = 420;
+  SvgCache cache(nullptr, RS_ASSETS_DIR, SDL_PIXELFORMAT_RGB888, true);
+  const SpriteSurface& pieces = cache.GetSurface("near_jungle", W, H);
+  const PixelRuns* runs = nullptr;
+  const SDL_Surface* upright = cache.GetUpright("near_jungle", W, H, false, false, &runs);
+  SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 1920, 1080, 32, SDL_PIXELFORMAT_RGB888);
+  const SDL_Rect at{300, 500, W, H};
+  const SDL_Rect clip = band ? SDL_Rect{0, at.y + H - 120, 1920, 64} : SDL_Rect{0, 0, 1920, 1080};
+  for (auto _ : state) {
+    if (hand) {
+      BlendTinted(upright, target, at, clip, 255, 255, 255, 255, runs);
+    } else {
+      SDL_SetClipRect(target, &clip);
+      for (const SpritePiece& p : pieces.pieces) {
+        SDL_Rect d{at.x + p.x, at.y + p.y, p.surface->w, p.surface->h}, area;
+        if (!p.opaque || p.surface->format->format != target->format->format) {
+          SDL_BlitSurface(p.surface, nullptr, target, &d);
+          continue;
+        }
+        if (!SDL_IntersectRect(&d, &clip, &area)) continue;
+        for (int y = area.y; y < area.y + area.h; ++y)
+          std::memcpy(static_cast<Uint8*>(target->pixels) + static_cast<ptrdiff_t>(y) * target->pitch + area.x * 4,
+                      static_cast<const Uint8*>(p.surface->pixels) +
+                          static_cast<ptrdiff_t>(y - d.y) * p.surface->pitch + (area.x - d.x) * 4,
+                      static_cast<size_t>(area.w) * 4);
+      }
+      SDL_SetClipRect(target, nullptr);
+    }
+    benchmark::DoNotOptimize(target->pixels);
+  }
+  SDL_FreeSurface(target);
+}
+BENCHMARK(BM_LayerTile)->ArgNames({"hand", "band"})->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1});
 
 }  // namespace
 
