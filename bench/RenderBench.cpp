@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -215,11 +216,12 @@ BENCHMARK(BM_BusyMissionFrame)
     ->UseRealTime();
 
 // One particle drawn onto a 1080p target, tinted and faded: turned from its upright raster as it
-// is drawn (a turn of 0 is the upright copy), against the floor of blending an upright raster
-// where it shows. ns per particle; `pixels` is the box drawn.
+// is drawn (a turn of 0 is the upright copy), or blended from the samples kept of that turn (as
+// the frame after the one that first drew it does), against the floor of blending an upright
+// raster where it shows. ns per particle; `pixels` is the box drawn.
 void BM_Particle(benchmark::State& state) {
   const int size = static_cast<int>(state.range(0)), degrees = static_cast<int>(state.range(1));
-  const bool floor = state.range(2) != 0;
+  const bool floor = state.range(2) != 0, kept = state.range(3) != 0;
   SvgCache cache(nullptr, RS_ASSETS_DIR, SDL_PIXELFORMAT_RGB888, true);
   float reach = 0;
   const SDL_Surface* turnable = cache.GetTurnable("particle_fire", size, size, false, false, &reach);
@@ -228,12 +230,20 @@ void BM_Particle(benchmark::State& state) {
   SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 1920, 1080, 32, SDL_PIXELFORMAT_RGB888);
   const SDL_Rect all{0, 0, target->w, target->h};
   const SDL_Point box = floor ? SDL_Point{size, size} : TurnedSize(size, size, degrees);
+  TurnedSamples samples;
+  if (kept && !TurnSamples(turnable, box, degrees, reach, target->format->format, samples)) {
+    state.SkipWithError("no samples");
+    SDL_FreeSurface(target);
+    return;
+  }
   int i = 0;
   for (auto _ : state) {
     const SDL_Rect at{100 + (i * 37) % 1600, 100 + (i * 53) % 800, box.x, box.y};
     ++i;
     if (floor)
       BlendTinted(upright, target, at, all, 255, 200, 120, 180, runs);
+    else if (kept)
+      BlendSamples(samples, target, at, all, 255, 200, 120, 180);
     else
       BlendTurned(turnable, target, at, degrees, all, 255, 200, 120, 180, reach);
     benchmark::DoNotOptimize(target->pixels);
@@ -242,14 +252,58 @@ void BM_Particle(benchmark::State& state) {
   SDL_FreeSurface(target);
 }
 BENCHMARK(BM_Particle)
-    ->ArgNames({"size", "degrees", "floor"})
-    ->Args({48, 0, 1})
-    ->Args({48, 0, 0})
-    ->Args({48, 22, 0})
-    ->Args({48, 45, 0})
-    ->Args({48, 90, 0})
-    ->Args({160, 0, 1})
-    ->Args({160, 22, 0});
+    ->ArgNames({"size", "degrees", "floor", "kept"})
+    ->Args({48, 0, 1, 0})
+    ->Args({48, 0, 0, 0})
+    ->Args({48, 22, 0, 0})
+    ->Args({48, 22, 0, 1})
+    ->Args({48, 45, 0, 0})
+    ->Args({48, 90, 0, 0})
+    ->Args({160, 0, 1, 0})
+    ->Args({160, 22, 0, 0})
+    ->Args({160, 22, 0, 1});
+
+// A tile of a parallax layer (the jungle's near trees, 1000 x 420) drawn onto a 1080p target,
+// the whole of it or a band of 64 rows near its foot (as a frame drawn again only where it
+// changed clips it): as the pieces are blitted straight onto the window's surface (opaque bands
+// copied row by row, the rest through SDL's run-length blit), against a hand blend over the
+// spans where the upright raster shows (opaque stretches copied, edges blended). What a hand
+// blend of the layers' edges would gain; the two round the edges differently.
+void BM_LayerTile(benchmark::State& state) {
+  const bool hand = state.range(0) != 0, band = state.range(1) != 0;
+  constexpr int W = 1000, H = 420;
+  SvgCache cache(nullptr, RS_ASSETS_DIR, SDL_PIXELFORMAT_RGB888, true);
+  const SpriteSurface& pieces = cache.GetSurface("near_jungle", W, H);
+  const PixelRuns* runs = nullptr;
+  const SDL_Surface* upright = cache.GetUpright("near_jungle", W, H, false, false, &runs);
+  SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, 1920, 1080, 32, SDL_PIXELFORMAT_RGB888);
+  const SDL_Rect at{300, 500, W, H};
+  const SDL_Rect clip = band ? SDL_Rect{0, at.y + H - 120, 1920, 64} : SDL_Rect{0, 0, 1920, 1080};
+  for (auto _ : state) {
+    if (hand) {
+      BlendTinted(upright, target, at, clip, 255, 255, 255, 255, runs);
+    } else {
+      SDL_SetClipRect(target, &clip);
+      for (const SpritePiece& p : pieces.pieces) {
+        SDL_Rect d{at.x + p.x, at.y + p.y, p.surface->w, p.surface->h}, area;
+        if (!p.opaque || p.surface->format->format != target->format->format) {
+          SDL_BlitSurface(p.surface, nullptr, target, &d);
+          continue;
+        }
+        if (!SDL_IntersectRect(&d, &clip, &area)) continue;
+        for (int y = area.y; y < area.y + area.h; ++y)
+          std::memcpy(static_cast<Uint8*>(target->pixels) + static_cast<ptrdiff_t>(y) * target->pitch + area.x * 4,
+                      static_cast<const Uint8*>(p.surface->pixels) +
+                          static_cast<ptrdiff_t>(y - d.y) * p.surface->pitch + (area.x - d.x) * 4,
+                      static_cast<size_t>(area.w) * 4);
+      }
+      SDL_SetClipRect(target, nullptr);
+    }
+    benchmark::DoNotOptimize(target->pixels);
+  }
+  SDL_FreeSurface(target);
+}
+BENCHMARK(BM_LayerTile)->ArgNames({"hand", "band"})->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1});
 
 }  // namespace
 

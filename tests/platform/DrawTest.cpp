@@ -1147,6 +1147,119 @@ TEST(HandBlend, ATurnedPictureIsCutAtTheTargetsEdgesAndItsClip) {
   SDL_FreeSurface(noise);
 }
 
+// A turned picture drawn again in the next frame is blended from the samples its first draw
+// kept: for every turn, look, pixel order and clip, those are the very pixels turning while
+// drawing gives, to the byte, and nothing outside the clip is touched.
+TEST(HandBlend, KeptTurnedSamplesDrawTheVeryPixelsOfTurningWhileDrawing) {
+  SvgCache cache(nullptr, RS_ASSETS_DIR, SDL_PIXELFORMAT_RGB888, true);
+  struct Art {
+    const char* what;
+    SDL_Surface* surface;
+  } arts[] = {
+      {"noise", RandomPixels(9, 5, SDL_PIXELFORMAT_ARGB8888, 7)},
+      {"a puff of fire", SDL_DuplicateSurface(const_cast<SDL_Surface*>(cache.GetUpright("particle_fire", 37, 37)))},
+      {"smoke, wide", SDL_DuplicateSurface(const_cast<SDL_Surface*>(cache.GetUpright("particle_smoke", 64, 30)))},
+  };
+  struct Look {
+    Uint8 r, g, b, a;
+  } looks[] = {{255, 255, 255, 255}, {255, 180, 60, 200}, {5, 10, 13, 3}};
+  const int turns[] = {1, 22, 45, 90, 180, 203, 270, 338, 359};
+  for (const Uint32 format : {SDL_PIXELFORMAT_RGB888, SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_ABGR8888}) {
+    SCOPED_TRACE(SDL_GetPixelFormatName(format));
+    for (const Art& art : arts) {
+      ASSERT_NE(art.surface, nullptr);
+      SDL_Surface* turnable = Turnable(art.surface);
+      const float reach = TurnedReach(turnable);
+      for (const int degrees : turns) {
+        const SDL_Point box = TurnedSize(art.surface->w, art.surface->h, degrees);
+        TurnedSamples kept;
+        ASSERT_TRUE(TurnSamples(turnable, box, degrees, reach, format, kept));
+        const SDL_Rect all{0, 0, box.x + 8, box.y + 6};
+        // The whole box; cut by the target's edges; a clip across its middle, starting on an
+        // odd column; one column of it.
+        const SDL_Rect places[][2] = {{{3, 2, box.x, box.y}, all},
+                                      {{-5, -4, box.x, box.y}, all},
+                                      {{4, 1, box.x, box.y}, {7, box.y / 3, box.x / 2, box.y / 3 + 1}},
+                                      {{2, 3, box.x, box.y}, {5 + box.x / 2, 0, 1, all.h}}};
+        for (const Look& l : looks)
+          for (const auto& [at, clip] : places) {
+            SCOPED_TRACE(std::string(art.what) + ", " + std::to_string(degrees) + " degrees at " +
+                         std::to_string(at.x) + "," + std::to_string(at.y) + ", look " + std::to_string(l.r) + "," +
+                         std::to_string(l.a));
+            SDL_Surface* drawn = RandomPixels(all.w, all.h, format, 5);
+            SDL_Surface* fromKept = RandomPixels(all.w, all.h, format, 5);
+            ASSERT_TRUE(BlendTurned(turnable, drawn, at, degrees, clip, l.r, l.g, l.b, l.a, reach));
+            ASSERT_TRUE(BlendSamples(kept, fromKept, at, clip, l.r, l.g, l.b, l.a));
+            for (int y = 0; y < all.h; ++y)
+              for (int x = 0; x < all.w; ++x) ASSERT_EQ(At(fromKept, x, y), At(drawn, x, y)) << x << "," << y;
+            SDL_FreeSurface(drawn);
+            SDL_FreeSurface(fromKept);
+          }
+      }
+      SDL_FreeSurface(turnable);
+    }
+  }
+  for (const Art& art : arts) SDL_FreeSurface(art.surface);
+}
+
+// A turned sprite drawn from what earlier frames kept of it is the picture a drawer that keeps
+// nothing makes, frame after frame: through moves at one turn, a flip at that turn, a new size,
+// the same turn given another way, a new tint, and back to a turn kept before.
+TEST_F(DrawTest, ATurnedSpriteDrawnAgainIsWhatADrawerThatKeepsNothingDraws) {
+  AddSprite("green", {0, 0, 0}, 24, 12);  // the sky
+  SpriteRenderer* shot = AddSprite("halves", {-3, 1, 0}, 3, 1.5f);
+  shot->sortingLayer = 1;
+  Transform& tr = shot->gameObject->transform;
+  SdlPlatform fresh;
+  PlatformOptions o;
+  o.offscreen = true, o.width = 192, o.height = 108, o.audio = false, o.assetsDir = TestArtDir();
+  std::string error;
+  ASSERT_TRUE(fresh.Init(o, error)) << error;
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+  } steps[] = {
+      {"turned", [&] { tr.localRotation = 30; }},
+      {"moved at that turn", [&] { tr.localPosition.x += 0.7f; }},
+      {"moved again", [&] { tr.localPosition.y -= 0.4f; }},
+      {"flipped at that turn", [&] { shot->flipX = true; }},
+      {"bigger",
+       [&] {
+         tr.localScale = {1.4f, 1.4f, 1};
+       }},
+      {"the same turn less a whole one", [&] { tr.localRotation = 30 - 360; }},
+      {"tinted and faded",
+       [&] {
+         shot->color = {1, 0.5f, 0.2f, 0.6f};
+       }},
+      {"unflipped, the size before",
+       [&] {
+         shot->flipX = false, tr.localScale = {1, 1, 1};
+       }},
+      {"another turn", [&] { tr.localRotation = 115; }},
+      {"back to the first",
+       [&] {
+         tr.localRotation = 30, shot->color = {1, 1, 1, 1};
+       }},
+  };
+  std::vector<uint32_t> kept, whole;
+  int w = 0, h = 0, fw = 0, fh = 0;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    s.change();
+    platform.Draw(scene);
+    ASSERT_TRUE(platform.ReadPixels(kept, w, h));
+    fresh.drawer()->Forget();
+    fresh.ForceRedraw();
+    fresh.Draw(scene);
+    ASSERT_TRUE(fresh.ReadPixels(whole, fw, fh));
+    ASSERT_EQ(kept.size(), whole.size());
+    size_t differ = 0;
+    for (size_t i = 0; i < kept.size(); ++i) differ += kept[i] != whole[i];
+    EXPECT_EQ(differ, 0u);
+  }
+}
+
 // A frame of the world is drawn again only where something changed, over what the target still
 // holds of the frame before. Every such frame must be the very picture a whole new frame gives,
 // through moves, scrolls, texts and fades, things coming and going, a faded overlay over the

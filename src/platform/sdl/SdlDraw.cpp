@@ -229,38 +229,18 @@ Lanes BlendPremultipliedPair(Lanes p, Lanes q, Lanes tint, Lanes alpha, Lanes op
 }
 }  // namespace
 
-bool BlendTurned(const SDL_Surface* src, SDL_Surface* dst, SDL_Rect at, int degrees, const SDL_Rect& clip, Uint8 r,
-                 Uint8 g, Uint8 b, Uint8 alpha, float reach) {
-  const Uint32 f = dst->format->format;
-  bool redFirst = false;
-  if (src->format->format != SDL_PIXELFORMAT_ARGB8888 || !HandTarget(f, redFirst)) return false;
-  SDL_Rect area;
+namespace {
+// Walks the pixels of the box `at` (a Turnable raster turned by `degrees`, 0-359) inside `area`
+// that can show anything, sampling each: `sink.Row(y, from, to)` names a row's columns (of the
+// box) about to be sampled, then `sink.Pair(x, p)` takes the samples of columns x and x + 1 as a
+// pixel pair in the target's order and `sink.One(x, p)` a last column alone. Whoever draws or
+// keeps them, a pixel of the box samples the same place however the box is clipped.
+template <class Sink>
+void TurnRows(const SDL_Surface* src, SDL_Rect at, const SDL_Rect& area, int degrees, float reach, bool redFirst,
+              Sink& sink) {
   const int w = src->w - 2, h = src->h - 2;  // the picture inside its transparent border
-  if (!SDL_IntersectRect(&at, &clip, &area) || w < 1 || h < 1) return true;
-  const Lanes tint = redFirst ? PerChannel(r, g, b, 255) : PerChannel(b, g, r, 255), fade = Splat(alpha),
-              opaqueAlpha = Splat(SDL_ISPIXELFORMAT_ALPHA(f) ? 0xFFFF : 0);
-  const auto* pixels = static_cast<const Uint8*>(src->pixels);
-  const auto pitch = static_cast<size_t>(src->pitch);
-  degrees = ((degrees % 360) + 360) % 360;
-  if (degrees == 0 && at.w == w && at.h == h) {
-    // Upright: each pixel as it is, none sampled between.
-    for (int y = area.y; y < area.y + area.h; ++y) {
-      const auto* s = reinterpret_cast<const Uint32*>(pixels + static_cast<size_t>(y - at.y + 1) * pitch) + 1 - at.x;
-      auto* d = reinterpret_cast<Uint32*>(static_cast<Uint8*>(dst->pixels) +
-                                          static_cast<size_t>(y) * static_cast<size_t>(dst->pitch));
-      int x = area.x;
-      for (; x + 2 <= area.x + area.w; x += 2)
-        if ((s[x] | s[x + 1]) >> 24)
-          StorePair(d + x, BlendPremultipliedPair(LoadArt(s + x, redFirst), LoadPair(d + x), tint, fade, opaqueAlpha));
-      if (x < area.x + area.w && (s[x] >> 24)) {
-        Uint32 sp[2] = {s[x], 0}, dp[2] = {d[x], 0};
-        StorePair(dp, BlendPremultipliedPair(LoadArt(sp, redFirst), LoadPair(dp), tint, fade, opaqueAlpha));
-        d[x] = dp[0];
-      }
-    }
-    return true;
-  }
-  const Sampler sample{pixels, pitch, static_cast<unsigned>(w + 1), static_cast<unsigned>(h + 1)};
+  const Sampler sample{static_cast<const Uint8*>(src->pixels), static_cast<size_t>(src->pitch),
+                       static_cast<unsigned>(w + 1), static_cast<unsigned>(h + 1)};
   // Sampled in the art's order, each channel on its own: red and blue trade places after.
   const auto inOrder = [redFirst](Lanes p) {
     return redFirst ? __builtin_shufflevector(p, p, 2, 1, 0, 3, 6, 5, 4, 7) : p;
@@ -312,23 +292,142 @@ bool BlendTurned(const SDL_Surface* src, SDL_Surface* dst, SDL_Rect at, int degr
       to = std::min(to, static_cast<int>(std::min(mid + half, 1e6)) + 2);
     }
     if (from >= to) continue;
+    sink.Row(y, from, to);
     auto sx = rowX + from * stepX, sy = rowY + from * stepY;
+    int x = from;
+    for (; x + 2 <= to; x += 2) {
+      sink.Pair(x, inOrder(pairAt(sx, sy)));
+      sx += 2 * stepX, sy += 2 * stepY;
+    }
+    if (x < to) sink.One(x, inOrder(pairAt(sx, sy)));
+  }
+}
+
+// Blends what TurnRows samples straight onto the target, tinted and faded.
+struct TurnedOnto {
+  SDL_Surface* dst;
+  int boxX;
+  Lanes tint, fade, opaqueAlpha;
+  Uint32* d = nullptr;  // the row's pixel under the box's column 0
+  void Row(int y, int, int) {
+    d = reinterpret_cast<Uint32*>(static_cast<Uint8*>(dst->pixels) +
+                                  static_cast<size_t>(y) * static_cast<size_t>(dst->pitch)) +
+        boxX;
+  }
+  void Pair(int x, Lanes p) {
+    if ((p[3] | p[7]) == 0) return;  // nothing shows here: much of a particle's box
+    StorePair(d + x, BlendPremultipliedPair(p, LoadPair(d + x), tint, fade, opaqueAlpha));
+  }
+  void One(int x, Lanes p) {
+    if (p[3] == 0) return;
+    Uint32 pair[2] = {d[x], 0};
+    StorePair(pair, BlendPremultipliedPair(p, LoadPair(pair), tint, fade, opaqueAlpha));
+    d[x] = pair[0];
+  }
+};
+
+// Keeps what TurnRows samples, pixel by pixel of the whole box, and each row's columns.
+struct TurnedKept {
+  TurnedSamples& out;
+  Uint32* row = nullptr;
+  void Row(int y, int from, int to) {
+    row = out.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(out.w);
+    out.rows[static_cast<size_t>(y)] = {static_cast<uint16_t>(from), static_cast<uint16_t>(to)};
+  }
+  void Pair(int x, Lanes p) { StorePair(row + x, p); }
+  void One(int x, Lanes p) {
+    Uint32 pair[2];
+    StorePair(pair, p);
+    row[x] = pair[0];
+  }
+};
+}  // namespace
+
+bool BlendTurned(const SDL_Surface* src, SDL_Surface* dst, SDL_Rect at, int degrees, const SDL_Rect& clip, Uint8 r,
+                 Uint8 g, Uint8 b, Uint8 alpha, float reach) {
+  const Uint32 f = dst->format->format;
+  bool redFirst = false;
+  if (src->format->format != SDL_PIXELFORMAT_ARGB8888 || !HandTarget(f, redFirst)) return false;
+  SDL_Rect area;
+  const int w = src->w - 2, h = src->h - 2;  // the picture inside its transparent border
+  if (!SDL_IntersectRect(&at, &clip, &area) || w < 1 || h < 1) return true;
+  const Lanes tint = redFirst ? PerChannel(r, g, b, 255) : PerChannel(b, g, r, 255), fade = Splat(alpha),
+              opaqueAlpha = Splat(SDL_ISPIXELFORMAT_ALPHA(f) ? 0xFFFF : 0);
+  const auto* pixels = static_cast<const Uint8*>(src->pixels);
+  const auto pitch = static_cast<size_t>(src->pitch);
+  degrees = ((degrees % 360) + 360) % 360;
+  if (degrees == 0 && at.w == w && at.h == h) {
+    // Upright: each pixel as it is, none sampled between.
+    for (int y = area.y; y < area.y + area.h; ++y) {
+      const auto* s = reinterpret_cast<const Uint32*>(pixels + static_cast<size_t>(y - at.y + 1) * pitch) + 1 - at.x;
+      auto* d = reinterpret_cast<Uint32*>(static_cast<Uint8*>(dst->pixels) +
+                                          static_cast<size_t>(y) * static_cast<size_t>(dst->pitch));
+      int x = area.x;
+      for (; x + 2 <= area.x + area.w; x += 2)
+        if ((s[x] | s[x + 1]) >> 24)
+          StorePair(d + x, BlendPremultipliedPair(LoadArt(s + x, redFirst), LoadPair(d + x), tint, fade, opaqueAlpha));
+      if (x < area.x + area.w && (s[x] >> 24)) {
+        Uint32 sp[2] = {s[x], 0}, dp[2] = {d[x], 0};
+        StorePair(dp, BlendPremultipliedPair(LoadArt(sp, redFirst), LoadPair(dp), tint, fade, opaqueAlpha));
+        d[x] = dp[0];
+      }
+    }
+    return true;
+  }
+  TurnedOnto onto{dst, at.x, tint, fade, opaqueAlpha};
+  TurnRows(src, at, area, degrees, reach, redFirst, onto);
+  return true;
+}
+
+bool TurnSamples(const SDL_Surface* src, SDL_Point box, int degrees, float reach, Uint32 targetFormat,
+                 TurnedSamples& out) {
+  bool redFirst = false;
+  if (src->format->format != SDL_PIXELFORMAT_ARGB8888 || !HandTarget(targetFormat, redFirst) || box.x < 1 ||
+      box.y < 1 || box.x > 0xFFFF || src->w < 3 || src->h < 3)
+    return false;
+  out.w = box.x, out.h = box.y;
+  out.pixels.assign(static_cast<size_t>(box.x) * static_cast<size_t>(box.y), 0);
+  out.rows.assign(static_cast<size_t>(box.y), {0, 0});
+  const SDL_Rect at{0, 0, box.x, box.y};
+  TurnedKept kept{out};
+  TurnRows(src, at, at, ((degrees % 360) + 360) % 360, reach, redFirst, kept);
+  // Each row's columns narrowed to where its samples show anything: the margins the walk keeps
+  // for rounding, and what a puff leaves clear inside its circle, are never visited again.
+  for (int y = 0; y < out.h; ++y) {
+    auto& [from, to] = out.rows[static_cast<size_t>(y)];
+    const Uint32* row = out.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(out.w);
+    while (from < to && !(row[from] >> 24)) ++from;
+    while (to > from && !(row[to - 1] >> 24)) --to;
+  }
+  return true;
+}
+
+bool BlendSamples(const TurnedSamples& s, SDL_Surface* dst, SDL_Rect at, const SDL_Rect& clip, Uint8 r, Uint8 g,
+                  Uint8 b, Uint8 alpha) {
+  const Uint32 f = dst->format->format;
+  bool redFirst = false;
+  if (!HandTarget(f, redFirst) || at.w != s.w || at.h != s.h) return false;
+  SDL_Rect area;
+  if (!SDL_IntersectRect(&at, &clip, &area)) return true;
+  const Lanes tint = redFirst ? PerChannel(r, g, b, 255) : PerChannel(b, g, r, 255), fade = Splat(alpha),
+              opaqueAlpha = Splat(SDL_ISPIXELFORMAT_ALPHA(f) ? 0xFFFF : 0);
+  const int x0 = area.x - at.x, x1 = x0 + area.w;  // in the box's columns
+  for (int y = area.y; y < area.y + area.h; ++y) {
+    const size_t row = static_cast<size_t>(y - at.y);
+    const int from = std::max<int>(s.rows[row].first, x0), to = std::min<int>(s.rows[row].second, x1);
+    if (from >= to) continue;
+    const Uint32* p = s.pixels.data() + row * static_cast<size_t>(s.w);
     auto* d = reinterpret_cast<Uint32*>(static_cast<Uint8*>(dst->pixels) +
                                         static_cast<size_t>(y) * static_cast<size_t>(dst->pitch)) +
               at.x;
     int x = from;
-    for (; x + 2 <= to; x += 2) {
-      const Lanes p = inOrder(pairAt(sx, sy));
-      sx += 2 * stepX, sy += 2 * stepY;
-      if ((p[3] | p[7]) == 0) continue;  // nothing shows here: much of a particle's box
-      StorePair(d + x, BlendPremultipliedPair(p, LoadPair(d + x), tint, fade, opaqueAlpha));
-    }
-    if (x < to) {
-      const Lanes p = inOrder(pairAt(sx, sy));
-      if (p[3] == 0) continue;
-      Uint32 pair[2] = {d[x], 0};
-      StorePair(pair, BlendPremultipliedPair(p, LoadPair(pair), tint, fade, opaqueAlpha));
-      d[x] = pair[0];
+    for (; x + 2 <= to; x += 2)
+      if ((p[x] | p[x + 1]) >> 24)
+        StorePair(d + x, BlendPremultipliedPair(LoadPair(p + x), LoadPair(d + x), tint, fade, opaqueAlpha));
+    if (x < to && (p[x] >> 24)) {
+      Uint32 sp[2] = {p[x], 0}, dp[2] = {d[x], 0};
+      StorePair(dp, BlendPremultipliedPair(LoadPair(sp), LoadPair(dp), tint, fade, opaqueAlpha));
+      d[x] = dp[0];
     }
   }
   return true;
@@ -543,6 +642,7 @@ void SceneDrawer::DirectBlit(const SpriteSurface& s, int x, int y, const SDL_Rec
 void SceneDrawer::Forget() {
   shownValid_ = repaintable_ = false;
   under_ = Under();
+  ForgetTurned(true);
   sprites_.Clear();
   if (texts_) texts_->Clear();
 }
@@ -556,7 +656,40 @@ bool SceneDrawer::DrawTurned(const std::string& name, int w, int h, float cx, fl
   const SDL_Rect at{static_cast<int>(std::lround(cx - static_cast<float>(box.x) * 0.5f)),
                     static_cast<int>(std::lround(cy - static_cast<float>(box.y) * 0.5f)), box.x, box.y};
   if (queued_) SDL_RenderFlush(renderer_), queued_ = false;
+  const int turn = ((degrees % 360) + 360) % 360;
+  // Upright at its own size is a plain blend already: nothing to sample.
+  if (turn != 0 || box.x != t->w - 2 || box.y != t->h - 2)
+    if (const TurnedSamples* kept = KeptTurned(t, name, w, h, turn, flipX, flipY, box, reach))
+      return BlendSamples(*kept, target_, at, clip_, r, g, b, alpha);
   return BlendTurned(t, target_, at, degrees, clip_, r, g, b, alpha, reach);
+}
+
+const TurnedSamples* SceneDrawer::KeptTurned(const SDL_Surface* t, const std::string& name, int w, int h, int degrees,
+                                             bool flipX, bool flipY, SDL_Point box, float reach) {
+  if (!target_) return nullptr;
+  const Uint32 format = target_->format->format;
+  for (KeptTurn& k : turned_)
+    if (k.w == w && k.h == h && k.degrees == degrees && k.flipX == flipX && k.flipY == flipY && k.format == format &&
+        k.samples.w == box.x && k.samples.h == box.y && k.name == name) {
+      k.drawn = framesDrawn_;
+      return &k.samples;
+    }
+  const size_t bytes = static_cast<size_t>(box.x) * static_cast<size_t>(box.y) * sizeof(Uint32);
+  if (turnedBytes_ + bytes > TURNED_KEPT_BYTES) return nullptr;
+  KeptTurn k{name, w, h, degrees, flipX, flipY, format, framesDrawn_, {}};
+  if (!TurnSamples(t, box, degrees, reach, format, k.samples)) return nullptr;
+  turnedBytes_ += bytes;
+  turned_.push_back(std::move(k));
+  return &turned_.back().samples;
+}
+
+void SceneDrawer::ForgetTurned(bool all) {
+  for (size_t i = turned_.size(); i-- > 0;) {
+    if (!all && turned_[i].drawn + 2 >= framesDrawn_) continue;
+    turnedBytes_ -= turned_[i].samples.pixels.size() * sizeof(Uint32);
+    if (i + 1 < turned_.size()) turned_[i] = std::move(turned_.back());
+    turned_.pop_back();
+  }
 }
 
 void SceneDrawer::Blit(const std::string& name, float cx, float cy, float w, float h, float angle, bool flipX,
@@ -1220,6 +1353,7 @@ void SceneDrawer::KeepShown() {
 void SceneDrawer::FinishFrame() {
   noting_ = nullptr;
   ++framesDrawn_;
+  ForgetTurned(false);
   KeepShown();
   SDL_RenderSetClipRect(renderer_, nullptr);
   if (target_) SDL_SetClipRect(target_, nullptr);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/Scene.h"
@@ -38,6 +39,22 @@ SDL_Point TurnedSize(int w, int h, int degrees);
 // TurnedReach of the raster: only pixels that near the centre are looked at.
 bool BlendTurned(const SDL_Surface* src, SDL_Surface* dst, SDL_Rect at, int degrees, const SDL_Rect& clip, Uint8 r,
                  Uint8 g, Uint8 b, Uint8 alpha, float reach = 0);
+// What BlendTurned samples of a turned picture, kept for the frames that draw it again: each
+// pixel of its box (premultiplied, in the target's order), and the columns [first, second) of
+// each row that can show anything.
+struct TurnedSamples {
+  int w = 0, h = 0;
+  std::vector<Uint32> pixels;  // w x h
+  std::vector<std::pair<uint16_t, uint16_t>> rows;
+};
+// The samples of a Turnable raster turned by `degrees` into a box of `box` (its TurnedSize), for a
+// target of `targetFormat`; false, having kept nothing, when BlendTurned would not draw there.
+bool TurnSamples(const SDL_Surface* src, SDL_Point box, int degrees, float reach, Uint32 targetFormat,
+                 TurnedSamples& out);
+// Kept samples tinted, faded and blended at `at` (the box's place): the very pixels BlendTurned
+// gives there, without sampling again.
+bool BlendSamples(const TurnedSamples& s, SDL_Surface* dst, SDL_Rect at, const SDL_Rect& clip, Uint8 r, Uint8 g,
+                  Uint8 b, Uint8 alpha);
 // A rectangle of one colour faded by `a`, to exactly the values of SDL's own blended fill.
 bool BlendFill(SDL_Surface* dst, SDL_Rect box, const SDL_Rect& clip, Uint8 r, Uint8 g, Uint8 b, Uint8 a);
 
@@ -96,6 +113,26 @@ class SceneDrawer {
   // (cx, cy) straight onto the target; false when the target is not one drawn on by hand.
   bool DrawTurned(const std::string& name, int w, int h, float cx, float cy, int degrees, bool flipX, bool flipY,
                   Uint8 r, Uint8 g, Uint8 b, Uint8 alpha);
+  // Turned pictures drawn in this frame or the one before, kept as sampled: a shot flies at one
+  // turn and a particle keeps its size and turn for a few frames, so most turned draws repeat one
+  // just made. Whatever the last two frames did not draw goes, and no more than TURNED_KEPT_BYTES
+  // is kept (beyond it, pictures are turned as they are drawn).
+  struct KeptTurn {
+    std::string name;
+    int w, h, degrees;
+    bool flipX, flipY;
+    Uint32 format;   // the target's
+    uint64_t drawn;  // the frame (framesDrawn_) that last drew it
+    TurnedSamples samples;
+  };
+  static constexpr size_t TURNED_KEPT_BYTES = size_t{4} << 20;
+  std::vector<KeptTurn> turned_;
+  size_t turnedBytes_ = 0;
+  // The kept samples of the raster `t` of `name` (w x h, flipped so) turned by `degrees` (0-359)
+  // into `box`, made now when they are not kept; null beyond the budget.
+  const TurnedSamples* KeptTurned(const SDL_Surface* t, const std::string& name, int w, int h, int degrees, bool flipX,
+                                  bool flipY, SDL_Point box, float reach);
+  void ForgetTurned(bool all);  // what the last two frames did not draw, or everything
   // The same, unturned and unflipped, added to what is under it as light.
   void BlitAdditive(const std::string& name, float cx, float cy, float w, float h, Color color);
   void FillRect(float x, float y, float w, float h, Color color);
