@@ -18,22 +18,23 @@ constexpr double MS = 0.001, CAP60 = 1.0 / 60;
 
 }  // namespace
 
-// The lead follows the loop's usual work, ignores one long frame, never falls under half a
-// frame (a frame with twice the usual work, or a sleep a few ms late, is then still on time)
-// and never exceeds the frame itself.
-TEST(FramePacing, TheLoopWakesByItsUsualWorkAndNeverLaterThanHalfAFrameBefore) {
+// The lead follows the loop's usual work, ignores one long frame, never falls under 8 ms (a
+// frame with twice the usual work, or a sleep a few ms late, is then still on time) and never
+// exceeds the frame itself.
+TEST(FramePacing, TheLoopWakesByItsUsualWorkAndNeverLaterThan8msBefore) {
   struct Case {
     const char* what;
     std::vector<double> work;  // seconds, the last frames'
     double cap, lead;
   };
   const Case cases[] = {
-      {"light work: half a frame", {2 * MS, 1 * MS, 2 * MS, 1.5 * MS}, CAP60, CAP60 / 2},
-      {"no frames yet", {0, 0, 0, 0}, CAP60, CAP60 / 2},
-      {"one long frame does not count", {2 * MS, 14 * MS, 2 * MS, 1 * MS}, CAP60, CAP60 / 2},
+      {"light work: 8 ms", {2 * MS, 1 * MS, 2 * MS, 1.5 * MS}, CAP60, 8 * MS},
+      {"no frames yet", {0, 0, 0, 0}, CAP60, 8 * MS},
+      {"one long frame does not count", {2 * MS, 14 * MS, 2 * MS, 1 * MS}, CAP60, 8 * MS},
       {"two long frames do", {9 * MS, 2 * MS, 10 * MS, 1 * MS}, CAP60, 9 * MS + WAKE_MARGIN_SECONDS},
       {"never more than the frame", {20 * MS, 25 * MS, 30 * MS, 1 * MS}, CAP60, CAP60},
-      {"a slower cap, half of it", {2 * MS, 3 * MS, 2 * MS, 1 * MS}, 1.0 / 30, 1.0 / 60},
+      {"a slower cap, the same 8 ms", {2 * MS, 3 * MS, 2 * MS, 1 * MS}, 1.0 / 30, 8 * MS},
+      {"a faster cap, the whole frame", {1 * MS, 1 * MS, 1 * MS, 1 * MS}, 1.0 / 144, 1.0 / 144},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -881,7 +881,7 @@ double WakeLead(const double* workSeconds, int frames, double cap) {
     else if (w > second)
       second = w;
   }
-  return std::min(std::max(second + WAKE_MARGIN_SECONDS, cap * WAKE_LEAST_OF_CAP), cap);
+  return std::min(std::max(second + WAKE_MARGIN_SECONDS, WAKE_LEAST_SECONDS), cap);
 }
 
 void SdlPlatform::WorkAheadFor(double seconds) {

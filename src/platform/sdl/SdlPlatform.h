@@ -33,11 +33,11 @@ Screen LogicalScreenFor(int width, int height);
 
 // How long before a frame is due the loop wakes to make it, from how long the loop's work took
 // over the last `frames` frames: the longest but one (a single long frame is not the rule) and a
-// margin, and never under half the cap, at most the cap. Waking early costs nothing but a few ms
-// of the picture's age: the frame waits for its moment either way. Waking late shows it late:
-// a frame with twice the usual work (a mission's end, a text at a new size), or a sleep that
-// overran by a few ms on a busy machine, was.
-constexpr double WAKE_MARGIN_SECONDS = 0.0015, WAKE_LEAST_OF_CAP = 0.5;
+// margin, and never under 8 ms (half a frame at 60 fps), at most the cap. Waking early costs
+// nothing but a few ms of the input's age: the frame waits for its moment either way. Waking
+// late shows it late: a frame with twice the usual work (a mission's end, a text at a new size),
+// or a sleep that overran by a few ms on a busy machine, was.
+constexpr double WAKE_MARGIN_SECONDS = 0.0015, WAKE_LEAST_SECONDS = 0.008;
 double WakeLead(const double* workSeconds, int frames, double cap);
 
 class SdlPlatform : public Services {
