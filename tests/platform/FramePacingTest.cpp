@@ -1,6 +1,6 @@
 // What the window's loop does to keep frames on time that can be told without a clock: how early
-// it wakes for a frame, and which work gives memory back to the system (a trim makes the next
-// frame fault its scratch back in).
+// it wakes for a frame, and which work gives memory back to the system (a trim walks the heap,
+// and what it gives back is faulted in again when it is taken).
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -44,8 +44,8 @@ TEST(FramePacing, TheLoopWakesByItsUsualWorkAndNeverLaterThan8msBefore) {
 
 #ifdef __GLIBC__
 // Memory goes back to the system when the art asked for ahead is done, not after each frame that
-// made art of its own: a picture growing frame by frame had every next frame fault its scratch
-// back in.
+// made art of its own: a picture growing frame by frame trimmed the heap in every wait, and gave
+// back what the next frame took again.
 TEST(FramePacing, OnlyArtMadeAheadGivesMemoryBack) {
   const std::string dir = std::string(RS_TEST_BIN_DIR) + "/frame-pacing";
   std::system(("mkdir -p '" + dir + "/art'").c_str());

@@ -1216,8 +1216,8 @@ bool SvgCache::WorkAhead(double seconds) {
 #ifdef __GLIBC__
       // What was asked is made: the rasterisers' many small blocks of scratch, freed on this
       // thread and the band threads, go back to the system (glibc keeps them otherwise). Only
-      // after art made ahead: trimming after every frame that made art of its own (a picture
-      // growing frame by frame) had each next frame fault its scratch back in, page by page.
+      // after art made ahead: a frame that made art of its own (a picture growing frame by
+      // frame) trimmed in its wait each time, and gave back what the next frame took again.
       if (aheadRasterisations != trimmedAt_)
         malloc_trim(0), trimmedAt_ = aheadRasterisations, ++trims;  // well under a ms
 #endif
