@@ -29,7 +29,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
-#ifdef __linux__
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
 #include <sys/resource.h>
 #include <time.h>
 #endif
@@ -110,7 +110,7 @@ struct ThreadCounters {
 };
 ThreadCounters ReadThreadCounters() {
   ThreadCounters c;
-#ifdef __linux__
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
   timespec t{};
   if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) == 0)
     c.cpuNs = static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
