@@ -2,10 +2,13 @@
 // window copied onto the window's surface and presented, 60 times a second on a fixed schedule,
 // as the game presents its frames. scripts/perf measures this program's CPU beside the game's,
 // so that the game's figure while playing is read against the floor of drawing in software.
+// It also counts the intervals between presents over 20 ms, as ROTORSTRIKE_FRAME_STATS does in
+// the game: what this does not make on time is the machine's and the display's, not the game's.
 //
 //   PresentFloor [SECONDS [WIDTH HEIGHT]]     (default 10 s at 1920x1080; needs a display)
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -33,7 +36,9 @@ int main(int argc, char** argv) {
   using Clock = std::chrono::steady_clock;
   const auto period = std::chrono::nanoseconds(1000000000 / 60);
   const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-  int frames = 0;
+  int frames = 0, late = 0;
+  double worstMs = 0;
+  Clock::time_point shown{};
   for (auto next = Clock::now(); next < end; next += period) {
     SDL_Event e;
     while (SDL_PollEvent(&e))
@@ -41,10 +46,17 @@ int main(int argc, char** argv) {
     screen = SDL_GetWindowSurface(window);
     SDL_BlitSurface(picture, nullptr, screen, nullptr);
     SDL_UpdateWindowSurface(window);
+    const Clock::time_point now = Clock::now();
+    if (frames > 0) {
+      const double ms = std::chrono::duration<double, std::milli>(now - shown).count();
+      late += ms > 20 ? 1 : 0;
+      worstMs = std::max(worstMs, ms);
+    }
+    shown = now;
     ++frames;
     std::this_thread::sleep_until(next + period);
   }
-  std::printf("PresentFloor: %d frames\n", frames);
+  std::printf("PresentFloor: %d frames, intervals over 20 ms: %d, worst %.1f ms\n", frames, late, worstMs);
   SDL_FreeSurface(picture);
   SDL_DestroyWindow(window);
   SDL_Quit();

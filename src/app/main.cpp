@@ -607,15 +607,20 @@ int RunWindow(const Args& a) {
       // What the synthesiser used besides the clips was freed in many small pieces, which glibc
       // keeps resident until told otherwise.
       malloc_trim(0);
+      platform.NoteTrim();
 #endif
     }
+    platform.Mark(eng::SdlPlatform::Stage::Events);
     const double now = platform.FrameClock();
     game->RunFrame(now - last, tick);
     last = now;
+    platform.Mark(eng::SdlPlatform::Stage::Update);
     // Menus hardly move: half the frames there. Ticks keep their 60 a second either way.
     platform.SetFrameRateCap(game->InMission() ? 60 : 30);
     platform.Draw(game->scene);
+    platform.Mark(eng::SdlPlatform::Stage::Draw);
     platform.Mixer().Synthesise(SYNTH_BUDGET_SECONDS);
+    platform.Mark(eng::SdlPlatform::Stage::Sound);
     platform.FrameCap();
     if (a.maxSeconds > 0 && now - start > a.maxSeconds) break;
     if (player && player->Finished()) break;

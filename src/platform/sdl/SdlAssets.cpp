@@ -639,7 +639,10 @@ SDL_Surface* SvgCache::RasteriseBands(const svg::Raster& raster, std::string& pr
 SDL_Surface* SvgCache::RasteriseArgb(Art& art, const std::string& name, int w, int h, uint8_t flips,
                                      bool& placeholder) {
   ++rasterisations;
-  if (doingAhead_) ++aheadRasterisations;
+  if (doingAhead_)
+    ++aheadRasterisations;
+  else
+    lastNeeded = name, lastNeededW = w, lastNeededH = h;
   SDL_Surface* argb = nullptr;
   if (!art.failed) {
     std::string problem;
@@ -811,7 +814,10 @@ SpriteSurface SvgCache::RasteriseSurface(Art& art, const std::string& name, int 
     return surf;
   }
   ++rasterisations;
-  if (doingAhead_) ++aheadRasterisations;
+  if (doingAhead_)
+    ++aheadRasterisations;
+  else
+    lastNeeded = name, lastNeededW = w, lastNeededH = h;
   std::string problem;
   std::unique_ptr<Cutter> cut = TakeCut(art, w, h, flips, problem);
   if (!cut && problem.empty()) {
@@ -1202,8 +1208,11 @@ bool SvgCache::WorkAhead(double seconds) {
       aheadNext_ = 0;
 #ifdef __GLIBC__
       // What was asked is made: the rasterisers' many small blocks of scratch, freed on this
-      // thread and the band threads, go back to the system (glibc keeps them otherwise).
-      if (rasterisations != trimmedAt_) malloc_trim(0), trimmedAt_ = rasterisations;  // well under a ms
+      // thread and the band threads, go back to the system (glibc keeps them otherwise). Only
+      // after art made ahead: a frame that made art of its own (a picture growing frame by
+      // frame) trimmed in its wait each time, and gave back what the next frame took again.
+      if (aheadRasterisations != trimmedAt_)
+        malloc_trim(0), trimmedAt_ = aheadRasterisations, ++trims;  // well under a ms
 #endif
       return false;
     }

@@ -137,6 +137,10 @@ class SvgCache {
   std::vector<std::string> errors;
   size_t TextureCount() const;
   int rasterisations = 0;
+  int trims = 0;  // times freed scratch went back to the system
+  // The last art rasterised when a frame needed it (not ahead), for telling late frames.
+  std::string lastNeeded;
+  int lastNeededW = 0, lastNeededH = 0;
 
  private:
   struct Variant {
@@ -245,7 +249,7 @@ class SvgCache {
   Banded band_;
   bool doingAhead_ = false;
   double lastStepSeconds_ = 0;  // how long the last step of ahead work took
-  int trimmedAt_ = 0;           // `rasterisations` when the heap was last given back
+  int trimmedAt_ = 0;           // `aheadRasterisations` when the heap was last given back
   // A frame made a big raster of its own: a screen changed, and the big art it did not draw is
   // let go at its end rather than a couple of seconds later.
   bool madeBig_ = false;

@@ -28,6 +28,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <sys/resource.h>
+#include <time.h>
+#endif
 
 namespace eng {
 
@@ -60,6 +64,27 @@ constexpr int LOGICAL_HEIGHT = 1080;
 constexpr int DEFAULT_W = 1280, DEFAULT_H = 720;
 // A "vsync" present that returns this fast many frames in a row is not waiting for anything
 // (hidden windows, some virtual displays): cap the frame rate ourselves then.
+// The main thread's own clock and what the system did to it: time on a CPU, times it was put
+// aside for another (involuntary) or waited (voluntary), page faults. Zero where unknown.
+struct ThreadCounters {
+  int64_t cpuNs = 0, involuntary = 0, voluntary = 0, faults = 0;
+};
+ThreadCounters ReadThreadCounters() {
+  ThreadCounters c;
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+  timespec t{};
+  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) == 0)
+    c.cpuNs = static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+  rusage u{};
+  if (getrusage(RUSAGE_THREAD, &u) == 0) c.involuntary = u.ru_nivcsw, c.voluntary = u.ru_nvcsw, c.faults = u.ru_minflt;
+#endif
+  return c;
+}
+
+// A frame whose own work takes this long is told even when it was shown on time.
+constexpr double LONG_WORK_SECONDS = 0.012;
+constexpr double LATE_MS = 20;  // an interval between frames at 60 fps this long is a late frame
+
 constexpr double NO_WAIT_SECONDS = 1.0 / 1000.0;
 constexpr int NO_WAIT_FRAMES = 10;
 
@@ -485,7 +510,11 @@ bool SdlPlatform::Init(const PlatformOptions& o, std::string& error) {
   redraw_ = true;
   haveShown_ = false;
   presented_ = pendingPresent_ = saidFirstFrame_ = false;
-  frameStats_ = window_ && SDL_getenv("ROTORSTRIKE_FRAME_STATS");
+  const char* stats = SDL_getenv("ROTORSTRIKE_FRAME_STATS");
+  frameStats_ = window_ && stats;
+  // A number there tells every interval over that many ms (18: the near misses too).
+  const double tellAbove = stats ? std::atof(stats) : 0;
+  tellAboveMs_ = tellAbove > 1 && tellAbove < 1000 ? tellAbove : LATE_MS;
   framesDrawn_ = framesKept_ = 0;
   lastFrame_ = SDL_GetPerformanceCounter();
   return true;
@@ -500,8 +529,10 @@ void SdlPlatform::ReadRefreshRate() {
 void SdlPlatform::Shutdown() {
   if (!inited_) return;
   if (frameStats_)
-    std::fprintf(stderr, "rotorstrike: frames at 60 fps: %d, intervals over 20 ms: %d, worst %.1f ms\n", pacedFrames_,
-                 lateFrames_, worstFrameMs_);
+    std::fprintf(stderr,
+                 "rotorstrike: frames at 60 fps: %d, intervals over 20 ms: %d, worst %.1f ms; shown over 1 ms after "
+                 "due: %d, presents over 2 ms: %d\n",
+                 pacedFrames_, lateFrames_, worstFrameMs_, shownLateFrames_, slowPresents_);
   if (window_) SaveWindowState();
   audio_.Close();
   drawer_.reset();
@@ -552,7 +583,6 @@ bool SdlPlatform::Draw(const Scene& scene) {
   Present();  // a frame drawn and not yet shown (no FrameCap since) goes first
   presented_ = keptFrame_ = false;
   if (!renderer_ || !drawer_) return false;
-  const Uint64 began = SDL_GetPerformanceCounter();
   int ow, oh;
   OutputSize(ow, oh);
   if (redraw_ || !haveShown_) drawer_->ForgetShown();
@@ -564,8 +594,6 @@ bool SdlPlatform::Draw(const Scene& scene) {
   }
   drawer_->DrawPrepared(scene);
   SDL_RenderFlush(renderer_);
-  drawSeconds_ =
-      static_cast<double>(SDL_GetPerformanceCounter() - began) / static_cast<double>(SDL_GetPerformanceFrequency());
   // Only what was drawn again goes to the display: the rest of the window is as it was.
   const std::vector<SDL_Rect>& repainted = drawer_->repainted();
   pendingPartial_ = (drawer_->partial() || !repainted.empty()) && window_;
@@ -614,20 +642,80 @@ void SdlPlatform::NoteFrameInterval(uint64_t now) {
     const double ms =
         static_cast<double>(now - lastPresent_) * 1000.0 / static_cast<double>(SDL_GetPerformanceFrequency());
     ++pacedFrames_;
-    if (ms > 20) {
-      ++lateFrames_;
-      // What the late frame had to do, to tell a long frame from a late wake or a slow display.
-      if (frameStats_)
-        std::fprintf(stderr,
-                     "rotorstrike: frame %d, %.1f ms after the one before: its loop's work %.1f ms (drawing %.1f), "
-                     "woke %.1f ms before it was due, shown %.1f ms after, the present %.1f ms\n",
-                     pacedFrames_, ms, lastWorkSeconds_ * 1000, drawSeconds_ * 1000, wokeEarlySeconds_ * 1000,
-                     shownLateSeconds_ * 1000, presentSeconds_ * 1000);
-    }
+    if (ms > LATE_MS) ++lateFrames_;
+    if (shownLateSeconds_ > 0.001) ++shownLateFrames_;
+    if (presentSeconds_ > 0.002) ++slowPresents_;
+    if (frameStats_) TellFrame(ms, ms > tellAboveMs_);
     worstFrameMs_ = std::max(worstFrameMs_, ms);
   }
   lastPresent_ = now;
   lastPresentCap_ = capFps_;
+  if (frameStats_) BeginFrameTrace();
+}
+
+void SdlPlatform::BeginFrameTrace() {
+  trace_ = FrameTrace{};
+  trace_.since = trace_.lastMark = SDL_GetPerformanceCounter();
+  if (drawer_) {
+    trace_.rastered = drawer_->sprites().rasterisations;
+    trace_.rasteredAhead = drawer_->sprites().aheadRasterisations;
+    trace_.texts = drawer_->texts() ? drawer_->texts()->renders : 0;
+    trace_.trims = drawer_->sprites().trims;
+  }
+  trace_.trims += trims_;
+  const ThreadCounters c = ReadThreadCounters();
+  trace_.cpuNs = c.cpuNs, trace_.involuntary = c.involuntary, trace_.voluntary = c.voluntary, trace_.faults = c.faults;
+}
+
+void SdlPlatform::MarkStage(Stage stage) {
+  const Uint64 now = SDL_GetPerformanceCounter();
+  trace_.stageSeconds[static_cast<int>(stage)] +=
+      static_cast<double>(now - trace_.lastMark) / static_cast<double>(SDL_GetPerformanceFrequency());
+  trace_.lastMark = now;
+}
+
+// A late frame (or one whose work was long) is told with what happened since the frame before it
+// was shown: the art made ahead in the wait, how late the loop woke, each part of the work, the
+// wait to show it and the present; what was rasterised, rendered as text and trimmed; and how
+// long the main thread was on a CPU meanwhile, which tells the game's own time from the time the
+// machine took it away.
+void SdlPlatform::TellFrame(double intervalMs, bool late) {
+  const double* st = trace_.stageSeconds;
+  double work = 0;
+  for (const double s : trace_.stageSeconds) work += s;
+  if ((!late && work < LONG_WORK_SECONDS) || tellsLeft_ <= 0) return;
+  --tellsLeft_;
+  int rastered = 0, rasteredAhead = 0, texts = 0, trims = trims_;
+  if (drawer_) {
+    rastered = drawer_->sprites().rasterisations - trace_.rastered;
+    rasteredAhead = drawer_->sprites().aheadRasterisations - trace_.rasteredAhead;
+    texts = (drawer_->texts() ? drawer_->texts()->renders : 0) - trace_.texts;
+    trims += drawer_->sprites().trims;
+  }
+  trims -= trace_.trims;
+  const ThreadCounters c = ReadThreadCounters();
+  const auto ms = [](double seconds) { return seconds * 1000; };
+  std::fprintf(stderr,
+               "rotorstrike: frame %d, %.1f ms after the one before%s: art ahead %.1f ms (%.1f past its end), woke "
+               "%.1f ms late; events %.1f, update %.1f, draw %.1f, sound %.1f; waited %.1f, shown %.1f ms after it was "
+               "due, the present %.1f; rasterised %d (%d of them ahead), texts %d, trims %d; the main thread on a CPU "
+               "%.1f ms, put aside %lld times, waited %lld times, %lld page faults\n",
+               pacedFrames_, intervalMs,
+               intervalMs > LATE_MS ? " (late)"
+               : late               ? ""
+                                    : " (long work)",
+               ms(trace_.aheadSeconds), ms(trace_.aheadOverSeconds), ms(trace_.wokeLateSeconds), ms(st[0]), ms(st[1]),
+               ms(st[2]), ms(st[3]), ms(trace_.waitSeconds), ms(shownLateSeconds_), ms(presentSeconds_), rastered,
+               rasteredAhead, texts, trims, static_cast<double>(c.cpuNs - trace_.cpuNs) / 1e6,
+               static_cast<long long>(c.involuntary - trace_.involuntary),
+               static_cast<long long>(c.voluntary - trace_.voluntary),
+               static_cast<long long>(c.faults - trace_.faults));
+  if (drawer_ && rastered > rasteredAhead)
+    std::fprintf(stderr, "rotorstrike:   the last art a frame needed: %s at %dx%d\n",
+                 drawer_->sprites().lastNeeded.c_str(), drawer_->sprites().lastNeededW, drawer_->sprites().lastNeededH);
+  if (drawer_ && drawer_->texts() && texts > 0)
+    std::fprintf(stderr, "rotorstrike:   the last text rendered: \"%s\" at %d px\n",
+                 drawer_->texts()->lastRendered.c_str(), drawer_->texts()->lastRenderedPx);
 }
 
 bool SdlPlatform::ReadPixels(std::vector<uint32_t>& argb, int& w, int& h) const {
@@ -710,15 +798,15 @@ void SdlPlatform::FrameCap() {
   // cap apart however long each took to draw (a short frame shown at once and a long one after
   // it made an interval of a cap plus the difference).
   const Uint64 period = static_cast<Uint64>(cap * freq);
-  lastWorkSeconds_ = dt;
   if (pendingPresent_) {
     SleepUntil(nextFrame_);
     const Uint64 shown = SDL_GetPerformanceCounter();
+    trace_.waitSeconds = static_cast<double>(shown - now) / freq;
     shownLateSeconds_ = shown > nextFrame_ ? static_cast<double>(shown - nextFrame_) / freq : 0;
     Present();
   } else if (keptFrame_ && nextFrame_ != 0) {
     // The picture on the display is this frame's already: it is on time when it is due.
-    shownLateSeconds_ = 0;
+    shownLateSeconds_ = presentSeconds_ = 0;
     NoteFrameInterval(std::max<Uint64>(nextFrame_, lastPresent_));
   }
   Uint64 t = SDL_GetPerformanceCounter();
@@ -727,25 +815,34 @@ void SdlPlatform::FrameCap() {
   // Wake for the next frame early enough to have it drawn when it is due: by the longest that
   // the loop's work took over the last frames but one (a single long frame is not the rule).
   workSeconds_[workAt_++ % WORK_FRAMES] = dt;
-  double longest = 0, second = 0;
-  for (const double w : workSeconds_) {
-    if (w > longest)
-      second = longest, longest = w;
-    else if (w > second)
-      second = w;
-  }
-  const double lead = std::min(second + WAKE_MARGIN_SECONDS, cap);
-  const Uint64 leadTicks = static_cast<Uint64>(lead * freq);
+  const Uint64 leadTicks = static_cast<Uint64>(WakeLead(workSeconds_, WORK_FRAMES, cap) * freq);
   const Uint64 wake = nextFrame_ > leadTicks ? nextFrame_ - leadTicks : 0;
   // Art wanted soon is made while the loop would sleep, never past the moment it must wake: a
   // slice in the frame's own work made the frames that had one late.
   const Uint64 before = SDL_GetPerformanceCounter();
   if (wake > before) WorkAheadFor(static_cast<double>(wake - before) / freq - AHEAD_MARGIN_SECONDS);
+  const Uint64 afterAhead = SDL_GetPerformanceCounter();
   SleepUntil(wake);
   lastFrame_ = SDL_GetPerformanceCounter();
-  wokeEarlySeconds_ = nextFrame_ > lastFrame_ ? static_cast<double>(nextFrame_ - lastFrame_) / freq
-                                              : -static_cast<double>(lastFrame_ - nextFrame_) / freq;
+  if (frameStats_) {
+    trace_.aheadSeconds = static_cast<double>(afterAhead - before) / freq;
+    trace_.aheadOverSeconds = afterAhead > wake ? static_cast<double>(afterAhead - wake) / freq : 0;
+    trace_.wokeLateSeconds = lastFrame_ > wake ? static_cast<double>(lastFrame_ - wake) / freq : 0;
+    trace_.lastMark = lastFrame_;
+  }
   frameDue_ = nextFrame_;
+}
+
+double WakeLead(const double* workSeconds, int frames, double cap) {
+  double longest = 0, second = 0;
+  for (int i = 0; i < frames; ++i) {
+    const double w = workSeconds[i];
+    if (w > longest)
+      second = longest, longest = w;
+    else if (w > second)
+      second = w;
+  }
+  return std::min(std::max(second + WAKE_MARGIN_SECONDS, WAKE_LEAST_SECONDS), cap);
 }
 
 void SdlPlatform::WorkAheadFor(double seconds) {

@@ -31,6 +31,15 @@ struct PlatformOptions {
 // The logical screen for a launch size: 1080 tall, as wide as the aspect, clamped to 4:3 .. 21:9.
 Screen LogicalScreenFor(int width, int height);
 
+// How long before a frame is due the loop wakes to make it, from how long the loop's work took
+// over the last `frames` frames: the longest but one (a single long frame is not the rule) and a
+// margin, and never under 8 ms (half a frame at 60 fps), at most the cap. Waking early costs
+// nothing but a few ms of the input's age: the frame waits for its moment either way. Waking
+// late shows it late: a frame with twice the usual work (a mission's end, a text at a new size),
+// or a sleep that overran by a few ms on a busy machine, was.
+constexpr double WAKE_MARGIN_SECONDS = 0.0015, WAKE_LEAST_SECONDS = 0.008;
+double WakeLead(const double* workSeconds, int frames, double cap);
+
 class SdlPlatform : public Services {
  public:
   SdlPlatform() = default;
@@ -67,6 +76,13 @@ class SdlPlatform : public Services {
   // millisecond late or early then never moves a tick across a frame boundary (one frame with
   // no tick to show, the next with two: the picture stood still for a frame).
   double FrameClock() const;
+  // The parts of the loop's work, in their order; with ROTORSTRIKE_FRAME_STATS the loop marks
+  // the end of each, so that a late frame can say where its time went (nothing otherwise).
+  enum class Stage : uint8_t { Events, Update, Draw, Sound, COUNT };
+  void Mark(Stage stage) {
+    if (frameStats_) MarkStage(stage);
+  }
+  void NoteTrim() { ++trims_; }  // the loop gave freed memory back to the system
   // The most frames a second to draw; ticks are the app's business and stay at their rate.
   // Menus run at 30, missions at 60.
   void SetFrameRateCap(int fps) { capFps_ = std::clamp(fps, 1, 1000); }
@@ -99,9 +115,12 @@ class SdlPlatform : public Services {
   static bool DisplayBounds(int display, SDL_Rect& r);
   void SetFocus(bool focused);
   void NoteFrameInterval(uint64_t shownAt);  // on the performance counter
-  void Present();                            // the frame drawn last, if it is not on the display yet
-  static void SleepUntil(uint64_t counter);  // on the performance counter
-  void WorkAheadFor(double seconds);         // art asked for ahead, for at most a slice
+  void MarkStage(Stage stage);
+  void TellFrame(double intervalMs, bool late);  // what the frame just shown did, on stderr
+  void BeginFrameTrace();                        // after a present: the next frame's trace starts
+  void Present();                                // the frame drawn last, if it is not on the display yet
+  static void SleepUntil(uint64_t counter);      // on the performance counter
+  void WorkAheadFor(double seconds);             // art asked for ahead, for at most a slice
   // Art ahead in a window: at most this much between two frames, and done this long before
   // the loop must wake (a band may outlast its slice a little).
   static constexpr double AHEAD_SLICE_SECONDS = 0.003, AHEAD_MARGIN_SECONDS = 0.001;
@@ -124,10 +143,9 @@ class SdlPlatform : public Services {
   bool fullscreen_ = false, focused_ = true, quit_ = false;
   int windowedW_ = 1280, windowedH_ = 720;
   uint64_t lastFrame_ = 0;
-  uint64_t nextFrame_ = 0;
-  uint64_t frameDue_ = 0;  // when the frame in hand was due on the performance counter (0: now)
-  double presentSeconds_ =
-      0;  // how long the last present took  // when the next frame is due, on our own schedule (0: none yet)
+  uint64_t nextFrame_ = 0;     // when the next frame is due, on our own schedule (0: none yet)
+  uint64_t frameDue_ = 0;      // when the frame in hand was due on the performance counter (0: now)
+  double presentSeconds_ = 0;  // how long the last present took
   int fastFrames_ = 0;
   int capFps_ = 60;
   int refreshHz_ = 60;      // the display's, for pacing a cap below it
@@ -138,7 +156,6 @@ class SdlPlatform : public Services {
   // How long the loop's work took (from waking to FrameCap) over the last frames, to wake
   // early enough for the next one.
   static constexpr int WORK_FRAMES = 32;
-  static constexpr double WAKE_MARGIN_SECONDS = 0.0015;
   double workSeconds_[WORK_FRAMES] = {};
   unsigned workAt_ = 0;
   bool redraw_ = true, haveShown_ = false;
@@ -148,8 +165,22 @@ class SdlPlatform : public Services {
   int lastPresentCap_ = 0, pacedFrames_ = 0, lateFrames_ = 0;
   // ROTORSTRIKE_FRAME_STATS: each late frame is told with what it did.
   bool frameStats_ = false;
-  double drawSeconds_ = 0, lastWorkSeconds_ = 0, wokeEarlySeconds_ = 0, shownLateSeconds_ = 0;
+  double shownLateSeconds_ = 0;
   double worstFrameMs_ = 0;
+  // What happened between one present and the next, for ROTORSTRIKE_FRAME_STATS.
+  struct FrameTrace {
+    uint64_t since = 0, lastMark = 0;  // the present before, the last mark
+    double stageSeconds[static_cast<int>(Stage::COUNT)] = {};
+    double aheadSeconds = 0, aheadOverSeconds = 0;                  // art ahead, and how far past its end
+    double wokeLateSeconds = 0;                                     // after the moment the loop meant to wake
+    double waitSeconds = 0;                                         // slept before showing it
+    int rastered = 0, rasteredAhead = 0, texts = 0, trims = 0;      // counters at `since`
+    int64_t cpuNs = 0, involuntary = 0, voluntary = 0, faults = 0;  // the main thread's, at `since`
+  } trace_;
+  int trims_ = 0;
+  int tellsLeft_ = 200;  // a run that is late all the time says so without flooding
+  double tellAboveMs_ = 20;
+  int shownLateFrames_ = 0, slowPresents_ = 0;
   std::set<std::string> reported_;
   std::unordered_map<int64_t, int> fingers_;  // SDL finger -> pointer id
   std::unordered_map<int32_t, SDL_GameController*> controllers_;

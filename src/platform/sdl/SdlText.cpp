@@ -185,6 +185,7 @@ bool TextCache::Render(Entry& e) {
   TTF_Font* font = fonts_.Face(e.font);
   if (!font || e.text.empty() || e.px < 1) return false;
   ++renders;
+  lastRendered = e.text, lastRenderedPx = e.px;
   TTF_SetFontSize(font, e.px);
   const SDL_Color fg{static_cast<Uint8>(e.rgb >> 16), static_cast<Uint8>(e.rgb >> 8), static_cast<Uint8>(e.rgb), 255};
   SDL_Surface* glyphs = nullptr;

@@ -65,6 +65,8 @@ class TextCache {
   void EndFrame();
   void Clear();
   int renders = 0;
+  std::string lastRendered;  // the text of the last render and its size, for telling late frames
+  int lastRenderedPx = 0;
 
  private:
   struct Entry {
