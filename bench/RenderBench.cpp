@@ -266,7 +266,7 @@ BENCHMARK(BM_Particle)
 // A tile of a parallax layer (the jungle's near trees, 1000 x 420) drawn onto a 1080p target,
 // the whole of it or a band of 64 rows near its foot (as a frame drawn again only where it
 // changed clips it): as the pieces are blitted straight onto the window's surface (opaque bands
-// copied row by row, the rest through SDL's run-length blit), against a hand blend over the
+// filled or copied row by row from their runs, the rest through SDL's run-length blit), against a hand blend over the
 // spans where the upright raster shows (opaque stretches copied, edges blended). What a hand
 // blend of the layers' edges would gain; the two round the edges differently.
 void BM_LayerTile(benchmark::State& state) {
@@ -285,17 +285,12 @@ void BM_LayerTile(benchmark::State& state) {
     } else {
       SDL_SetClipRect(target, &clip);
       for (const SpritePiece& p : pieces.pieces) {
-        SDL_Rect d{at.x + p.x, at.y + p.y, p.surface->w, p.surface->h}, area;
-        if (!p.opaque || p.surface->format->format != target->format->format) {
-          SDL_BlitSurface(p.surface, nullptr, target, &d);
+        SDL_Rect d{at.x + p.x, at.y + p.y, p.w, p.h}, area;
+        if (p.rows) {
+          if (SDL_IntersectRect(&d, &clip, &area)) p.rows->Draw(target, d.x, d.y, area);
           continue;
         }
-        if (!SDL_IntersectRect(&d, &clip, &area)) continue;
-        for (int y = area.y; y < area.y + area.h; ++y)
-          std::memcpy(static_cast<Uint8*>(target->pixels) + static_cast<ptrdiff_t>(y) * target->pitch + area.x * 4,
-                      static_cast<const Uint8*>(p.surface->pixels) +
-                          static_cast<ptrdiff_t>(y - d.y) * p.surface->pitch + (area.x - d.x) * 4,
-                      static_cast<size_t>(area.w) * 4);
+        SDL_BlitSurface(p.surface, nullptr, target, &d);
       }
       SDL_SetClipRect(target, nullptr);
     }
