@@ -1,9 +1,7 @@
 #include "platform/sdl/PngFile.h"
 
 #include <array>
-#include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 

@@ -636,13 +636,17 @@ SDL_Surface* SvgCache::RasteriseBands(const svg::Raster& raster, std::string& pr
   return whole;
 }
 
-SDL_Surface* SvgCache::RasteriseArgb(Art& art, const std::string& name, int w, int h, uint8_t flips,
-                                     bool& placeholder) {
+void SvgCache::CountRaster(const std::string& name, int w, int h) {
   ++rasterisations;
   if (doingAhead_)
     ++aheadRasterisations;
   else
     lastNeeded = name, lastNeededW = w, lastNeededH = h;
+}
+
+SDL_Surface* SvgCache::RasteriseArgb(Art& art, const std::string& name, int w, int h, uint8_t flips,
+                                     bool& placeholder) {
+  CountRaster(name, w, h);
   SDL_Surface* argb = nullptr;
   if (!art.failed) {
     std::string problem;
@@ -813,11 +817,7 @@ SpriteSurface SvgCache::RasteriseSurface(Art& art, const std::string& name, int 
     surf.placeholder = placeholder;
     return surf;
   }
-  ++rasterisations;
-  if (doingAhead_)
-    ++aheadRasterisations;
-  else
-    lastNeeded = name, lastNeededW = w, lastNeededH = h;
+  CountRaster(name, w, h);
   std::string problem;
   std::unique_ptr<Cutter> cut = TakeCut(art, w, h, flips, problem);
   if (!cut && problem.empty()) {

@@ -175,6 +175,8 @@ class SvgCache {
   UprightVariant* FindUpright(Art& art, int w, int h, uint8_t flips, bool turnable);
   const UprightVariant* MakeUpright(const std::string& name, int w, int h, uint8_t flips, bool turnable);
   // The art at exactly w x h as ARGB8888, flips baked in; a magenta box when it can't be read.
+  // One more raster made: ahead, or for a frame (then the last one a frame needed).
+  void CountRaster(const std::string& name, int w, int h);
   SDL_Surface* RasteriseArgb(Art& art, const std::string& name, int w, int h, uint8_t flips, bool& placeholder);
   SpriteTexture Rasterise(Art& art, const std::string& name, int w, int h, uint8_t flips);
   // The prepared picture whole, big ones band by band on several threads (`threads` 0: as many

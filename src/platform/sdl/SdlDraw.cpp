@@ -227,6 +227,23 @@ Lanes BlendPremultipliedPair(Lanes p, Lanes q, Lanes tint, Lanes alpha, Lanes op
   const Lanes blended = (n & colour) | (q & ~colour & ~opaqueAlpha) | (opaqueAlpha & ~colour & 255);
   return (q & none) | (blended & ~none);
 }
+
+// Premultiplied art s[from, to) over the target's d[from, to), as BlendPremultipliedPair blends a
+// pair; pairs where neither pixel shows are left alone. `load` reads a pair of the art as lanes.
+template <class Load>
+void BlendPremultipliedRow(const Uint32* s, Uint32* d, int from, int to, Load load, Lanes tint, Lanes fade,
+                           Lanes opaqueAlpha) {
+  int x = from;
+  for (; x + 2 <= to; x += 2)
+    if ((s[x] | s[x + 1]) >> 24)
+      StorePair(d + x, BlendPremultipliedPair(load(s + x), LoadPair(d + x), tint, fade, opaqueAlpha));
+  if (x < to && (s[x] >> 24)) {
+    const Uint32 sp[2] = {s[x], 0};
+    Uint32 dp[2] = {d[x], 0};
+    StorePair(dp, BlendPremultipliedPair(load(sp), LoadPair(dp), tint, fade, opaqueAlpha));
+    d[x] = dp[0];
+  }
+}
 }  // namespace
 
 namespace {
@@ -362,15 +379,9 @@ bool BlendTurned(const SDL_Surface* src, SDL_Surface* dst, SDL_Rect at, int degr
       const auto* s = reinterpret_cast<const Uint32*>(pixels + static_cast<size_t>(y - at.y + 1) * pitch) + 1 - at.x;
       auto* d = reinterpret_cast<Uint32*>(static_cast<Uint8*>(dst->pixels) +
                                           static_cast<size_t>(y) * static_cast<size_t>(dst->pitch));
-      int x = area.x;
-      for (; x + 2 <= area.x + area.w; x += 2)
-        if ((s[x] | s[x + 1]) >> 24)
-          StorePair(d + x, BlendPremultipliedPair(LoadArt(s + x, redFirst), LoadPair(d + x), tint, fade, opaqueAlpha));
-      if (x < area.x + area.w && (s[x] >> 24)) {
-        Uint32 sp[2] = {s[x], 0}, dp[2] = {d[x], 0};
-        StorePair(dp, BlendPremultipliedPair(LoadArt(sp, redFirst), LoadPair(dp), tint, fade, opaqueAlpha));
-        d[x] = dp[0];
-      }
+      BlendPremultipliedRow(
+          s, d, area.x, area.x + area.w, [redFirst](const Uint32* q) { return LoadArt(q, redFirst); }, tint, fade,
+          opaqueAlpha);
     }
     return true;
   }
@@ -420,15 +431,8 @@ bool BlendSamples(const TurnedSamples& s, SDL_Surface* dst, SDL_Rect at, const S
     auto* d = reinterpret_cast<Uint32*>(static_cast<Uint8*>(dst->pixels) +
                                         static_cast<size_t>(y) * static_cast<size_t>(dst->pitch)) +
               at.x;
-    int x = from;
-    for (; x + 2 <= to; x += 2)
-      if ((p[x] | p[x + 1]) >> 24)
-        StorePair(d + x, BlendPremultipliedPair(LoadPair(p + x), LoadPair(d + x), tint, fade, opaqueAlpha));
-    if (x < to && (p[x] >> 24)) {
-      Uint32 sp[2] = {p[x], 0}, dp[2] = {d[x], 0};
-      StorePair(dp, BlendPremultipliedPair(LoadPair(sp), LoadPair(dp), tint, fade, opaqueAlpha));
-      d[x] = dp[0];
-    }
+    BlendPremultipliedRow(
+        p, d, from, to, [](const Uint32* q) { return LoadPair(q); }, tint, fade, opaqueAlpha);
   }
   return true;
 }

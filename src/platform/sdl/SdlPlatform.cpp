@@ -62,8 +62,6 @@ bool WritePng(SDL_Surface* surface, const std::string& path, std::string& error)
 constexpr float MIN_ASPECT = 4.0f / 3.0f, MAX_ASPECT = 21.0f / 9.0f;
 constexpr int LOGICAL_HEIGHT = 1080;
 constexpr int DEFAULT_W = 1280, DEFAULT_H = 720;
-// A "vsync" present that returns this fast many frames in a row is not waiting for anything
-// (hidden windows, some virtual displays): cap the frame rate ourselves then.
 // The main thread's own clock and what the system did to it: time on a CPU, times it was put
 // aside for another (involuntary) or waited (voluntary), page faults. Zero where unknown.
 struct ThreadCounters {
@@ -85,6 +83,8 @@ ThreadCounters ReadThreadCounters() {
 constexpr double LONG_WORK_SECONDS = 0.012;
 constexpr double LATE_MS = 20;  // an interval between frames at 60 fps this long is a late frame
 
+// A "vsync" present that returns this fast many frames in a row is not waiting for anything
+// (hidden windows, some virtual displays): cap the frame rate ourselves then.
 constexpr double NO_WAIT_SECONDS = 1.0 / 1000.0;
 constexpr int NO_WAIT_FRAMES = 10;
 
